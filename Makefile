@@ -1,0 +1,38 @@
+PY := .venv/bin/python
+
+.PHONY: all bootstrap test bench lint format test-asan
+
+all: test
+
+bootstrap:
+	@tools/bootstrap.sh
+
+# pytest exits 5 when it collected nothing; that is a failure here, as any non-zero exit is.
+test: bootstrap
+	$(PY) -m pytest -q tests
+
+bench: bootstrap
+	@if [ -f bench/__main__.py ]; then $(PY) -m bench; \
+	elif [ -f bench/run.py ]; then $(PY) bench/run.py; \
+	else echo "no benchmarks yet (bench/)"; exit 1; fi
+
+lint: bootstrap
+	.venv/bin/ruff check .
+	.venv/bin/ruff format --check .
+
+format: bootstrap
+	.venv/bin/ruff format .
+	.venv/bin/ruff check --fix .
+
+# The native contracts under ASan and UBSan. The sanitized modules go to build/asan/tree, a copy
+# of the package that shadows src/ on sys.path, so the development build stays untouched.
+ASAN_TREE := build/asan/tree
+test-asan: bootstrap
+	.venv/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath .venv/bin/ninja) \
+	    -DNORVEX_SANITIZE=ON -DNORVEX_OUTPUT_IN_SOURCE=ON -DNORVEX_OUTPUT_ROOT=$(abspath $(ASAN_TREE)) \
+	    -DPython_EXECUTABLE=$(abspath $(PY)) >/dev/null
+	.venv/bin/cmake --build build/asan
+	cd src && find norvex -name '*.py' -exec install -D -m 644 {} ../$(ASAN_TREE)/{} \;
+	PYTHONPATH=$(abspath $(ASAN_TREE)) ASAN_OPTIONS=detect_leaks=0 \
+	    LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
+	    $(PY) -m pytest -q tests/native -p no:cacheprovider

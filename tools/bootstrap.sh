@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Makes the development environment of this tree and keeps it current:
+#   .venv            a Python 3.12 venv with the dependencies, src/ (the package) on its path
+#   build/dev        the CMake build; the modules land next to their packages' .py files
+# Usage: tools/bootstrap.sh [--quiet]
+# --quiet prints nothing when the environment only needed checking or an incremental rebuild;
+# a fresh set-up still reports its progress on stderr. Safe to run from several shells at once.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+quiet=0
+[[ "${1:-}" == "--quiet" ]] && quiet=1
+
+venv="$root/.venv"
+build="$root/build/dev"
+mkdir -p "$root/build"
+log="$root/build/bootstrap.log"
+
+say() { echo "norvex: $*" >&2; }
+
+find_python() {
+    local candidate
+    if [[ -n "${PYTHON:-}" ]]; then
+        if "$PYTHON" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null; then
+            echo "$PYTHON"
+            return 0
+        fi
+        echo "norvex: \$PYTHON=$PYTHON is not a working Python 3.12" >&2
+        return 1
+    fi
+    if command -v python3.12 >/dev/null 2>&1 &&
+        python3.12 -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null; then
+        command -v python3.12
+        return 0
+    fi
+    for candidate in "$HOME"/.pyenv/versions/3.12*/bin/python3.12; do
+        if [[ -x "$candidate" ]] &&
+            "$candidate" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null; then
+            echo "$candidate"
+            return 0
+        fi
+    done
+    echo "norvex: no Python 3.12 found (set PYTHON, put python3.12 on PATH, or install it with pyenv)" >&2
+    return 1
+}
+
+# Runs a heavy step: its output goes to the log, and is shown when the step fails.
+run_step() {
+    local what="$1"
+    shift
+    [[ $quiet == 0 || ${announce:-0} == 1 ]] && say "$what"
+    if ! "$@" >>"$log" 2>&1; then
+        say "$what failed; its output:"
+        tail -n 60 "$log" >&2
+        return 1
+    fi
+}
+
+# The requirements the venv needs, read from pyproject.toml: a change in them remakes the venv.
+requirements() {
+    "$1" - "$root/pyproject.toml" <<'PY'
+import sys
+import tomllib
+
+with open(sys.argv[1], "rb") as f:
+    meta = tomllib.load(f)
+reqs = list(meta["build-system"]["requires"])
+reqs += meta["project"]["dependencies"]
+for extra in meta["project"].get("optional-dependencies", {}).values():
+    reqs += extra
+reqs += ["cmake", "ninja"]
+print("\n".join(dict.fromkeys(reqs)))
+PY
+}
+
+# The directory holding the package: src/ when the package lives there, else the root.
+package_root() {
+    if [[ -f "$root/src/norvex/__init__.py" ]]; then echo "$root/src"; else echo "$root"; fi
+}
+
+ensure_venv() {
+    local stamp="$venv/.norvex-requirements" python reqs
+    if [[ -x "$venv/bin/python" && -f "$stamp" ]]; then
+        reqs="$(requirements "$venv/bin/python")"
+        [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$(package_root)" ]] &&
+            return 0
+    fi
+    exec 9>"$root/build/.venv.lock"
+    flock 9
+    if [[ -x "$venv/bin/python" && -f "$stamp" ]]; then
+        reqs="$(requirements "$venv/bin/python")"
+        if [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$(package_root)" ]]; then
+            exec 9>&-
+            return 0
+        fi
+    fi
+    announce=1
+    python="$(find_python)"
+    if [[ ! -x "$venv/bin/python" ]]; then
+        run_step "creating .venv with $python" "$python" -m venv "$venv"
+    fi
+    reqs="$(requirements "$venv/bin/python")"
+    # shellcheck disable=SC2086
+    run_step "installing $(echo $reqs | tr '\n' ' ')" \
+        "$venv/bin/python" -m pip install --disable-pip-version-check $reqs
+    local site
+    site="$("$venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
+    echo "$(package_root)" >"$site/norvex-src.pth"
+    package_root >"$venv/.norvex-pth"
+    echo "$reqs" >"$stamp"
+    exec 9>&-
+}
+
+native_changed() {
+    local stamp="$build/.norvex-built"
+    [[ -f "$stamp" && -f "$build/build.ninja" ]] || return 0
+    [[ "$(cat "$stamp")" == "$(package_root)" ]] || return 0
+    [[ -n "$(find "$root/native" "$root/CMakeLists.txt" -newer "$stamp" -print -quit 2>/dev/null)" ]]
+}
+
+ensure_build() {
+    native_changed || return 0
+    exec 8>"$root/build/.build.lock"
+    flock 8
+    if native_changed; then
+        local pending="$build/.norvex-building"
+        mkdir -p "$build"
+        package_root >"$pending"
+        if [[ ! -f "$build/build.ninja" || ! -f "$build/.norvex-built" ||
+            "$(cat "$build/.norvex-built")" != "$(package_root)" ]]; then
+            [[ -f "$build/build.ninja" ]] || announce=1
+            run_step "configuring the native build in build/dev" \
+                "$venv/bin/cmake" -S "$root" -B "$build" -G Ninja \
+                -DCMAKE_MAKE_PROGRAM="$venv/bin/ninja" \
+                -DNORVEX_OUTPUT_IN_SOURCE=ON -DPython_EXECUTABLE="$venv/bin/python"
+        fi
+        run_step "building the native modules" "$venv/bin/cmake" --build "$build"
+        mv "$pending" "$build/.norvex-built"
+    fi
+    exec 8>&-
+}
+
+: >"$log"
+ensure_venv
+ensure_build
