@@ -1,0 +1,1 @@
+"""The expression core, matcher, evaluator and builtin framework of norvex."""

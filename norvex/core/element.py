@@ -1,0 +1,100 @@
+"""The base of every expression element: atoms, symbols and compound expressions."""
+
+from norvex.core.keycomparable import KeyComparable
+
+
+def ensure_context(name: str, context: str = "System`") -> str:
+    """Full name of `name`: names without a context mark are taken to be in `context`."""
+    return name if "`" in name else context + name
+
+
+# Short head names given to has_form, resolved once.
+_full_names: dict[str, str] = {}
+
+
+def full_name(name: str) -> str:
+    found = _full_names.get(name)
+    if found is None:
+        found = _full_names[name] = ensure_context(name)
+    return found
+
+
+class BaseElement(KeyComparable):
+    """What every element offers. Atoms override little; `Expression` most of it."""
+
+    __slots__ = ()
+
+    # -- structure ---------------------------------------------------------------------------
+    @property
+    def elements(self) -> tuple:
+        return ()
+
+    def get_elements(self) -> tuple:
+        return self.elements
+
+    def get_head(self) -> "BaseElement":
+        raise NotImplementedError
+
+    def get_head_name(self) -> str:
+        return self.get_head().get_name()
+
+    def get_name(self) -> str:
+        return ""
+
+    def get_lookup_name(self) -> str:
+        """The name of the symbol whose definitions hold rules for this element."""
+        return self.get_head().get_lookup_name()
+
+    def has_form(self, heads, *element_counts) -> bool:
+        return False
+
+    def get_sequence(self) -> tuple:
+        return (self,)
+
+    def is_atom(self) -> bool:
+        return False
+
+    def is_numeric(self) -> bool:
+        return False
+
+    @property
+    def is_zero(self) -> bool:
+        return False
+
+    def get_string_value(self):
+        return None
+
+    def get_int_value(self):
+        return None
+
+    # -- identity and order ------------------------------------------------------------------
+    def sameQ(self, other) -> bool:
+        return self is other
+
+    @property
+    def element_order(self) -> tuple:
+        raise NotImplementedError
+
+    # -- rewriting ---------------------------------------------------------------------------
+    def replace_vars(self, vars: dict) -> "BaseElement":
+        return self
+
+    def copy(self, reevaluate: bool = False) -> "BaseElement":
+        return self
+
+    def flatten_pattern_sequence(self, evaluation) -> "BaseElement":
+        return self
+
+    def evaluate(self, evaluation) -> "BaseElement":
+        return self
+
+    def to_sympy(self, **kwargs):
+        from norvex.core.convert.sympy import to_sympy
+
+        return to_sympy(self, **kwargs)
+
+    def to_python(self):
+        return self
+
+    def __repr__(self) -> str:
+        return f"<{type(self).__name__}: {self}>"

@@ -1,0 +1,225 @@
+"""Compound expressions: a head applied to a tuple of elements."""
+
+from norvex.core.element import BaseElement, full_name
+from norvex.core.monomial import Monomial
+from norvex.core.symbols import Atom, Symbol, SymbolPower, SymbolSequence, SymbolTimes
+
+# Heads whose expressions are numeric when all their elements are. The builtin framework adds the
+# names of builtins declared with the NumericFunction attribute.
+numeric_function_names: set[str] = {
+    "System`" + name for name in ("Plus", "Times", "Power", "Sqrt", "Abs", "Exp", "Log")
+}
+
+
+class ElementsProperties:
+    """What is known about the elements of an expression, to spare the evaluator work."""
+
+    __slots__ = ("elements_fully_evaluated", "is_flat", "is_ordered")
+
+    def __init__(self, elements_fully_evaluated: bool, is_flat: bool, is_ordered: bool):
+        self.elements_fully_evaluated = elements_fully_evaluated
+        self.is_flat = is_flat
+        self.is_ordered = is_ordered
+
+
+class Expression(BaseElement):
+    """`head[e1, e2, ...]`. Elements are kept as a tuple and never changed in place."""
+
+    __slots__ = (
+        "head",
+        "elements",
+        "elements_properties",
+        "_elements_fully_evaluated",
+        "_is_flat",
+        "_is_ordered",
+        "location",
+        "options",
+        "pattern_sequence",
+        "_order",
+    )
+
+    def __init__(self, head, *elements):
+        self.head = Symbol(head) if type(head) is str else head
+        self.elements = elements
+        self.elements_properties = None
+        self._elements_fully_evaluated = False
+        self._is_flat = False
+        self._is_ordered = False
+        self.location = None
+        self.options = None
+        self.pattern_sequence = False
+        self._order = None
+
+    def __reduce__(self):
+        return (Expression, (self.head, *self.elements))
+
+    # -- structure ---------------------------------------------------------------------------
+    def get_head(self) -> BaseElement:
+        return self.head
+
+    def get_head_name(self) -> str:
+        head = self.head
+        return head.name if type(head) is Symbol else ""
+
+    def get_elements(self) -> tuple:
+        return self.elements
+
+    def get_lookup_name(self) -> str:
+        return self.head.get_lookup_name()
+
+    def has_form(self, heads, *element_counts) -> bool:
+        head = self.head
+        if type(head) is not Symbol:
+            return False
+        name = head.name
+        if type(heads) is str:
+            if name != heads and name != full_name(heads):
+                return False
+        elif not any(name == h or name == full_name(h) for h in heads):
+            return False
+        if element_counts and element_counts[0] is not None:
+            return len(self.elements) in element_counts
+        return True
+
+    def get_sequence(self) -> tuple:
+        if self.head is SymbolSequence:
+            return self.elements
+        return (self,)
+
+    def is_numeric(self) -> bool:
+        head = self.head
+        return (
+            type(head) is Symbol
+            and head.name in numeric_function_names
+            and all(element.is_numeric() for element in self.elements)
+        )
+
+    # -- identity and order ------------------------------------------------------------------
+    def sameQ(self, other) -> bool:
+        if self is other:
+            return True
+        if not isinstance(other, Expression) or len(self.elements) != len(other.elements):
+            return False
+        if not self.head.sameQ(other.head):
+            return False
+        return all(a.sameQ(b) for a, b in zip(self.elements, other.elements, strict=True))
+
+    def __eq__(self, other):
+        return isinstance(other, Expression) and self.sameQ(other)
+
+    def __ne__(self, other):
+        return not self.__eq__(other)
+
+    def __hash__(self):
+        return hash((self.head, self.elements))
+
+    @property
+    def element_order(self) -> tuple:
+        order = self._order
+        if order is None:
+            order = self._order = self._compute_order()
+        return order
+
+    def _compute_order(self) -> tuple:
+        exps = _monomial_exponents(self)
+        numeric = 1 if self.is_numeric() else 2
+        elements = tuple(element.element_order for element in self.elements)
+        if exps:
+            return (numeric, 2, Monomial(exps), 1, self.head.element_order, elements, 1)
+        return (numeric, 3, self.head.element_order, len(self.elements), elements, 1)
+
+    # -- rewriting ---------------------------------------------------------------------------
+    def replace_vars(self, vars: dict) -> BaseElement:
+        if not vars:
+            return self
+        head = self.head.replace_vars(vars)
+        changed = head is not self.head
+        elements = []
+        for element in self.elements:
+            new = element.replace_vars(vars)
+            changed = changed or new is not element
+            elements.append(new)
+        if not changed:
+            return self
+        return Expression(head, *elements)
+
+    def copy(self, reevaluate: bool = False) -> "Expression":
+        new = Expression(self.head, *self.elements)
+        new.location = self.location
+        if not reevaluate:
+            new.elements_properties = self.elements_properties
+            new._elements_fully_evaluated = self._elements_fully_evaluated
+            new._is_flat = self._is_flat
+            new._is_ordered = self._is_ordered
+        return new
+
+    def flatten_pattern_sequence(self, evaluation) -> BaseElement:
+        """Splice the runs that sequence patterns bound (`Sequence` objects they made)."""
+        changed = False
+        elements = []
+        for element in self.elements:
+            flat = element.flatten_pattern_sequence(evaluation)
+            if type(flat) is Expression and flat.pattern_sequence and flat.head is SymbolSequence:
+                elements.extend(flat.elements)
+                changed = True
+            else:
+                changed = changed or flat is not element
+                elements.append(flat)
+        if not changed:
+            return self
+        new = Expression(self.head, *elements)
+        new.pattern_sequence = self.pattern_sequence
+        new.location = self.location
+        return new
+
+    def _build_elements_properties(self) -> None:
+        head = self.head
+        fully_evaluated = True
+        is_flat = True
+        previous = None
+        is_ordered = True
+        for element in self.elements:
+            if not isinstance(element, Atom) or type(element) is Symbol:
+                fully_evaluated = False
+            if isinstance(element, Expression) and element.head is head:
+                is_flat = False
+            if is_ordered:
+                order = element.element_order
+                if previous is not None and order < previous:
+                    is_ordered = False
+                previous = order
+        self.elements_properties = ElementsProperties(fully_evaluated, is_flat, is_ordered)
+
+    def evaluate(self, evaluation) -> BaseElement:
+        return evaluation.evaluate_expression(self)
+
+    def __str__(self) -> str:
+        return f"{self.head}[{', '.join(str(element) for element in self.elements)}]"
+
+
+def _monomial_exponents(expr: Expression) -> dict:
+    """Variables and exponents of a product or power, for the canonical order."""
+    exps: dict = {}
+    if expr.head is SymbolTimes:
+        for factor in expr.elements:
+            if type(factor) is Symbol:
+                exps[factor.name] = exps.get(factor.name, 0) + 1
+            elif isinstance(factor, Expression):
+                base_exp = _power_of_symbol(factor)
+                if base_exp is not None:
+                    exps[base_exp[0]] = exps.get(base_exp[0], 0) + base_exp[1]
+    else:
+        base_exp = _power_of_symbol(expr)
+        if base_exp is not None:
+            exps[base_exp[0]] = base_exp[1]
+    return exps
+
+
+def _power_of_symbol(expr: Expression):
+    if expr.head is not SymbolPower or len(expr.elements) != 2:
+        return None
+    base, exponent = expr.elements
+    value = getattr(exponent, "value", None)
+    if type(base) is not Symbol or value is None or isinstance(value, complex):
+        return None
+    return base.name, float(value)
