@@ -1,0 +1,481 @@
+"""Reading input text into expressions: a precedence-climbing parser over the tokens."""
+
+from norvex.core.atoms import Integer, Real, String
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
+from norvex.core.parser import precedence as prec
+from norvex.core.parser.exceptions import IncompleteInput, SyntaxError_
+from norvex.core.parser.tokenizer import (
+    BLANK,
+    END,
+    NUMBER,
+    OPERATOR,
+    OUT,
+    SLOT,
+    STRING,
+    SYMBOL,
+    Token,
+    Tokenizer,
+)
+from norvex.core.symbols import BaseElement, Symbol, SymbolNull
+
+SymbolTimes = Symbol("System`Times")
+SymbolPlus = Symbol("System`Plus")
+
+# Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
+_FLAT_OPERATORS = {
+    "|": ("System`Alternatives", prec.ALTERNATIVES),
+    "||": ("System`Or", prec.OR),
+    "&&": ("System`And", prec.AND),
+    "<>": ("System`StringJoin", prec.STRING_JOIN),
+    ".": ("System`Dot", prec.DOT),
+}
+
+# Binary operators: head, precedence, right-associative.
+_BINARY_OPERATORS = {
+    "=": ("System`Set", prec.SET, True),
+    ":=": ("System`SetDelayed", prec.SET, True),
+    "^=": ("System`UpSet", prec.SET, True),
+    "^:=": ("System`UpSetDelayed", prec.SET, True),
+    "->": ("System`Rule", prec.RULE, True),
+    ":>": ("System`RuleDelayed", prec.RULE, True),
+    "/.": ("System`ReplaceAll", prec.REPLACE_ALL, False),
+    "//.": ("System`ReplaceRepeated", prec.REPLACE_ALL, False),
+    "/;": ("System`Condition", prec.CONDITION, False),
+    "?": ("System`PatternTest", prec.PATTERN_TEST, False),
+    "@@": ("System`Apply", prec.APPLY, True),
+    "/@": ("System`Map", prec.APPLY, True),
+}
+
+_COMPARISONS = {
+    "==": "System`Equal",
+    "!=": "System`Unequal",
+    "<": "System`Less",
+    ">": "System`Greater",
+    "<=": "System`LessEqual",
+    ">=": "System`GreaterEqual",
+    "===": "System`SameQ",
+    "=!=": "System`UnsameQ",
+}
+_INEQUALITIES = {"==", "!=", "<", ">", "<=", ">="}
+
+_LEFT_BINDING = {
+    ";": prec.COMPOUND_EXPRESSION,
+    "=.": prec.SET,
+    "//": prec.POSTFIX,
+    "&": prec.FUNCTION,
+    ":": prec.OPTIONAL,
+    "+": prec.PLUS,
+    "-": prec.PLUS,
+    "*": prec.TIMES,
+    "/": prec.DIVIDE,
+    "^": prec.POWER,
+    "!": prec.FACTORIAL,
+    "@@@": prec.APPLY,
+    "@": prec.PREFIX,
+    "'": prec.DERIVATIVE,
+    "::": prec.MESSAGE_NAME,
+    "[": prec.APPLICATION,
+}
+_LEFT_BINDING.update({op: p for op, (_, p) in _FLAT_OPERATORS.items()})
+_LEFT_BINDING.update({op: p for op, (_, p, _) in _BINARY_OPERATORS.items()})
+_LEFT_BINDING.update(dict.fromkeys(_COMPARISONS, prec.EQUAL))
+
+_CLOSING = {")", "]", "}", ","}
+_BLANK_HEADS = {1: "System`Blank", 2: "System`BlankSequence", 3: "System`BlankNullSequence"}
+
+
+def _describe(token: Token) -> str:
+    if token.kind == END:
+        return "end of input"
+    if token.kind == OPERATOR:
+        return f'"{token.value}"'
+    if token.kind == STRING:
+        return "a string"
+    return f"{token.kind} {token.value!r}" if token.kind != BLANK else "a pattern"
+
+
+class Parser:
+    """Parses the inputs of one text. Inputs are separated by line ends outside brackets."""
+
+    def __init__(self, text: str, definitions=None):
+        self.text = text
+        self.definitions = definitions
+        self.tokens = Tokenizer(text).tokens()
+        self.index = 0
+        self.depth = 0
+        # Products built by the operators (not written Times[...] nor in parentheses), which
+        # absorb the factors around them: -a b is Times[-1, a, b].
+        self._open_products: set[int] = set()
+
+    # -- token stream ------------------------------------------------------------------------
+    def peek(self, offset: int = 0) -> Token:
+        return self.tokens[min(self.index + offset, len(self.tokens) - 1)]
+
+    def advance(self) -> Token:
+        token = self.tokens[self.index]
+        if token.kind != END:
+            self.index += 1
+        return token
+
+    def ends_input(self, token: Token) -> bool:
+        return token.kind == END or (self.depth == 0 and token.newline_before)
+
+    def unexpected(self, token: Token) -> SyntaxError_:
+        if token.kind == END:
+            return IncompleteInput(
+                "the input ends before the expression does", self.text, token.position
+            )
+        return SyntaxError_(f"unexpected {_describe(token)}", self.text, token.position)
+
+    def expect(self, text: str, opening: Token) -> Token:
+        token = self.peek()
+        if token.is_operator(text):
+            return self.advance()
+        if token.kind == END:
+            raise IncompleteInput(f'"{opening.value}" is not closed', self.text, opening.position)
+        raise SyntaxError_(
+            f'expected "{text}" to close the "{opening.value}" at column '
+            f"{opening.position - self.text.rfind(chr(10), 0, opening.position)}, "
+            f"found {_describe(token)}",
+            self.text,
+            token.position,
+        )
+
+    # -- inputs ------------------------------------------------------------------------------
+    def parse_inputs(self) -> list[BaseElement]:
+        inputs = []
+        while self.peek().kind != END:
+            inputs.append(self.parse_expression(0))
+            following = self.peek()
+            if following.kind != END and not following.newline_before:
+                raise self.unexpected(following)
+        return inputs
+
+    def parse_expression(self, right_binding: int) -> BaseElement:
+        left = self.parse_operand()
+        while True:
+            token = self.peek()
+            if self.ends_input(token):
+                return left
+            if self.left_binding(token) <= right_binding:
+                return left
+            left = self.parse_infix(token, left)
+
+    def left_binding(self, token: Token) -> int:
+        if token.kind == OPERATOR:
+            if token.value in _CLOSING:
+                return 0
+            if token.value in ("(", "{"):
+                return prec.TIMES
+            return _LEFT_BINDING.get(token.value, 0)
+        if token.kind == END:
+            return 0
+        return prec.TIMES  # juxtaposition: 2 k, a b
+
+    # -- symbols -----------------------------------------------------------------------------
+    def symbol(self, name: str) -> Symbol:
+        if "`" in name:
+            if name.startswith("`"):
+                return Symbol("Global" + name)
+            return Symbol(name)
+        if self.definitions is not None:
+            return Symbol(self.definitions.lookup_name(name))
+        if name[0].isupper() or name[0] == "$":
+            return Symbol("System`" + name)
+        return Symbol("Global`" + name)
+
+    # -- operands ----------------------------------------------------------------------------
+    def parse_operand(self) -> BaseElement:
+        token = self.advance()
+        kind = token.kind
+        if kind == NUMBER:
+            return self.number(token)
+        if kind == STRING:
+            return String(token.value)
+        if kind == SYMBOL:
+            return self.symbol(token.value)
+        if kind == BLANK:
+            return self.blank(token)
+        if kind == SLOT:
+            count, index = token.value
+            head = "System`Slot" if count == 1 else "System`SlotSequence"
+            return Expression(head, Integer(index))
+        if kind == OUT:
+            if token.value == -1:
+                return Expression("System`Out")
+            return Expression("System`Out", Integer(token.value))
+        if kind == OPERATOR:
+            value = token.value
+            if value == "(":
+                return self.group(token)
+            if value == "{":
+                return ListExpression(*self.sequence("}", token))
+            if value == "-":
+                return self.negate(self.parse_expression(prec.PLUS))
+            if value == "+":
+                return self.parse_expression(prec.PLUS)
+            if value == "!":
+                return Expression("System`Not", self.parse_expression(prec.NOT))
+        raise self.unexpected(token)
+
+    def number(self, token: Token) -> BaseElement:
+        literal = token.value
+        mantissa, _, exponent = literal.partition("*^")
+        if "." not in mantissa:
+            value = int(mantissa)
+            if exponent:
+                power = int(exponent)
+                if power < 0:
+                    return Real(float(f"{mantissa}e{exponent}"))
+                value *= 10**power
+            return Integer(value)
+        return Real(float(mantissa + ("e" + exponent if exponent else "")))
+
+    def blank(self, token: Token) -> BaseElement:
+        name, count, head, optional = token.value
+        blank = Expression(_BLANK_HEADS[count], *([self.symbol(head)] if head else []))
+        pattern = blank if name is None else Expression("System`Pattern", self.symbol(name), blank)
+        if optional:
+            return Expression("System`Optional", pattern)
+        following = self.peek()
+        if following.is_operator(":") and not following.space_before:
+            # x_:d binds its default tightly: x:_+y_:d is Pattern[x, _ + Optional[y_, d]].
+            self.advance()
+            default = self.parse_expression(prec.MINUS)
+            return Expression("System`Optional", pattern, default)
+        return pattern
+
+    def group(self, opening: Token) -> BaseElement:
+        self.depth += 1
+        if self.peek().is_operator(")"):
+            raise SyntaxError_("empty parentheses", self.text, opening.position)
+        inner = self.parse_expression(0)
+        self.expect(")", opening)
+        self.depth -= 1
+        self._open_products.discard(id(inner))
+        return inner
+
+    def sequence(self, closing: str, opening: Token) -> list[BaseElement]:
+        """Comma-separated expressions up to `closing`; an empty place is Null."""
+        self.depth += 1
+        items: list[BaseElement] = []
+        if self.peek().is_operator(closing):
+            self.advance()
+            self.depth -= 1
+            return items
+        while True:
+            token = self.peek()
+            if token.is_operator(",", closing):
+                items.append(SymbolNull)
+            else:
+                items.append(self.parse_expression(0))
+            token = self.peek()
+            if token.is_operator(","):
+                self.advance()
+                if not self.peek().is_operator(closing):
+                    continue
+                items.append(SymbolNull)
+            self.expect(closing, opening)
+            self.depth -= 1
+            return items
+
+    # -- arithmetic shapes -------------------------------------------------------------------
+    def product(self, factors: list[BaseElement]) -> Expression:
+        flat: list[BaseElement] = []
+        for factor in factors:
+            if id(factor) in self._open_products:
+                flat.extend(factor.elements)
+            else:
+                flat.append(factor)
+        result = Expression(SymbolTimes, *flat)
+        self._open_products.add(id(result))
+        return result
+
+    def negate(self, operand: BaseElement) -> BaseElement:
+        """-x: a number literal changes sign, a product takes -1 (or a negated coefficient)."""
+        if type(operand) is Integer:
+            return Integer(-operand.value)
+        if type(operand) is Real:
+            return Real(-operand.value)
+        if id(operand) in self._open_products:
+            first = operand.elements[0]
+            if type(first) in (Integer, Real):
+                return self.product([self.negate(first), *operand.elements[1:]])
+            return self.product([Integer(-1), *operand.elements])
+        return self.product([Integer(-1), operand])
+
+    # -- infix and postfix operators ---------------------------------------------------------
+    def parse_infix(self, token: Token, left: BaseElement) -> BaseElement:
+        if token.kind != OPERATOR or token.value in ("(", "{"):
+            return self.times_chain(left)
+        value = token.value
+        if value in ("+", "-"):
+            return self.plus_chain(left)
+        if value == "*":
+            return self.times_chain(left)
+        if value == "[":
+            return self.application(left)
+        if value in _COMPARISONS:
+            return self.comparison_chain(left)
+        if value in _FLAT_OPERATORS:
+            head, binding = _FLAT_OPERATORS[value]
+            operands = [left]
+            while self.peek().is_operator(value) and not self.ends_input(self.peek()):
+                self.advance()
+                operands.append(self.parse_expression(binding))
+            return Expression(head, *operands)
+        self.advance()
+        if value in _BINARY_OPERATORS:
+            head, binding, right_associative = _BINARY_OPERATORS[value]
+            right = self.parse_expression(binding - 1 if right_associative else binding)
+            return Expression(head, left, right)
+        if value == ";":
+            return self.compound(left)
+        if value == "/":
+            divisor = self.parse_expression(prec.DIVIDE)
+            return self.product([left, Expression("System`Power", divisor, Integer(-1))])
+        if value == "^":
+            return Expression("System`Power", left, self.parse_expression(prec.POWER - 1))
+        if value == ":":
+            right = self.parse_expression(prec.OPTIONAL)
+            if type(left) is Symbol:
+                return Expression("System`Pattern", left, right)
+            return Expression("System`Optional", left, right)
+        if value == "!":
+            return Expression("System`Factorial", left)
+        if value == "&":
+            return Expression("System`Function", left)
+        if value == "=.":
+            return Expression("System`Unset", left)
+        if value == "//":
+            return Expression(self.parse_expression(prec.POSTFIX), left)
+        if value == "@":
+            return Expression(left, self.parse_expression(prec.PREFIX - 1))
+        if value == "@@@":
+            right = self.parse_expression(prec.APPLY - 1)
+            return Expression("System`Apply", left, right, ListExpression(Integer(1)))
+        if value == "'":
+            order = 1
+            while self.peek().is_operator("'") and not self.peek().space_before:
+                self.advance()
+                order += 1
+            return Expression(Expression("System`Derivative", Integer(order)), left)
+        if value == "::":
+            return self.message_name(left, token)
+        raise self.unexpected(token)
+
+    def plus_chain(self, left: BaseElement) -> BaseElement:
+        terms = [left]
+        while True:
+            token = self.peek()
+            if self.ends_input(token) or not token.is_operator("+", "-"):
+                return Expression(SymbolPlus, *terms)
+            self.advance()
+            term = self.parse_expression(prec.PLUS)
+            terms.append(self.negate(term) if token.value == "-" else term)
+
+    def times_chain(self, left: BaseElement) -> BaseElement:
+        factors = [left]
+        while True:
+            token = self.peek()
+            if self.ends_input(token) or self.left_binding(token) != prec.TIMES:
+                return self.product(factors)
+            if token.is_operator("*"):
+                self.advance()
+            factors.append(self.parse_expression(prec.TIMES))
+
+    def comparison_chain(self, left: BaseElement) -> BaseElement:
+        operands, operators = [left], []
+        while True:
+            token = self.peek()
+            if self.ends_input(token) or token.kind != OPERATOR or token.value not in _COMPARISONS:
+                break
+            self.advance()
+            operators.append(token.value)
+            operands.append(self.parse_expression(prec.EQUAL))
+        if len(set(operators)) == 1:
+            return Expression(_COMPARISONS[operators[0]], *operands)
+        if all(op in _INEQUALITIES for op in operators):
+            items = [operands[0]]
+            for op, operand in zip(operators, operands[1:], strict=True):
+                items.extend((Symbol(_COMPARISONS[op]), operand))
+            return Expression("System`Inequality", *items)
+        result = operands[0]
+        for op, operand in zip(operators, operands[1:], strict=True):
+            result = Expression(_COMPARISONS[op], result, operand)
+        return result
+
+    def compound(self, first: BaseElement) -> BaseElement:
+        parts = [first]
+        while True:
+            token = self.peek()
+            if self.ends_input(token) or token.is_operator(*_CLOSING):
+                parts.append(SymbolNull)
+                break
+            parts.append(self.parse_expression(prec.COMPOUND_EXPRESSION))
+            token = self.peek()
+            if self.ends_input(token) or not token.is_operator(";"):
+                break
+            self.advance()
+        return Expression("System`CompoundExpression", *parts)
+
+    def application(self, head: BaseElement) -> BaseElement:
+        opening = self.advance()
+        following = self.peek()
+        if following.is_operator("[") and following.position == opening.position + 1:
+            self.advance()
+            parts = self.sequence("]", following)
+            self.expect("]", opening)
+            return Expression("System`Part", head, *parts)
+        return Expression(head, *self.sequence("]", opening))
+
+    def message_name(self, symbol: BaseElement, token: Token) -> BaseElement:
+        if type(symbol) is not Symbol:
+            raise SyntaxError_('"::" must follow a symbol', self.text, token.position)
+        tags = []
+        while True:
+            tag = self.advance()
+            if tag.kind not in (SYMBOL, STRING):
+                raise SyntaxError_('"::" must be followed by a name', self.text, tag.position)
+            tags.append(String(tag.value))
+            if not self.peek().is_operator("::"):
+                return Expression("System`MessageName", symbol, *tags)
+            self.advance()
+
+
+def parse_all(text: str, definitions=None) -> list[BaseElement]:
+    """All inputs of `text` (a file, or lines typed at the prompt), in order.
+
+    An input ends at a line end outside brackets once it is complete; an operator at the end
+    of a line continues the input on the next. Raises `IncompleteInput` when the text ends
+    inside an input, `SyntaxError_` for any other unreadable text.
+    """
+    return Parser(text, definitions).parse_inputs()
+
+
+def parse(text: str, definitions=None) -> BaseElement:
+    """The one input of `text` as an expression.
+
+    Symbol names resolve through `definitions.lookup_name` when definitions are given; without
+    them a name starting with an uppercase letter or "$" is in System`, any other in Global`.
+    A text holding several inputs (lines) gives them as one CompoundExpression; `parse_all`
+    takes them one by one.
+    """
+    inputs = parse_all(text, definitions)
+    if not inputs:
+        raise IncompleteInput("the input is empty", text, len(text))
+    if len(inputs) == 1:
+        return inputs[0]
+    return Expression("System`CompoundExpression", *inputs)
+
+
+def is_incomplete(text: str) -> bool:
+    """True when `text` is the beginning of an input that needs more lines."""
+    try:
+        parse_all(text)
+    except IncompleteInput:
+        return True
+    except SyntaxError_:
+        return False
+    return False
