@@ -1,0 +1,92 @@
+"""`make bench`: the compiled modules against their Python and Cython peers, one table.
+
+Each row times one operation per implementation, interleaved, as the median time per call; the
+floor is the part of the work no implementation can avoid (the callback it must call, the
+pattern match it must drive), so C++/floor shows how much of a figure is the module's own.
+"""
+
+import json
+import sys
+from pathlib import Path
+
+from bench import cases, memory, peers, timing
+from norvex.core.pattern import register_pattern_objects
+
+RESULTS = Path(__file__).resolve().parent / "results.json"
+
+
+def operations(native, cython, python):
+    tree = cases.balanced_tree(100_000)
+    deep = cases.chain(10_000)
+    both = {"C++": native, "Cython": cython, "Python": python}
+    rows = [
+        ("Blank.match accept", cases.blank_accept, cases.blank_floor()),
+        ("Blank.match accept, head", cases.blank_head_accept, cases.blank_floor()),
+        ("Blank.match reject, head", cases.blank_head_reject, None),
+        ("BlankSequence.match run of 10", cases.sequence_run, cases.sequence_floor()),
+        ("Optional.match omitted", cases.optional_omitted, cases.blank_floor()),
+        ("Rule.apply f[x_] -> g[x]", cases.rule_apply, cases.apply_floor(native)),
+        ("Rule.apply list, max_list 3", cases.rule_apply_list, cases.apply_floor(native)),
+        ("FunctionApplyRule.apply", cases.function_rule_apply, cases.apply_floor(native)),
+        ("item_is_free tree 100 000", lambda impl: cases.free_of(impl, tree),
+         cases.free_of_floor(tree)),
+        ("item_is_free chain 10 000", lambda impl: cases.free_of(impl, deep),
+         cases.free_of_floor(deep)),
+    ]  # fmt: skip
+    for name, build, floor in rows:
+        loops = {label: build(impl).loop() for label, impl in both.items()}
+        if floor is not None:
+            loops["floor"] = floor.loop()
+        yield name, timing.compare(loops)
+
+
+def format_time(seconds):
+    if seconds is None:
+        return "-"
+    for unit, scale in (("s", 1), ("ms", 1e-3), ("us", 1e-6)):
+        if seconds >= scale:
+            return f"{seconds / scale:.3g} {unit}"
+    return f"{seconds / 1e-9:.3g} ns"
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}x" if a and b else "-"
+
+
+def main() -> int:
+    register_pattern_objects()
+    native, python = peers.native(), peers.python()
+    print("compiling the Cython peer ...", file=sys.stderr)
+    cython = peers.cython()
+    table = []
+    header = ("operation", "C++", "Cython", "Python", "floor", "Py/C++", "Cy/C++", "C++/floor")
+    print(" | ".join(header))
+    for name, result in operations(native, cython, python):
+        row = {
+            "operation": name,
+            **{k: result.get(k) for k in ("C++", "Cython", "Python", "floor")},
+        }
+        table.append(row)
+        print(
+            " | ".join(
+                [
+                    name,
+                    *(format_time(row[k]) for k in ("C++", "Cython", "Python", "floor")),
+                    ratio(row["Python"], row["C++"]),
+                    ratio(row["Cython"], row["C++"]),
+                    ratio(row["C++"], row["floor"]),
+                ]
+            ),
+            flush=True,
+        )
+    rules_memory = memory.rule_objects(native["rules"], python["rules"], count=100_000)
+    print(
+        f"memory of 100 000 Rule objects: C++ {rules_memory['C++'] / 1e6:.1f} MB, "
+        f"Python {rules_memory['Python'] / 1e6:.1f} MB"
+    )
+    RESULTS.write_text(json.dumps({"operations": table, "memory": rules_memory}, indent=2))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
