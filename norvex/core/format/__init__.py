@@ -1,0 +1,29 @@
+"""Output forms: expressions to boxes, boxes to text."""
+
+from norvex.core.format.boxes import (
+    FORMS,
+    default_boxes,
+    form_name,
+    make_boxes,
+    set_display_hook,
+    set_format_hook,
+)
+from norvex.core.format.render import render_boxes
+from norvex.core.symbols import BaseElement
+
+__all__ = [
+    "FORMS",
+    "default_boxes",
+    "format_expr",
+    "make_boxes",
+    "render_boxes",
+    "set_display_hook",
+    "set_format_hook",
+]
+
+
+def format_expr(expr: BaseElement, form="OutputForm", evaluation=None) -> str:
+    """The text of `expr` in `form`: "FullForm", "InputForm", "OutputForm", or
+    "StandardForm" / "TraditionalForm" (shown as text like OutputForm). `form` may also be
+    the form's symbol. Raises ValueError for any other form."""
+    return render_boxes(make_boxes(expr, form_name(form), evaluation))

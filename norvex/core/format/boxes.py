@@ -1,0 +1,572 @@
+"""Building the boxes of an expression in a form (FullForm, InputForm, OutputForm ...).
+
+Boxes are expressions themselves: strings, RowBox[{...}] and the script boxes, which
+`norvex.core.format.render` turns into text.
+"""
+
+from collections.abc import Callable
+from fractions import Fraction
+
+from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
+from norvex.core.expression import Expression
+from norvex.core.format.numbers import real_text
+from norvex.core.format.render import escape_box_text
+from norvex.core.list import ListExpression
+from norvex.core.parser import precedence as prec
+from norvex.core.symbols import BaseElement, Symbol, strip_context
+
+FORMS = ("FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm")
+
+FormatHook = Callable[[BaseElement, str, object], BaseElement | None]
+DisplayHook = Callable[[BaseElement, str, object], BaseElement | None]
+
+_format_hook: FormatHook | None = None
+_display_hook: DisplayHook | None = None
+
+# A display form that keeps rewriting itself (Format[f[x_]] := f[x + 1]) stops here.
+_MAX_FORMAT_DEPTH = 64
+
+SymbolRowBox = Symbol("System`RowBox")
+SymbolI = Symbol("System`I")
+SymbolSqrt = Symbol("System`Sqrt")
+
+
+def set_format_hook(hook: FormatHook | None) -> None:
+    """Register the function that gives the display form of an expression (`Format` values).
+
+    `hook(expr, form, evaluation)` is called first for every sub-expression being displayed,
+    in every form except FullForm, with `form` the short form name ("OutputForm" ...). It
+    returns the expression to display instead of `expr` (for DirectedInfinity[1] the builtin
+    format gives HoldForm[Infinity]), or None to keep `expr`. The returned expression is
+    displayed in place of `expr`, through both hooks again, with its own operator precedence
+    deciding the parentheses around it. None unregisters.
+    """
+    global _format_hook
+    _format_hook = hook
+
+
+def set_display_hook(hook: DisplayHook | None) -> None:
+    """Register the function that gives the boxes of an expression (`MakeBoxes` rules).
+
+    `hook(expr, form, evaluation)` is called for every sub-expression being displayed, in
+    every form except FullForm, after the format hook, with `form` the short form name. It
+    returns the boxes for `expr` (a String such as "_" for Blank[], or RowBox[{...}] and
+    the other box expressions), or None to let the default construction build them. Boxes
+    from the hook are placed as they are, never put in parentheses. To build boxes for a
+    sub-expression the hook calls `make_boxes(sub, form, evaluation)`; to fall back to the
+    default for `expr` itself it calls `default_boxes(expr, form, evaluation)` (never
+    `make_boxes(expr, ...)`, which would call the hook again). None unregisters.
+    """
+    global _display_hook
+    _display_hook = hook
+
+
+def form_name(form) -> str:
+    """The short name of a form given as a string or a symbol."""
+    name = strip_context(form.get_name() if isinstance(form, Symbol) else str(form))
+    if name not in FORMS:
+        raise ValueError(f"unknown form {name!r}; the forms are {', '.join(FORMS)}")
+    return name
+
+
+def make_boxes(expr: BaseElement, form="OutputForm", evaluation=None) -> BaseElement:
+    """The boxes of `expr` in `form`, the registered hooks tried first on every part."""
+    return _builder(form, evaluation).boxes(expr)
+
+
+def default_boxes(expr: BaseElement, form="OutputForm", evaluation=None) -> BaseElement:
+    """The boxes of `expr` by the default construction; its parts still go through the hooks."""
+    return _builder(form, evaluation).default(expr)[0]
+
+
+# Builders in use: a hook that calls back into make_boxes or default_boxes reaches the
+# builder of the display in progress, which remembers the precedence of what it built.
+_active_builders: list["BoxBuilder"] = []
+
+
+def _builder(form, evaluation) -> "BoxBuilder":
+    name = form_name(form)
+    for builder in reversed(_active_builders):
+        if builder.form == name and builder.evaluation is evaluation:
+            return builder
+    return BoxBuilder(name, evaluation)
+
+
+def _row(*parts) -> Expression:
+    items = [String(part) if isinstance(part, str) else part for part in parts]
+    return Expression(SymbolRowBox, ListExpression(*items))
+
+
+def _symbol_text(symbol: Symbol) -> str:
+    name = symbol.name
+    if name.startswith(("System`", "Global`")):
+        return strip_context(name)
+    return name
+
+
+def _string_literal(text: str) -> str:
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+    return f'"{escaped}"'
+
+
+def _is_negative_number(element: BaseElement) -> bool:
+    if type(element) in (Integer, Real, Rational):
+        return element.value < 0
+    if type(element) is Complex:
+        real = element.real
+        return type(real) in (Integer, Rational) and real.value == 0 and element.imag.value < 0
+    return False
+
+
+def _negated_number(number: Number) -> Number:
+    if type(number) is Complex:
+        return Complex(number.real, _negated_number(number.imag))
+    if type(number) is Rational:
+        return Rational(-number.value)
+    return type(number)(-number.value)
+
+
+def _exact_zero(element: BaseElement) -> bool:
+    return type(element) in (Integer, Rational) and element.value == 0
+
+
+def _complex_as_sum(number: Complex) -> BaseElement:
+    """re + im I, the shape in which a complex number is displayed."""
+    real, imag = number.real, number.imag
+    if type(imag) in (Integer, Rational) and imag.value == 1:
+        imaginary = SymbolI
+    else:
+        imaginary = Expression("System`Times", imag, SymbolI)
+    if _exact_zero(real):
+        return imaginary
+    return Expression("System`Plus", real, imaginary)
+
+
+# Operators shown between their operands: head -> (text, precedence, grouping).
+_INFIX = {
+    "System`Rule": (" -> ", prec.RULE, "right"),
+    "System`RuleDelayed": (" :> ", prec.RULE, "right"),
+    "System`Set": (" = ", prec.SET, "right"),
+    "System`SetDelayed": (" := ", prec.SET, "right"),
+    "System`UpSet": (" ^= ", prec.SET, "right"),
+    "System`UpSetDelayed": (" ^:= ", prec.SET, "right"),
+    "System`ReplaceAll": (" /. ", prec.REPLACE_ALL, "left"),
+    "System`ReplaceRepeated": (" //. ", prec.REPLACE_ALL, "left"),
+    "System`Condition": (" /; ", prec.CONDITION, "left"),
+    "System`Alternatives": (" | ", prec.ALTERNATIVES, "flat"),
+    "System`Or": (" || ", prec.OR, "flat"),
+    "System`And": (" && ", prec.AND, "flat"),
+    "System`StringJoin": (" <> ", prec.STRING_JOIN, "flat"),
+    "System`Equal": (" == ", prec.EQUAL, "flat"),
+    "System`Unequal": (" != ", prec.EQUAL, "flat"),
+    "System`Less": (" < ", prec.EQUAL, "flat"),
+    "System`Greater": (" > ", prec.EQUAL, "flat"),
+    "System`LessEqual": (" <= ", prec.EQUAL, "flat"),
+    "System`GreaterEqual": (" >= ", prec.EQUAL, "flat"),
+    "System`SameQ": (" === ", prec.EQUAL, "flat"),
+    "System`UnsameQ": (" =!= ", prec.EQUAL, "flat"),
+    "System`Dot": (" . ", prec.DOT, "flat"),
+    "System`Apply": (" @@ ", prec.APPLY, "right"),
+    "System`Map": (" /@ ", prec.APPLY, "right"),
+    "System`PatternTest": ("?", prec.PATTERN_TEST, "left"),
+}
+_INEQUALITY_TEXTS = {
+    "System`Equal": " == ",
+    "System`Unequal": " != ",
+    "System`Less": " < ",
+    "System`Greater": " > ",
+    "System`LessEqual": " <= ",
+    "System`GreaterEqual": " >= ",
+}
+_BLANK_TEXTS = {
+    "System`Blank": "_",
+    "System`BlankSequence": "__",
+    "System`BlankNullSequence": "___",
+}
+
+
+class BoxBuilder:
+    """Builds boxes in one form. `boxes_with_precedence` also tells how tightly the display
+    of an expression binds, so that the operator around it adds parentheses where needed."""
+
+    def __init__(self, form: str, evaluation=None):
+        self.form = form
+        self.evaluation = evaluation
+        self.text_form = form != "FullForm"
+        self.input_form = form == "InputForm"
+        self._format_depth = 0
+        # Boxes this builder made by default, with their precedence, by identity.
+        self._built: dict[int, tuple[BaseElement, int]] = {}
+
+    # -- entry points ------------------------------------------------------------------------
+    def boxes(self, expr: BaseElement) -> BaseElement:
+        return self.boxes_with_precedence(expr)[0]
+
+    def boxes_with_precedence(self, expr: BaseElement) -> tuple[BaseElement, int]:
+        if not self.text_form:
+            return self.full_form(expr), prec.ATOM
+        _active_builders.append(self)
+        try:
+            if _format_hook is not None and self._format_depth < _MAX_FORMAT_DEPTH:
+                shown = _format_hook(expr, self.form, self.evaluation)
+                if shown is not None and not shown.sameQ(expr):
+                    self._format_depth += 1
+                    try:
+                        return self.boxes_with_precedence(shown)
+                    finally:
+                        self._format_depth -= 1
+            if _display_hook is not None:
+                boxes = _display_hook(expr, self.form, self.evaluation)
+                if boxes is not None:
+                    known = self._built.get(id(boxes))
+                    if known is not None and known[0] is boxes:
+                        return known
+                    return boxes, prec.ATOM
+            return self.default(expr)
+        finally:
+            _active_builders.pop()
+
+    def default(self, expr: BaseElement) -> tuple[BaseElement, int]:
+        if not self.text_form:
+            return self.full_form(expr), prec.ATOM
+        result = self.text_boxes(expr)
+        self._built[id(result[0])] = result
+        return result
+
+    def enclosed(self, expr: BaseElement, needs_parentheses: Callable[[int], bool]) -> BaseElement:
+        boxes, binding = self.boxes_with_precedence(expr)
+        return _row("(", boxes, ")") if needs_parentheses(binding) else boxes
+
+    # -- FullForm ----------------------------------------------------------------------------
+    def full_form(self, expr: BaseElement) -> BaseElement:
+        if isinstance(expr, Symbol):
+            return String(_symbol_text(expr))
+        if isinstance(expr, String):
+            return String(escape_box_text(_string_literal(expr.value)))
+        if type(expr) is Integer:
+            return String(str(expr.value))
+        if type(expr) is Real:
+            return String(real_text(expr.value))
+        if type(expr) is Rational:
+            value = expr.value
+            return String(f"Rational[{value.numerator}, {value.denominator}]")
+        if type(expr) is Complex:
+            return _row("Complex[", self.full_form(expr.real), ", ", self.full_form(expr.imag), "]")
+        if isinstance(expr, Expression):
+            parts: list = [self.full_form(expr.head), "["]
+            for index, element in enumerate(expr.elements):
+                if index:
+                    parts.append(", ")
+                parts.append(self.full_form(element))
+            parts.append("]")
+            return _row(*parts)
+        return String(str(expr))
+
+    # -- text forms --------------------------------------------------------------------------
+    def text_boxes(self, expr: BaseElement) -> tuple[BaseElement, int]:
+        if isinstance(expr, Symbol):
+            return String(_symbol_text(expr)), prec.ATOM
+        if isinstance(expr, String):
+            if self.input_form:
+                return String(escape_box_text(_string_literal(expr.value))), prec.ATOM
+            return String(escape_box_text(expr.value)), prec.ATOM
+        if isinstance(expr, Number):
+            return self.number(expr)
+        if not isinstance(expr, Expression):
+            return String(str(expr)), prec.ATOM
+        head_name = expr.get_head_name()
+        elements = expr.elements
+        special = self.special_form(expr, head_name, elements)
+        if special is not None:
+            return special
+        return self.function_call(expr), prec.APPLICATION
+
+    def number(self, number: Number) -> tuple[BaseElement, int]:
+        negative = _is_negative_number(number)
+        if type(number) is Integer:
+            return String(str(number.value)), prec.TIMES if negative else prec.ATOM
+        if type(number) is Real:
+            return String(real_text(number.value)), prec.TIMES if negative else prec.ATOM
+        if type(number) is Rational:
+            value: Fraction = number.value
+            divide = "/" if self.input_form else " / "
+            text = f"{value.numerator}{divide}{value.denominator}"
+            return String(text), prec.TIMES if negative else prec.DIVIDE
+        if type(number) is Complex:
+            return self.text_boxes(_complex_as_sum(number))
+        return String(str(number)), prec.ATOM
+
+    def function_call(self, expr: Expression) -> BaseElement:
+        head = self.enclosed(expr.head, lambda binding: binding < prec.APPLICATION)
+        return _row(head, "[", *self.comma_separated(expr.elements), "]")
+
+    def comma_separated(self, elements) -> list:
+        parts: list = []
+        for index, element in enumerate(elements):
+            if index:
+                parts.append(", ")
+            parts.append(self.boxes(element))
+        return parts
+
+    def special_form(self, expr, head_name: str, elements) -> tuple[BaseElement, int] | None:
+        count = len(elements)
+        if head_name == "System`List":
+            return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
+        if head_name == "System`Plus" and count >= 2:
+            return self.plus(elements)
+        if head_name == "System`Times" and count >= 2:
+            return self.times(elements)
+        if head_name == "System`Power" and count == 2:
+            return self.power(expr, *elements)
+        if head_name in _INFIX and count >= 2:
+            return self.infix(head_name, elements)
+        if count == 1 and head_name == "System`HoldForm":
+            return self.boxes_with_precedence(elements[0])
+        if count == 1 and head_name.startswith("System`") and strip_context(head_name) in FORMS:
+            inner = BoxBuilder(strip_context(head_name), self.evaluation)
+            return inner.boxes_with_precedence(elements[0])
+        if head_name == "System`Infix" and count in (2, 3, 4):
+            return self.infix_display(expr, elements)
+        if head_name in _BLANK_TEXTS and count <= 1:
+            if count == 0:
+                return String(_BLANK_TEXTS[head_name]), prec.ATOM
+            if isinstance(elements[0], Symbol):
+                return _row(_BLANK_TEXTS[head_name], self.boxes(elements[0])), prec.ATOM
+        if head_name == "System`Pattern" and count == 2 and isinstance(elements[0], Symbol):
+            return self.pattern(*elements)
+        if head_name == "System`Optional":
+            return self.optional(elements)
+        if head_name == "System`Factorial" and count == 1:
+            operand = self.enclosed(elements[0], lambda binding: binding <= prec.FACTORIAL)
+            return _row(operand, "!"), prec.FACTORIAL
+        if head_name == "System`Not" and count == 1:
+            operand = self.enclosed(elements[0], lambda binding: binding < prec.NOT)
+            return _row("!", operand), prec.NOT
+        if head_name == "System`Function" and count == 1:
+            body = self.enclosed(elements[0], lambda binding: binding <= prec.FUNCTION)
+            return _row(body, " &"), prec.FUNCTION
+        if head_name == "System`CompoundExpression" and count >= 1:
+            return self.compound(elements)
+        if head_name == "System`Inequality" and count >= 3 and count % 2 == 1:
+            return self.inequality(elements)
+        if head_name == "System`MessageName" and count >= 2:
+            if isinstance(elements[0], Symbol) and all(isinstance(e, String) for e in elements[1:]):
+                tags = "".join("::" + tag.value for tag in elements[1:])
+                return _row(self.boxes(elements[0]), tags), prec.MESSAGE_NAME
+        if head_name in ("System`Slot", "System`SlotSequence") and count == 1:
+            if type(elements[0]) is Integer:
+                marks = "#" if head_name == "System`Slot" else "##"
+                return String(f"{marks}{elements[0].value}"), prec.ATOM
+        if head_name == "System`Part" and count >= 2:
+            whole = self.enclosed(elements[0], lambda binding: binding < prec.APPLICATION)
+            return _row(whole, "[[", *self.comma_separated(elements[1:]), "]]"), prec.APPLICATION
+        return None
+
+    # -- arithmetic --------------------------------------------------------------------------
+    def plus(self, terms) -> tuple[BaseElement, int]:
+        parts: list = []
+        for index, term in enumerate(terms):
+            negated = self.negated_term(term) if index else None
+            if negated is not None:
+                parts.append(" - ")
+                parts.append(self.enclosed(negated, lambda binding: binding <= prec.PLUS))
+                continue
+            if index:
+                parts.append(" + ")
+            if index == 0:
+                parts.append(self.enclosed(term, lambda binding: binding < prec.PLUS))
+            else:
+                parts.append(self.enclosed(term, lambda binding: binding <= prec.PLUS))
+        return _row(*parts), prec.PLUS
+
+    @staticmethod
+    def negated_term(term: BaseElement) -> BaseElement | None:
+        """-term when `term` shows with a leading minus sign, else None."""
+        if isinstance(term, Number):
+            return _negated_number(term) if _is_negative_number(term) else None
+        if isinstance(term, Expression) and term.get_head_name() == "System`Times":
+            factors = term.elements
+            if factors and isinstance(factors[0], Number) and _is_negative_number(factors[0]):
+                coefficient = _negated_number(factors[0])
+                rest = factors[1:]
+                if type(coefficient) is Integer and coefficient.value == 1:
+                    if len(rest) == 1:
+                        return rest[0]
+                    return Expression("System`Times", *rest)
+                return Expression("System`Times", coefficient, *rest)
+        return None
+
+    def times(self, factors) -> tuple[BaseElement, int]:
+        flat: list[BaseElement] = []
+        for factor in factors:
+            if isinstance(factor, Expression) and factor.get_head_name() == "System`Times":
+                flat.extend(factor.elements)
+            else:
+                flat.append(factor)
+        negative = False
+        numerator: list[BaseElement] = []
+        denominator: list[BaseElement] = []
+        first = flat[0]
+        if isinstance(first, Number):
+            rest = flat[1:]
+            if _is_negative_number(first):
+                negative, first = True, _negated_number(first)
+            if type(first) is Complex and _exact_zero(first.real):
+                # A purely imaginary coefficient shows as its factor times I: 2 I x / 3.
+                rest = [SymbolI, *rest]
+                first = first.imag
+            if type(first) is Rational:
+                if first.value.numerator != 1:
+                    numerator.append(Integer(first.value.numerator))
+                denominator.append(Integer(first.value.denominator))
+            elif not (type(first) is Integer and first.value == 1 and rest):
+                numerator.append(first)
+            flat = rest
+        for factor in flat:
+            reciprocal = self.reciprocal(factor)
+            if reciprocal is not None:
+                denominator.append(reciprocal)
+            else:
+                numerator.append(factor)
+        return self.quotient(numerator, denominator, negative)
+
+    @staticmethod
+    def reciprocal(factor: BaseElement) -> BaseElement | None:
+        """b ^ -e for a factor b ^ e with a negative number e (b for e = -1), else None."""
+        if not (isinstance(factor, Expression) and factor.get_head_name() == "System`Power"):
+            return None
+        if len(factor.elements) != 2:
+            return None
+        base, exponent = factor.elements
+        if type(exponent) not in (Integer, Rational, Real) or exponent.value >= 0:
+            return None
+        positive = _negated_number(exponent)
+        if type(positive) is Integer and positive.value == 1:
+            return base
+        return Expression("System`Power", base, positive)
+
+    def product_boxes(self, factors: list[BaseElement]) -> tuple[BaseElement, int]:
+        if len(factors) == 1:
+            return self.boxes_with_precedence(factors[0])
+        separator = "*" if self.input_form else " "
+        parts: list = []
+        for index, factor in enumerate(factors):
+            if index:
+                parts.append(separator)
+                parts.append(self.enclosed(factor, lambda binding: binding <= prec.DIVIDE))
+            else:
+                parts.append(self.enclosed(factor, lambda binding: binding < prec.TIMES))
+        return _row(*parts), prec.TIMES
+
+    def quotient(self, numerator, denominator, negative: bool) -> tuple[BaseElement, int]:
+        if not numerator:
+            numerator = [Integer(1)]
+        boxes, binding = self.product_boxes(numerator)
+        if denominator:
+            if self.input_form and binding < prec.DIVIDE:
+                boxes = _row("(", boxes, ")")
+            lower, lower_binding = self.product_boxes(denominator)
+            if lower_binding <= prec.DIVIDE:
+                lower = _row("(", lower, ")")
+            divide = "/" if self.input_form else " / "
+            boxes, binding = _row(boxes, divide, lower), prec.DIVIDE
+        if negative:
+            if binding < prec.TIMES:
+                boxes = _row("(", boxes, ")")
+            return _row("-", boxes), prec.TIMES
+        return boxes, binding
+
+    def power(self, expr, base, exponent) -> tuple[BaseElement, int]:
+        if type(exponent) is Rational and exponent.value == Fraction(1, 2):
+            return self.function_call(Expression(SymbolSqrt, base)), prec.APPLICATION
+        if self.reciprocal(expr) is not None:
+            return self.times([expr])
+        lower = self.enclosed(base, lambda binding: binding <= prec.POWER)
+        upper = self.enclosed(exponent, lambda binding: binding < prec.POWER)
+        caret = "^" if self.input_form else " ^ "
+        return _row(lower, caret, upper), prec.POWER
+
+    # -- other operators ---------------------------------------------------------------------
+    def infix(self, head_name: str, operands) -> tuple[BaseElement, int]:
+        text, binding, grouping = _INFIX[head_name]
+        return self.joined(operands, text, binding, grouping), binding
+
+    def joined(self, operands, text: str, binding: int, grouping: str) -> BaseElement:
+        last = len(operands) - 1
+        parts: list = []
+        for index, operand in enumerate(operands):
+            if index:
+                parts.append(text)
+            loose = (grouping == "left" and index == 0) or (grouping == "right" and index == last)
+            if loose:
+                parts.append(self.enclosed(operand, lambda b: b < binding))
+            else:
+                parts.append(self.enclosed(operand, lambda b: b <= binding))
+        return _row(*parts)
+
+    def infix_display(self, expr, elements) -> tuple[BaseElement, int] | None:
+        """Infix[{a, b, ...}, op, precedence, grouping]: the items joined by the operator."""
+        items = elements[0]
+        if not items.has_form("List", None) or len(items.elements) < 2:
+            return None
+        operator = elements[1] if len(elements) > 1 else String("~")
+        if not isinstance(operator, String):
+            return None
+        binding = prec.ATOM - 1
+        if len(elements) > 2:
+            if type(elements[2]) is not Integer:
+                return None
+            binding = elements[2].value
+        grouping = "none"
+        if len(elements) > 3:
+            grouping = strip_context(elements[3].get_name()).lower() or "none"
+        text = escape_box_text(operator.value)
+        return self.joined(items.elements, text, binding, grouping), binding
+
+    def pattern(self, symbol: Symbol, body: BaseElement) -> tuple[BaseElement, int]:
+        name = self.boxes(symbol)
+        body_head = body.get_head_name() if isinstance(body, Expression) else ""
+        if body_head in _BLANK_TEXTS and len(body.elements) <= 1:
+            if not body.elements or isinstance(body.elements[0], Symbol):
+                return _row(name, self.boxes(body)), prec.ATOM
+        return _row(name, ":", self.enclosed(body, lambda b: b <= prec.PATTERN)), prec.PATTERN
+
+    def optional(self, elements) -> tuple[BaseElement, int] | None:
+        if len(elements) == 1:
+            inner = elements[0]
+            if inner.has_form("Blank", 0):
+                return String("_."), prec.ATOM
+            if (
+                inner.has_form("Pattern", 2)
+                and isinstance(inner.elements[0], Symbol)
+                and inner.elements[1].has_form("Blank", 0)
+            ):
+                return _row(self.boxes(inner.elements[0]), "_."), prec.ATOM
+            return None
+        if len(elements) == 2:
+            return self.joined(elements, ":", prec.OPTIONAL, "right"), prec.OPTIONAL
+        return None
+
+    def compound(self, elements) -> tuple[BaseElement, int]:
+        parts: list = []
+        for index, element in enumerate(elements):
+            if index:
+                parts.append(";")
+                if element is Symbol("System`Null") and index == len(elements) - 1:
+                    break
+                parts.append(" ")
+            parts.append(self.enclosed(element, lambda b: b <= prec.COMPOUND_EXPRESSION))
+        return _row(*parts), prec.COMPOUND_EXPRESSION
+
+    def inequality(self, elements) -> tuple[BaseElement, int] | None:
+        texts = []
+        for relation in elements[1::2]:
+            text = _INEQUALITY_TEXTS.get(relation.get_name())
+            if text is None:
+                return None
+            texts.append(text)
+        parts: list = [self.enclosed(elements[0], lambda b: b <= prec.EQUAL)]
+        for text, operand in zip(texts, elements[2::2], strict=True):
+            parts.append(text)
+            parts.append(self.enclosed(operand, lambda b: b <= prec.EQUAL))
+        return _row(*parts), prec.EQUAL
