@@ -6,6 +6,7 @@ pattern match it must drive), so C++/floor shows how much of a figure is the mod
 """
 
 import json
+import subprocess
 import sys
 from pathlib import Path
 
@@ -53,6 +54,30 @@ def ratio(a, b):
     return f"{a / b:.2f}x" if a and b else "-"
 
 
+def session_table() -> list:
+    """Each end-to-end input in a fresh process per implementation."""
+    runs = {}
+    for label, flag in (("C++", []), ("Python", ["--reference"])):
+        done = subprocess.run(
+            [sys.executable, "-m", "bench.session", *flag],
+            capture_output=True,
+            text=True,
+            check=True,
+            cwd=Path(__file__).resolve().parent.parent,
+        )
+        runs[label] = json.loads(done.stdout.strip().splitlines()[-1])
+    print("\nend to end | C++ | Python | Py/C++")
+    rows = []
+    for name in runs["C++"]:
+        native_time, python_time = runs["C++"][name], runs["Python"][name]
+        rows.append({"operation": name, "C++": native_time, "Python": python_time})
+        print(
+            f"{name} | {format_time(native_time)} | {format_time(python_time)}"
+            f" | {ratio(python_time, native_time)}"
+        )
+    return rows
+
+
 def main() -> int:
     register_pattern_objects()
     native, python = peers.native(), peers.python()
@@ -79,12 +104,14 @@ def main() -> int:
             ),
             flush=True,
         )
+    end_to_end = session_table()
     rules_memory = memory.rule_objects(native["rules"], python["rules"], count=100_000)
     print(
         f"memory of 100 000 Rule objects: C++ {rules_memory['C++'] / 1e6:.1f} MB, "
         f"Python {rules_memory['Python'] / 1e6:.1f} MB"
     )
-    RESULTS.write_text(json.dumps({"operations": table, "memory": rules_memory}, indent=2))
+    results = {"operations": table, "end_to_end": end_to_end, "memory": rules_memory}
+    RESULTS.write_text(json.dumps(results, indent=2))
     return 0
 
 
