@@ -1,0 +1,192 @@
+// norvex.eval.test: whether an expression is free of a form.
+//
+// item_is_free asks the host matcher about each part of the item in turn (the whole, then the
+// head, then the elements in order, each recursively) and stops at the first part that matches:
+// the match callback raises a private StopGenerator that the walk catches. The walk keeps its
+// own stack, so the depth of the expression is bounded by memory, not by the C stack.
+#include <vector>
+
+#include "norvex/norvex.hpp"
+
+namespace {
+
+using norvex::Ref;
+
+norvex::Name s_match{"match"};
+norvex::Name s_yield_func{"yield_func"};
+norvex::Name s_vars_dict{"vars_dict"};
+norvex::Name s_evaluation{"evaluation"};
+norvex::Name s_fully{"fully"};
+norvex::Name s_pattern_context{"pattern_context"};
+norvex::Name s_value{"value"};
+
+// Set at exec and kept for the life of the process (the module is initialised once).
+PyTypeObject* atom_type = nullptr;
+PyObject* stop_class = nullptr;       // _StopGeneratorBaseElementIsFree
+PyObject* match_kwnames = nullptr;    // ("pattern_context",)
+PyTypeObject* yield_match_type = nullptr;
+
+// The match callback: yield_match(vars, rest) ignores its arguments and ends the match.
+struct YieldMatch {
+    PyObject_HEAD
+    vectorcallfunc vectorcall;
+};
+
+PyObject* yield_match_call(PyObject*, PyObject* const*, size_t, PyObject*) noexcept {
+    Ref e = norvex::new_exception_with_value(stop_class, Py_False, s_value);
+    if (e) PyErr_SetRaisedException(e.release());
+    return nullptr;
+}
+
+void yield_match_dealloc(PyObject* self) noexcept {
+    PyTypeObject* type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+PyMemberDef yield_match_members[] = {
+    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(YieldMatch, vectorcall), Py_READONLY,
+     nullptr},
+    {nullptr, 0, 0, 0, nullptr},
+};
+
+PyType_Slot yield_match_slots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(yield_match_dealloc)},
+    {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
+    {Py_tp_members, yield_match_members},
+    {0, nullptr},
+};
+
+PyType_Spec yield_match_spec = {
+    "norvex.eval.test.yield_match",
+    sizeof(YieldMatch),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_IMMUTABLETYPE |
+        Py_TPFLAGS_DISALLOW_INSTANTIATION,
+    yield_match_slots,
+};
+
+Ref new_yield_match() {
+    auto* cb = PyObject_New(YieldMatch, yield_match_type);
+    if (cb == nullptr) return {};
+    cb->vectorcall = yield_match_call;
+    return Ref::steal(reinterpret_cast<PyObject*>(cb));
+}
+
+// Whether `form` matches `part` itself: 1 yes, 0 no, -1 error.
+int part_matches(PyObject* part, PyObject* form, PyObject* evaluation) {
+    Ref callback = new_yield_match();
+    Ref context = Ref::steal(PyDict_New());
+    Ref vars = Ref::steal(PyDict_New());
+    if (!callback || !context || !vars) return -1;
+    if (PyDict_SetItem(context.get(), s_yield_func, callback.get()) < 0 ||
+        PyDict_SetItem(context.get(), s_vars_dict, vars.get()) < 0 ||
+        PyDict_SetItem(context.get(), s_evaluation, evaluation) < 0 ||
+        PyDict_SetItem(context.get(), s_fully, Py_False) < 0) {
+        return -1;
+    }
+    Ref result = norvex::call_method_kw(form, s_match, match_kwnames, part, context);
+    if (result) return 0;
+    if (norvex::catch_exception(stop_class)) return 1;
+    return -1;
+}
+
+int is_atom(PyObject* obj) {
+    if (PyObject_TypeCheck(obj, atom_type)) return 1;
+    if (norvex::host::is_host_expression(obj)) return 0;
+    return PyObject_IsInstance(obj, reinterpret_cast<PyObject*>(atom_type));
+}
+
+// A compound part being searched: its head first, then its elements (read once the head is
+// done, as the recursive definition reads them).
+struct Frame {
+    Ref item;
+    Ref elements;  // a list or tuple once read
+    Py_ssize_t next = 0;
+};
+
+PyObject* is_free(PyObject* item, PyObject* form, PyObject* evaluation) {
+    std::vector<Frame> stack;
+    Ref part = Ref::borrow(item);
+    for (;;) {
+        int matched = part_matches(part.get(), form, evaluation);
+        if (matched < 0) return nullptr;
+        if (matched) return norvex::py_bool(false);
+        int atom = is_atom(part.get());
+        if (atom < 0) return nullptr;
+        if (!atom) {
+            Ref head = norvex::host::head(part.get());
+            if (!head) return nullptr;
+            stack.push_back(Frame{std::move(part), Ref(), 0});
+            part = std::move(head);
+            continue;
+        }
+        // The part was an atom: go on with the next element of the innermost unfinished part.
+        for (;;) {
+            if (stack.empty()) return norvex::py_bool(true);
+            Frame& frame = stack.back();
+            if (!frame.elements) {
+                Ref elements = norvex::host::elements(frame.item.get());
+                if (!elements) return nullptr;
+                frame.elements =
+                    Ref::steal(PySequence_Fast(elements.get(), "elements must be a sequence"));
+                if (!frame.elements) return nullptr;
+                frame.item.reset();
+            }
+            if (frame.next < PySequence_Fast_GET_SIZE(frame.elements.get())) {
+                part = Ref::borrow(PySequence_Fast_GET_ITEM(frame.elements.get(), frame.next));
+                ++frame.next;
+                break;
+            }
+            stack.pop_back();
+        }
+    }
+}
+
+norvex::Signature<3> item_is_free_signature{
+    "item_is_free", {{{"item"}, {"form"}, {"evaluation"}}}};
+
+PyObject* item_is_free(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<3> a;
+    if (!item_is_free_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    return is_free(a[0], a[1], a[2]);
+}
+
+PyMethodDef item_is_free_def = {
+    "item_is_free", NORVEX_FASTCALL(item_is_free), METH_FASTCALL | METH_KEYWORDS,
+    "item_is_free(item, form, evaluation)\n--\n\n"
+    "True when no part of `item` (the whole, its head, its elements, at any depth) matches "
+    "`form`."};
+
+int exec_test(PyObject* module) {
+    Ref atom = norvex::import_from("norvex.core.atoms", "Atom");
+    if (!atom || PyModule_AddObjectRef(module, "Atom", atom.get()) < 0) return -1;
+    Ref stop_generator = norvex::import_from("norvex.core.pattern", "StopGenerator");
+    if (!stop_generator || PyModule_AddObjectRef(module, "StopGenerator", stop_generator.get()) < 0) {
+        return -1;
+    }
+    if (!PyType_Check(atom.get())) {
+        PyErr_SetString(PyExc_TypeError, "norvex.core.atoms.Atom is not a class");
+        return -1;
+    }
+    if (norvex::host::bind() < 0) return -1;
+
+    Ref stop = norvex::ClassBuilder("_StopGeneratorBaseElementIsFree", "norvex.eval.test")
+                   .base(stop_generator)
+                   .build();
+    if (norvex::add_object(module, "_StopGeneratorBaseElementIsFree", stop) < 0) return -1;
+    if (norvex::add_function(module, &item_is_free_def) < 0) return -1;
+
+    Ref kwnames = norvex::kwnames({s_pattern_context});
+    Ref callback_type = Ref::steal(PyType_FromSpec(&yield_match_spec));
+    if (!kwnames || !callback_type) return -1;
+    atom_type = reinterpret_cast<PyTypeObject*>(atom.release());
+    stop_class = stop.release();
+    match_kwnames = kwnames.release();
+    yield_match_type = reinterpret_cast<PyTypeObject*>(callback_type.release());
+    return 0;
+}
+
+}  // namespace
+
+NORVEX_MODULE(test, "norvex.eval.test", "Whether an expression is free of a form.", exec_test)

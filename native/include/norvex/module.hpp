@@ -1,0 +1,111 @@
+// Loading rules shared by every module: multi-phase initialisation, one initialisation per
+// process, one interpreter per process, and a warning when the running Python is not the one
+// the module was compiled for.
+//
+//   static int exec_test(PyObject* module) {        // imports, values, functions, classes
+//       if (norvex::host::bind() < 0) return -1;     // when the module uses the host accessors
+//       static PyMethodDef def = {"item_is_free", NORVEX_FASTCALL(item_is_free),
+//                                 METH_FASTCALL | METH_KEYWORDS,
+//                                 "item_is_free(item, form, evaluation)\n--\n\n..."};
+//       if (norvex::add_function(module, &def) < 0) return -1;
+//       return 0;
+//   }
+//   NORVEX_MODULE(test, "norvex.eval.test", "module doc", exec_test)
+//
+// Every Name declared in the module is interned before the module's exec function runs.
+#pragma once
+
+#include <cstring>
+
+#include "norvex/ref.hpp"
+
+namespace norvex {
+
+namespace detail {
+
+inline const char* short_module_name(const char* full_name) {
+    const char* dot = std::strrchr(full_name, '.');
+    return dot ? dot + 1 : full_name;
+}
+
+inline PyObject* module_create(PyObject* spec, PyModuleDef*) noexcept {
+    static int64_t first_interpreter = -1;
+    int64_t current = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (current < 0) return nullptr;
+    if (first_interpreter == -1) {
+        first_interpreter = current;
+    } else if (first_interpreter != current) {
+        PyErr_SetString(PyExc_ImportError,
+                        "Interpreter change detected - this module can only be loaded into one "
+                        "interpreter per process.");
+        return nullptr;
+    }
+    Ref name = Ref::steal(PyObject_GetAttrString(spec, "name"));
+    if (!name) return nullptr;
+    return PyModule_NewObject(name.get());
+}
+
+inline int check_python_version(const char* full_name) {
+    int compiled_major = PY_MAJOR_VERSION, compiled_minor = PY_MINOR_VERSION;
+    int runtime_major = static_cast<int>((Py_Version >> 24) & 0xff);
+    int runtime_minor = static_cast<int>((Py_Version >> 16) & 0xff);
+    if (compiled_major == runtime_major && compiled_minor == runtime_minor) return 0;
+    return PyErr_WarnFormat(PyExc_RuntimeWarning, 1,
+                            "compile time Python version %d.%d of module '%.100s' %s runtime "
+                            "version %d.%d",
+                            compiled_major, compiled_minor, full_name, "does not match",
+                            runtime_major, runtime_minor);
+}
+
+template <int (*Exec)(PyObject*)>
+int module_exec(PyObject* module) noexcept {
+    static bool initialised = false;
+    PyModuleDef* def = PyModule_GetDef(module);
+    if (def == nullptr) return -1;
+    if (initialised) {
+        PyErr_Format(PyExc_ImportError,
+                     "Module '%s' has already been imported. Re-initialisation is not supported.",
+                     short_module_name(def->m_name));
+        return -1;
+    }
+    try {
+        if (check_python_version(def->m_name) < 0) return -1;
+        if (Name::intern_all() < 0) return -1;
+        if (Exec(module) < 0) return -1;
+    } catch (...) {
+        set_error_from_current_exception();
+        return -1;
+    }
+    initialised = true;
+    return 0;
+}
+
+}  // namespace detail
+
+// Adds a module-level function from a PyMethodDef that lives as long as the process.
+inline int add_function(PyObject* module, PyMethodDef* def) {
+    Ref module_name = Ref::steal(PyModule_GetNameObject(module));
+    if (!module_name) return -1;
+    Ref f = Ref::steal(PyCFunction_NewEx(def, module, module_name.get()));
+    if (!f) return -1;
+    return PyModule_AddObjectRef(module, def->ml_name, f.get());
+}
+
+// module.name = value (value may be empty after a failed creation: then -1, error kept).
+inline int add_object(PyObject* module, const char* name, const Ref& value) {
+    if (!value) return -1;
+    return PyModule_AddObjectRef(module, name, value.get());
+}
+
+}  // namespace norvex
+
+#define NORVEX_MODULE(short_name, full_name, doc, exec_function)                                 \
+    static PyModuleDef_Slot norvex_module_slots_[] = {                                           \
+        {Py_mod_create, reinterpret_cast<void*>(&::norvex::detail::module_create)},              \
+        {Py_mod_exec, reinterpret_cast<void*>(&::norvex::detail::module_exec<exec_function>)},   \
+        {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},                    \
+        {0, nullptr}};                                                                           \
+    static PyModuleDef norvex_module_def_ = {                                                    \
+        PyModuleDef_HEAD_INIT, full_name, doc, 0, nullptr, norvex_module_slots_, nullptr,        \
+        nullptr, nullptr};                                                                       \
+    PyMODINIT_FUNC PyInit_##short_name() { return PyModuleDef_Init(&norvex_module_def_); }
