@@ -1,38 +1,255 @@
-"""Builtin bases for mathematical functions: SymPy-backed, mpmath-backed and iterated ones."""
+"""Builtin bases for mathematical functions: SymPy-backed, mpmath-backed and iterated ones.
 
-from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
+Inherited evaluation methods and rules name their head `%(name)s`; the framework fills in the
+name of the builtin that inherits them.
+"""
+
+import math
+
+import mpmath
+import sympy
+
+from norvex.core.atoms import Complex, Integer, Number, Rational, Real
+from norvex.core.attributes import A_HOLD_ALL, A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.convert.sympy import from_sympy, sympy_name_of, sympy_symbol_prefix
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
+from norvex.core.symbols import Symbol, SymbolList
 
 
 class SympyObject(Builtin):
-    """A builtin with a SymPy counterpart named `sympy_name` (by default the lower-cased name)."""
+    """A builtin with a SymPy counterpart named `sympy_name`."""
 
     sympy_name: str | None = None
 
     def get_sympy_names(self) -> list[str]:
-        if self.sympy_name:
-            return [self.sympy_name]
-        return []
+        return [self.sympy_name] if self.sympy_name else []
+
+    def to_sympy(self, expr, **kwargs):
+        """The SymPy constant for the symbol itself, when SymPy has one of that name."""
+        if isinstance(expr, Symbol) and self.sympy_name:
+            return getattr(sympy, self.sympy_name, None)
+        return None
 
 
 class SympyFunction(SympyObject):
-    """A function evaluated through SymPy when its arguments are exact."""
+    """A function that SymPy evaluates: its SymPy name, or by default its name in lower case."""
 
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
 
+    def get_sympy_names(self) -> list[str]:
+        return [self.sympy_name or sympy_name_of(self.get_name())]
+
+    def get_sympy_function(self):
+        return getattr(sympy, self.get_sympy_names()[0], None)
+
+    def to_sympy(self, expr, **kwargs):
+        if isinstance(expr, Symbol):
+            return sympy.Symbol(sympy_symbol_prefix + expr.name)
+        function = self.get_sympy_function()
+        if function is None:
+            return None
+        args = []
+        for element in expr.elements:
+            arg = element.to_sympy(**kwargs)
+            if arg is None:
+                return None
+            args.append(arg)
+        try:
+            return function(*args)
+        except (TypeError, ValueError, ArithmeticError):
+            return None
+
+    def eval(self, z, evaluation):
+        """%(name)s[z__]"""
+        expr = Expression(Symbol(self.get_name()), *z.get_sequence())
+        converted = self.to_sympy(expr, evaluation=evaluation)
+        if converted is None:
+            return None
+        result = from_sympy(converted)
+        return None if result.sameQ(expr) else result
+
+
+def _is_inexact_number(element) -> bool:
+    return isinstance(element, Real) or (isinstance(element, Complex) and not element.is_exact())
+
+
+def _to_mpmath(element):
+    if isinstance(element, Complex):
+        return mpmath.mpc(float(element.real.value), float(element.imag.value))
+    return mpmath.mpf(float(element.value))
+
+
+def _from_mpmath(value):
+    if isinstance(value, mpmath.mpc):
+        if value.imag == 0:
+            return Real(float(value.real))
+        return Complex(Real(float(value.real)), Real(float(value.imag)))
+    if isinstance(value, mpmath.mpf):
+        return Real(float(value))
+    if isinstance(value, complex):
+        return Complex(Real(value.real), Real(value.imag))
+    return Real(float(value))
+
 
 class MPMathFunction(SympyFunction):
-    """A function evaluated through mpmath when its arguments are inexact."""
+    """A function computed by mpmath for inexact numbers and by SymPy otherwise."""
 
     mpmath_name: str | None = None
 
+    def eval(self, z, evaluation):
+        """%(name)s[z__]"""
+        args = z.get_sequence()
+        if (
+            self.mpmath_name
+            and all(isinstance(arg, Number) for arg in args)
+            and any(_is_inexact_number(arg) for arg in args)
+        ):
+            function = getattr(mpmath, self.mpmath_name, None)
+            if function is not None:
+                try:
+                    with mpmath.workdps(15):
+                        value = function(*(_to_mpmath(arg) for arg in args))
+                except (ValueError, ZeroDivisionError, TypeError):
+                    return None
+                if isinstance(value, (mpmath.mpf, mpmath.mpc, float, complex)):
+                    if isinstance(value, (mpmath.mpf, float)) and not math.isfinite(value):
+                        return None
+                    return _from_mpmath(value)
+        return SympyFunction.eval(self, z, evaluation)
+
+
+# -- iteration ---------------------------------------------------------------------------------
+
+
+def _scoped_evaluate(expr, variable: Symbol, value, evaluation):
+    """`expr` evaluated while `variable` has `value`, as Block would do it."""
+    try:
+        from norvex.builtin.scoping import dynamic_scoping
+    except ImportError:
+        return expr.replace_vars({variable.name: value}).evaluate(evaluation)
+    return dynamic_scoping(lambda ev: expr.evaluate(ev), {variable.name: value}, evaluation)
+
+
+def _step_count(imin, imax, di, evaluation):
+    """How many steps after the first the iterator makes, or None when it cannot tell."""
+    span = Expression(
+        "System`Times",
+        Expression("System`Plus", imax, Expression("System`Times", Integer(-1), imin)),
+        Expression("System`Power", di, Integer(-1)),
+    ).evaluate(evaluation)
+    if isinstance(span, Integer):
+        return span.value
+    if isinstance(span, Rational):
+        return math.floor(span.value)
+    if isinstance(span, Real):
+        # A span that misses a whole number by rounding alone still reaches it.
+        return math.floor(span.value + 1e-10 * max(1.0, abs(span.value)))
+    if isinstance(span, Complex) and span.imag.is_zero:
+        return math.floor(float(span.real.value) + 1e-10)
+    return None
+
+
+def _polynomial_factored(result):
+    """A polynomial comes back factored, exponents of powers expanded."""
+    if result.free_symbols and result.is_polynomial():
+        factored = sympy.factor(result)
+        if sympy.count_ops(factored) <= sympy.count_ops(result) + 2:
+            result = factored
+    return result.replace(
+        lambda e: e.is_Pow and e.exp.free_symbols and e.exp.is_polynomial(),
+        lambda e: sympy.Pow(e.base, sympy.expand(e.exp)),
+    )
+
 
 class IterationFunction(Builtin):
-    """A builtin that walks iterators {i, imin, imax, di} and combines the values."""
+    """A builtin walking iterators {i, imax}, {i, imin, imax}, {i, imin, imax, di},
+    {i, {values...}} or {n}, one or several, and combining the values with `get_result`.
 
-    attributes = A_PROTECTED
-    rules: dict = {}
+    A bound that is not a number ends in the message "iterb" when `throw_iterb` is set; else
+    the builtin's `to_sympy` is asked for a closed form, which comes back simplified.
+    """
+
+    attributes = A_HOLD_ALL | A_PROTECTED
     throw_iterb = True
+    # Subclasses copy this mapping and add their own (display) rules to the copy.
+    rules: dict = {}
+    messages = {
+        "iterb": "Iterator does not have appropriate bounds.",
+        "itform": "Argument `1` at position `2` does not have the correct form for an iterator.",
+    }
 
     def get_result(self, elements):
-        raise NotImplementedError
+        return ListExpression(*elements)
+
+    def _name_symbol(self) -> Symbol:
+        return Symbol(self.get_name())
+
+    def eval_range(self, expr, i, imin, imax, evaluation):
+        """%(name)s[expr_, {i_Symbol, imin_, imax_}]"""
+        return self._iterate(expr, i, imin, imax, Integer(1), evaluation)
+
+    def eval_step(self, expr, i, imin, imax, di, evaluation):
+        """%(name)s[expr_, {i_Symbol, imin_, imax_, di_}]"""
+        return self._iterate(expr, i, imin, imax, di, evaluation)
+
+    def eval_values(self, expr, i, items, evaluation):
+        """%(name)s[expr_, {i_Symbol, items_}]"""
+        items = items.evaluate(evaluation)
+        if not items.has_form("List", None):
+            # {i, imax}: from 1 to imax.
+            return self._iterate(expr, i, Integer(1), items, Integer(1), evaluation)
+        values = [_scoped_evaluate(expr, i, item, evaluation) for item in items.elements]
+        return self.get_result(values)
+
+    def eval_repeat(self, expr, n, evaluation):
+        """%(name)s[expr_, {n_}]"""
+        count = n.evaluate(evaluation)
+        steps = _step_count(Integer(1), count, Integer(1), evaluation)
+        if steps is None:
+            if self.throw_iterb:
+                evaluation.message(self.get_name(), "iterb")
+            return None
+        return self.get_result([expr.evaluate(evaluation) for _ in range(steps + 1)])
+
+    def eval_several(self, expr, first, rest, evaluation):
+        """%(name)s[expr_, first_, rest__]"""
+        head = self._name_symbol()
+        return Expression(head, Expression(head, expr, *rest.get_sequence()), first)
+
+    def _iterate(self, expr, i, imin, imax, di, evaluation):
+        imin = imin.evaluate(evaluation)
+        imax = imax.evaluate(evaluation)
+        di = di.evaluate(evaluation)
+        if di.is_zero:
+            evaluation.message(self.get_name(), "iterb")
+            return None
+        steps = _step_count(imin, imax, di, evaluation)
+        if steps is None:
+            if self.throw_iterb:
+                evaluation.message(self.get_name(), "iterb")
+                return None
+            if not (isinstance(di, Integer) and di.value == 1):
+                return None
+            return self._closed_form(expr, i, imin, imax, evaluation)
+        values = []
+        index = imin
+        for _ in range(steps + 1):
+            values.append(_scoped_evaluate(expr, i, index, evaluation))
+            index = Expression("System`Plus", index, di).evaluate(evaluation)
+        return self.get_result(values)
+
+    def _closed_form(self, expr, i, imin, imax, evaluation):
+        whole = Expression(self._name_symbol(), expr, ListExpression(i, imin, imax))
+        convert = getattr(self, "to_sympy", None)
+        if convert is None:
+            return None
+        converted = convert(whole, evaluation=evaluation)
+        if converted is None or isinstance(converted, (sympy.Sum, sympy.Product)):
+            return None
+        converted = _polynomial_factored(sympy.simplify(converted))
+        result = from_sympy(converted)
+        if result.has_form(SymbolList.name, None) and not expr.has_form("List", None):
+            return None
+        return result

@@ -1,0 +1,1 @@
+"""Conversions between elements and the objects of other libraries (SymPy)."""

@@ -1,0 +1,446 @@
+"""Conversion of elements to SymPy objects and back.
+
+A symbol `x` becomes the SymPy symbol named `sympy_symbol_prefix` + its full name, so that the
+way back is exact and no user name can clash with a SymPy name. The arithmetic heads, relations
+and logic are converted here directly; other heads go to the builtin that defines them (its own
+`to_sympy`, or the SymPy function named by its `sympy_name`). Whatever SymPy gives back that has
+no form of its own in the system comes back as an expression `Name[args...]`, never as a Python
+object inside an element.
+"""
+
+from fractions import Fraction
+
+import sympy
+from sympy.core.function import AppliedUndef
+
+from norvex.core.atoms import (
+    Complex,
+    Integer,
+    Integer0,
+    Integer1,
+    IntegerM1,
+    Rational,
+    Real,
+    String,
+)
+from norvex.core.element import BaseElement
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
+
+sympy_symbol_prefix = "_Nvx_"
+
+SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
+SymbolIndeterminate = Symbol("System`Indeterminate")
+SymbolUndefined = Symbol("System`Undefined")
+SymbolConditionalExpression = Symbol("System`ConditionalExpression")
+SymbolPiecewise = Symbol("System`Piecewise")
+SymbolFactorial = Symbol("System`Factorial")
+
+
+class SympyExpression(sympy.Expr):
+    """An element carried through SymPy untouched; it comes back as the element itself."""
+
+    __slots__ = ("element",)
+
+    def __new__(cls, element: BaseElement):
+        obj = sympy.Expr.__new__(cls)
+        obj.element = element
+        return obj
+
+    def _hashable_content(self):
+        return (self.element,)
+
+    def __getnewargs__(self):
+        return (self.element,)
+
+    def _sympystr(self, printer):
+        return str(self.element)
+
+
+# -- to SymPy ----------------------------------------------------------------------------------
+
+
+def to_sympy(element: BaseElement, **kwargs):
+    """The SymPy form of `element`, or None when it has none.
+
+    Keywords: `evaluation` (passed on to builtins), `convert_all_global_functions` (functions
+    without a SymPy counterpart become SymPy undefined functions rather than failing) and
+    `converted_functions` (a set of full names treated that way).
+    """
+    kind = type(element)
+    if kind is Integer:
+        return sympy.Integer(element.value)
+    if kind is Symbol:
+        return _symbol_to_sympy(element, kwargs)
+    if kind is Rational:
+        return sympy.Rational(element.value.numerator, element.value.denominator)
+    if kind is Real:
+        return sympy.Float(element.value)
+    if kind is Complex:
+        return to_sympy(element.real) + sympy.I * to_sympy(element.imag)
+    if isinstance(element, Expression):
+        return _expression_to_sympy(element, kwargs)
+    if isinstance(element, String):
+        return None
+    return None
+
+
+_SYMBOL_CONSTANTS = {
+    "System`True": sympy.true,
+    "System`False": sympy.false,
+    "System`Pi": sympy.pi,
+    "System`E": sympy.E,
+    "System`EulerGamma": sympy.EulerGamma,
+    "System`GoldenRatio": sympy.GoldenRatio,
+    "System`Catalan": sympy.Catalan,
+    "System`Infinity": sympy.oo,
+    "System`ComplexInfinity": sympy.zoo,
+    "System`Indeterminate": sympy.nan,
+}
+
+
+def _symbol_to_sympy(symbol: Symbol, kwargs):
+    name = symbol.name
+    constant = _SYMBOL_CONSTANTS.get(name)
+    if constant is not None:
+        return constant
+    from norvex.core.mathbuiltin import SympyFunction, SympyObject
+
+    builtin = builtin_for(name)
+    if isinstance(builtin, SympyObject) and not isinstance(builtin, SympyFunction):
+        converted = builtin.to_sympy(symbol, **kwargs)
+        if converted is not None:
+            return converted
+    return sympy.Symbol(sympy_symbol_prefix + name)
+
+
+def _convert_all(elements, kwargs) -> list | None:
+    converted = []
+    for element in elements:
+        value = to_sympy(element, **kwargs)
+        if value is None:
+            return None
+        converted.append(value)
+    return converted
+
+
+def _relation(sympy_relation):
+    def convert(elements, kwargs):
+        args = _convert_all(elements, kwargs)
+        if args is None or len(args) < 2:
+            return None
+        pairs = [sympy_relation(a, b) for a, b in zip(args, args[1:], strict=False)]
+        return pairs[0] if len(pairs) == 1 else sympy.And(*pairs)
+
+    return convert
+
+
+def _function(sympy_function, count=None):
+    def convert(elements, kwargs):
+        if count is not None and len(elements) != count:
+            return None
+        args = _convert_all(elements, kwargs)
+        return None if args is None else sympy_function(*args)
+
+    return convert
+
+
+def _power(elements, kwargs):
+    if len(elements) != 2:
+        return None
+    args = _convert_all(elements, kwargs)
+    return None if args is None else sympy.Pow(*args)
+
+
+def _piecewise(elements, kwargs):
+    if not elements or not elements[0].has_form("List", None):
+        return None
+    cases = []
+    for case in elements[0].elements:
+        if not case.has_form("List", 2):
+            return None
+        pair = _convert_all(case.elements, kwargs)
+        if pair is None:
+            return None
+        cases.append(tuple(pair))
+    if len(elements) == 2:
+        default = to_sympy(elements[1], **kwargs)
+        if default is None:
+            return None
+        cases.append((default, True))
+    return sympy.Piecewise(*cases)
+
+
+def _list(elements, kwargs):
+    args = _convert_all(elements, kwargs)
+    return None if args is None else sympy.Tuple(*args)
+
+
+_HEAD_CONVERTERS = {
+    "System`Plus": _function(sympy.Add),
+    "System`Times": _function(sympy.Mul),
+    "System`Power": _power,
+    "System`List": _list,
+    "System`Equal": _relation(sympy.Eq),
+    "System`Unequal": _relation(sympy.Ne),
+    "System`Less": _relation(sympy.Lt),
+    "System`LessEqual": _relation(sympy.Le),
+    "System`Greater": _relation(sympy.Gt),
+    "System`GreaterEqual": _relation(sympy.Ge),
+    "System`And": _function(sympy.And),
+    "System`Or": _function(sympy.Or),
+    "System`Not": _function(sympy.Not, 1),
+    "System`Piecewise": _piecewise,
+}
+
+
+def _expression_to_sympy(expr: Expression, kwargs):
+    head = expr.head
+    if type(head) is not Symbol:
+        return None
+    name = head.name
+    converter = _HEAD_CONVERTERS.get(name)
+    if converter is not None:
+        return converter(expr.elements, kwargs)
+    builtin = builtin_for(name)
+    if builtin is not None:
+        convert = getattr(builtin, "to_sympy", None)
+        if convert is not None:
+            return convert(expr, **kwargs)
+    if kwargs.get("convert_all_global_functions") or name in kwargs.get("converted_functions", ()):
+        args = _convert_all(expr.elements, kwargs)
+        if args is None:
+            return None
+        return sympy.Function(sympy_symbol_prefix + name)(*args)
+    return None
+
+
+# -- the builtins that take part -----------------------------------------------------------------
+
+_builtins: dict[str, object] | None = None
+_sympy_names: dict[str, str] | None = None
+
+
+def builtin_for(name: str):
+    """The builtin object defining the symbol `name`, or None."""
+    if _builtins is None:
+        _collect_builtins()
+    return _builtins.get(name)
+
+
+def _collect_builtins() -> None:
+    global _builtins, _sympy_names
+    from norvex.core.builtin import builtin_classes
+
+    found: dict[str, object] = {}
+    names: dict[str, str] = {}
+    try:
+        classes = builtin_classes()
+    except ImportError:
+        # A module of builtins that cannot be loaded leaves only the conversions made here.
+        classes = []
+    for cls in classes:
+        builtin = cls(expression=False)
+        name = cls.get_name()
+        found[name] = builtin
+        sympy_name = getattr(cls, "sympy_name", None)
+        if sympy_name is None and hasattr(builtin, "get_sympy_names"):
+            sympy_names = builtin.get_sympy_names()
+            sympy_name = sympy_names[0] if sympy_names else None
+        if sympy_name:
+            names.setdefault(sympy_name, name)
+    _builtins = found
+    _sympy_names = names
+
+
+def forget_builtins() -> None:
+    """Read the builtin classes again on the next conversion (after new modules were loaded)."""
+    global _builtins, _sympy_names
+    _builtins = None
+    _sympy_names = None
+
+
+# -- from SymPy --------------------------------------------------------------------------------
+
+
+def _number_from_sympy(obj) -> BaseElement | None:
+    if obj.is_Integer:
+        return Integer(int(obj))
+    if obj.is_Rational:
+        return Rational(int(obj.p), int(obj.q))
+    if obj.is_Float:
+        return Real(float(obj))
+    return None
+
+
+def _complex_from_sympy(obj) -> BaseElement | None:
+    """A Complex atom for a SymPy number a + b I with explicit numeric parts, else None."""
+    if obj is sympy.I:
+        return Complex(Integer0, Integer1)
+    if not (obj.is_Add or obj.is_Mul) or not obj.is_number:
+        return None
+    real, imag = sympy.Integer(0), sympy.Integer(0)
+    for term in sympy.Add.make_args(obj):
+        if term.is_Number:
+            real += term
+            continue
+        coefficient, rest = term.as_coeff_Mul()
+        if rest is not sympy.I or not coefficient.is_Number:
+            return None
+        imag += coefficient
+    if imag == 0:
+        return None
+    real_atom, imag_atom = _number_from_sympy(real), _number_from_sympy(imag)
+    if real_atom is None or imag_atom is None:
+        return None
+    return Complex(real_atom, imag_atom)
+
+
+def _symbol_from_sympy(obj) -> BaseElement:
+    name = obj.name
+    if name.startswith(sympy_symbol_prefix):
+        return Symbol(name[len(sympy_symbol_prefix) :])
+    return Symbol("Global`" + name)
+
+
+_CONSTANTS_FROM_SYMPY = {
+    sympy.pi: Symbol("System`Pi"),
+    sympy.E: Symbol("System`E"),
+    sympy.EulerGamma: Symbol("System`EulerGamma"),
+    sympy.GoldenRatio: Symbol("System`GoldenRatio"),
+    sympy.Catalan: Symbol("System`Catalan"),
+}
+
+_RELATIONS_FROM_SYMPY = {
+    sympy.Eq: "System`Equal",
+    sympy.Ne: "System`Unequal",
+    sympy.Lt: "System`Less",
+    sympy.Le: "System`LessEqual",
+    sympy.Gt: "System`Greater",
+    sympy.Ge: "System`GreaterEqual",
+}
+
+_LOGIC_FROM_SYMPY = {
+    sympy.And: "System`And",
+    sympy.Or: "System`Or",
+    sympy.Not: "System`Not",
+}
+
+
+def from_sympy(obj) -> BaseElement:
+    """The element for a SymPy object (or a Python number, string or truth value)."""
+    if isinstance(obj, BaseElement):
+        return obj
+    if isinstance(obj, bool):
+        return SymbolTrue if obj else SymbolFalse
+    if isinstance(obj, int):
+        return Integer(obj)
+    if isinstance(obj, float):
+        return Real(obj)
+    if isinstance(obj, Fraction):
+        return Rational(obj.numerator, obj.denominator)
+    if isinstance(obj, complex):
+        return Complex(Real(obj.real), Real(obj.imag))
+    if isinstance(obj, str):
+        return String(obj)
+    if isinstance(obj, (list, tuple)):
+        return ListExpression(*(from_sympy(item) for item in obj))
+    if isinstance(obj, SympyExpression):
+        return obj.element
+    if not isinstance(obj, sympy.Basic):
+        raise TypeError(f"no element for {type(obj).__name__}")
+    return _basic_from_sympy(obj)
+
+
+def _basic_from_sympy(obj) -> BaseElement:
+    if obj.is_Number:
+        number = _number_from_sympy(obj)
+        if number is not None:
+            return number
+        if obj is sympy.oo:
+            return Expression(SymbolDirectedInfinity, Integer1)
+        if obj is sympy.S.NegativeInfinity:
+            return Expression(SymbolDirectedInfinity, IntegerM1)
+        if obj is sympy.zoo:
+            return Expression(SymbolDirectedInfinity)
+        if obj is sympy.nan:
+            return SymbolIndeterminate
+    if obj is sympy.true:
+        return SymbolTrue
+    if obj is sympy.false:
+        return SymbolFalse
+    if obj.is_Symbol:
+        return _symbol_from_sympy(obj)
+    constant = _CONSTANTS_FROM_SYMPY.get(obj)
+    if constant is not None:
+        return constant
+    number = _complex_from_sympy(obj)
+    if number is not None:
+        return number
+    args = obj.args
+    if obj.is_Add:
+        return Expression("System`Plus", *(from_sympy(arg) for arg in args))
+    if obj.is_Mul:
+        return Expression("System`Times", *(from_sympy(arg) for arg in args))
+    if obj.is_Pow:
+        return Expression("System`Power", from_sympy(args[0]), from_sympy(args[1]))
+    if isinstance(obj, sympy.exp):
+        return Expression("System`Power", Symbol("System`E"), from_sympy(args[0]))
+    if isinstance(obj, sympy.Tuple):
+        return ListExpression(*(from_sympy(arg) for arg in args))
+    relation = _RELATIONS_FROM_SYMPY.get(type(obj))
+    if relation is not None:
+        return Expression(relation, from_sympy(obj.lhs), from_sympy(obj.rhs))
+    logic = _LOGIC_FROM_SYMPY.get(type(obj))
+    if logic is not None:
+        return Expression(logic, *(from_sympy(arg) for arg in args))
+    if isinstance(obj, sympy.Piecewise):
+        return _piecewise_from_sympy(obj)
+    if isinstance(obj, sympy.gamma):
+        # Gamma[z] is (z - 1)!: keeps factorial results of products in their usual form.
+        return Expression(
+            SymbolFactorial, Expression("System`Plus", from_sympy(args[0]), IntegerM1)
+        )
+    if isinstance(obj, sympy.RisingFactorial):
+        return Expression("System`Pochhammer", from_sympy(args[0]), from_sympy(args[1]))
+    if isinstance(obj, AppliedUndef):
+        name = obj.func.__name__
+        if name.startswith(sympy_symbol_prefix):
+            head = Symbol(name[len(sympy_symbol_prefix) :])
+        else:
+            head = Symbol("Global`" + name)
+        return Expression(head, *(from_sympy(arg) for arg in args))
+    return _function_from_sympy(obj)
+
+
+def _piecewise_from_sympy(obj) -> BaseElement:
+    undefined = sympy.Symbol(sympy_symbol_prefix + "System`Undefined")
+    cases = list(obj.args)
+    if len(cases) == 2 and cases[1].expr == undefined and cases[1].cond is sympy.true:
+        value, cond = cases[0].args
+        return Expression(SymbolConditionalExpression, from_sympy(value), from_sympy(cond))
+    default = None
+    if cases and cases[-1].cond is sympy.true:
+        default = from_sympy(cases.pop().expr)
+    pairs = ListExpression(
+        *(ListExpression(from_sympy(case.expr), from_sympy(case.cond)) for case in cases)
+    )
+    if default is None:
+        return Expression(SymbolPiecewise, pairs)
+    return Expression(SymbolPiecewise, pairs, default)
+
+
+def _function_from_sympy(obj) -> BaseElement:
+    sympy_name = getattr(obj.func, "__name__", type(obj).__name__)
+    if _sympy_names is None:
+        _collect_builtins()
+    name = _sympy_names.get(sympy_name)
+    if name is None:
+        name = "System`" + sympy_name[:1].upper() + sympy_name[1:]
+    return Expression(Symbol(name), *(from_sympy(arg) for arg in obj.args))
+
+
+def sympy_name_of(name: str) -> str:
+    """The SymPy name a builtin converts to by default: its own name in lower case."""
+    return strip_context(name).lower()

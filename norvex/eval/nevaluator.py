@@ -1,0 +1,57 @@
+"""Numeric evaluation: the machine-precision value of an expression (what N gives)."""
+
+import sympy
+
+from norvex.core.atoms import Complex, Integer, Rational, Real
+from norvex.core.convert.sympy import from_sympy
+from norvex.core.element import BaseElement
+from norvex.core.expression import Expression
+from norvex.core.symbols import Symbol
+
+# Digits SymPy works with to give machine reals: a little more than a double holds.
+_MACHINE_DIGITS = 17
+
+
+def eval_N(expr: BaseElement, evaluation) -> BaseElement:
+    """The numeric value of `expr`; parts without one stay as they are."""
+    kind = type(expr)
+    if kind is Integer or kind is Rational:
+        return Real(float(expr.value))
+    if kind is Real:
+        return expr
+    if kind is Complex:
+        if expr.is_exact():
+            return Complex(Real(float(expr.real.value)), Real(float(expr.imag.value)))
+        return expr
+    if kind is Symbol:
+        if not expr.is_numeric():
+            return expr
+        return _through_sympy(expr, evaluation) or expr
+    if not isinstance(expr, Expression):
+        return expr
+    numeric = _through_sympy(expr, evaluation) if expr.is_numeric() else None
+    if numeric is not None:
+        return numeric
+    head = expr.head
+    elements = tuple(eval_N(element, evaluation) for element in expr.elements)
+    if all(new is old for new, old in zip(elements, expr.elements, strict=True)):
+        return expr
+    return Expression(head, *elements).evaluate(evaluation)
+
+
+def _through_sympy(expr: BaseElement, evaluation) -> BaseElement | None:
+    converted = expr.to_sympy(evaluation=evaluation)
+    if converted is None:
+        return None
+    try:
+        value = sympy.N(converted, _MACHINE_DIGITS)
+    except (TypeError, ValueError, ArithmeticError):
+        return None
+    if value.is_Float:
+        return Real(float(value))
+    if value.is_number and not value.free_symbols:
+        real, imag = value.as_real_imag()
+        if real.is_Number and imag.is_Number:
+            return Complex(Real(float(real)), Real(float(imag)))
+    result = from_sympy(value)
+    return None if result.sameQ(expr) else result
