@@ -19,7 +19,8 @@
 //
 // Methods are norvex method descriptors: CPython calls `obj.match(...)` without a bound-method
 // object; `inspect.signature` reads `__text_signature__`, `__doc__` is the text after "--".
-// Calling the base class: norvex::call_super(defining_class, self, name, args...).
+// Calling the base class: norvex::call_super(defining_class, self, name, args...) and, in a
+// __new__, norvex::call_super_new_vector(defining_class, cls, args, nargs, kwnames).
 // Early stop: norvex::new_exception_with_value / norvex::catch_exception.
 #pragma once
 
@@ -37,6 +38,8 @@ using MethodFn = PyObject* (*)(PyObject* self, PyObject* const* args, Py_ssize_t
 using GetterFn = PyObject* (*)(PyObject* self);
 
 namespace detail {
+
+inline Name s_dunder_new{"__new__"};
 
 struct MethodObject {
     PyObject_HEAD
@@ -328,8 +331,12 @@ private:
 // The attribute `name` from the class's own __dict__ (not its bases'): empty with no error when
 // absent, empty with the error set when the lookup failed.
 inline Ref own_class_attr(PyObject* cls, PyObject* name) {
-    PyObject* dict = reinterpret_cast<PyTypeObject*>(cls)->tp_dict;
-    return Ref::borrow(PyDict_GetItemWithError(dict, name));
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    if (type->tp_dict != nullptr) return Ref::borrow(PyDict_GetItemWithError(type->tp_dict, name));
+    // Built-in static types keep their dict in the interpreter.
+    Ref dict = Ref::steal(PyType_GetDict(type));
+    if (!dict) return {};
+    return Ref::borrow(PyDict_GetItemWithError(dict.get(), name));
 }
 
 // super().name(*args, **kw) as written in a method of `defining_class`: the first class after
@@ -382,6 +389,47 @@ template <class... A>
 inline Ref call_super(PyObject* defining_class, PyObject* self, PyObject* name, const A&... args) {
     PyObject* argv[sizeof...(A) + 1] = {detail::as_ptr(args)..., nullptr};
     return call_super_vector(defining_class, self, name, argv, sizeof...(A), nullptr);
+}
+
+// super().__new__(cls, *args, **kw) as written in the __new__ of `defining_class`: the first
+// class after it in cls.__mro__ with `__new__` in its own dict provides it (never a tp_new slot
+// called directly, which can recurse forever).
+inline Ref call_super_new_vector(PyObject* defining_class, PyObject* cls, PyObject* const* args,
+                                 size_t nargs, PyObject* kwnames) {
+    if (!PyType_Check(cls)) {
+        PyErr_SetString(PyExc_TypeError, "__new__(X): X is not a type object");
+        return {};
+    }
+    PyObject* mro = reinterpret_cast<PyTypeObject*>(cls)->tp_mro;
+    Py_ssize_t n = mro ? PyTuple_GET_SIZE(mro) : 0;
+    Py_ssize_t start = 0;
+    while (start < n && PyTuple_GET_ITEM(mro, start) != defining_class) ++start;
+    if (start == n) {
+        PyErr_SetString(PyExc_TypeError,
+                        "super(type, obj): obj must be an instance or subtype of type");
+        return {};
+    }
+    for (Py_ssize_t i = start + 1; i < n; ++i) {
+        Ref found = own_class_attr(PyTuple_GET_ITEM(mro, i), detail::s_dunder_new);
+        if (!found) {
+            if (PyErr_Occurred()) return {};
+            continue;
+        }
+        PyTypeObject* ftype = Py_TYPE(found.get());
+        Ref fn = ftype->tp_descr_get != nullptr
+                     ? Ref::steal(ftype->tp_descr_get(found.get(), nullptr, cls))
+                     : std::move(found);
+        if (!fn) return {};
+        size_t nkw = kwnames ? static_cast<size_t>(PyTuple_GET_SIZE(kwnames)) : 0;
+        std::vector<PyObject*> argv(nargs + nkw + 2);
+        argv[1] = cls;
+        for (size_t k = 0; k < nargs + nkw; ++k) argv[k + 2] = args[k];
+        return Ref::steal(PyObject_Vectorcall(fn.get(), argv.data() + 1,
+                                              (nargs + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                              kwnames));
+    }
+    PyErr_SetString(PyExc_AttributeError, "'super' object has no attribute '__new__'");
+    return {};
 }
 
 // An instance of `exc_type` with attribute `value_name` set to `value`, made through the type's
