@@ -1,0 +1,7 @@
+"""`python -m norvex`: the norvex command."""
+
+import sys
+
+from norvex.cli import main
+
+sys.exit(main())

@@ -1,0 +1,213 @@
+"""The `norvex` command: evaluate inputs given with -e, read from a file, or typed at a prompt."""
+
+import argparse
+import os
+import sys
+from collections.abc import Callable
+
+import norvex
+from norvex.core.format import FORMS
+from norvex.core.parser import IncompleteInput, SyntaxError_
+from norvex.core.symbols import BaseElement, SymbolNull
+
+HISTORY_FILE = os.path.join(os.path.expanduser("~"), ".norvex_history")
+HISTORY_LENGTH = 1000
+
+
+def _argument_parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="norvex",
+        description=(
+            "Evaluate expressions of the norvex language. With neither -e nor FILE, open a "
+            "prompt (line editing, history in ~/.norvex_history; Ctrl-C aborts an evaluation, "
+            "Ctrl-D leaves)."
+        ),
+        epilog="Example: norvex -e 'Sum[k, {k, 1, n}]' prints n (1 + n) / 2",
+    )
+    parser.add_argument(
+        "-e",
+        dest="inputs",
+        action="append",
+        default=[],
+        metavar="EXPR",
+        help="evaluate EXPR and print its result; may be repeated, all in one session",
+    )
+    parser.add_argument(
+        "file", nargs="?", metavar="FILE", help="evaluate the inputs of FILE ('-' reads stdin)"
+    )
+    parser.add_argument(
+        "--form",
+        choices=[form for form in FORMS if form in ("FullForm", "InputForm", "OutputForm")],
+        default="OutputForm",
+        help="the form results are printed in (default: OutputForm)",
+    )
+    parser.add_argument("--version", action="version", version=f"norvex {norvex.__version__}")
+    return parser
+
+
+def _print_message(text: str) -> None:
+    sys.stdout.flush()
+    print(text, file=sys.stderr, flush=True)
+
+
+def _print_syntax_error(error: SyntaxError_, source: str) -> None:
+    sys.stdout.flush()
+    print(f"norvex: {source}:", file=sys.stderr)
+    print(error, file=sys.stderr, flush=True)
+
+
+class _Runner:
+    """Evaluates parsed inputs in one session and prints each result."""
+
+    def __init__(self, form: str):
+        from norvex.session import Session
+
+        self.form = form
+        self.session = Session(on_message=_print_message)
+
+    def result_text(self, expr: BaseElement) -> str | None:
+        """The text of the evaluated `expr`, None for Null. Never raises for a bad input."""
+        try:
+            result = self.session.evaluate_expression(expr)
+            if result is SymbolNull:
+                return None
+            return self.session.format(result, self.form)
+        except KeyboardInterrupt:
+            return "$Aborted"
+        except Exception as exc:  # noqa: BLE001 - one bad input must not end the session
+            _print_message(f"General::interr: internal error: {type(exc).__name__}: {exc}")
+            return None
+
+    def run_inputs(self, inputs: list[BaseElement]) -> None:
+        for expr in inputs:
+            text = self.result_text(expr)
+            if text is not None:
+                print(text, flush=True)
+
+
+def _read_file(path: str) -> str:
+    if path == "-":
+        return sys.stdin.read()
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+def _run_batch(arguments: argparse.Namespace) -> int:
+    """-e inputs, then the file: all read and parsed first, so that bad text runs nothing."""
+    from norvex.core.parser import parse_all
+
+    sources: list[tuple[str, str]] = [
+        (f"-e input {index}", text) for index, text in enumerate(arguments.inputs, 1)
+    ]
+    if arguments.file is not None:
+        try:
+            sources.append((arguments.file, _read_file(arguments.file)))
+        except (OSError, UnicodeDecodeError) as error:
+            print(f"norvex: cannot read {arguments.file}: {error}", file=sys.stderr)
+            return 1
+    runner = _Runner(arguments.form)
+    batches = []
+    for source, text in sources:
+        try:
+            batches.append(parse_all(text, runner.session.definitions))
+        except SyntaxError_ as error:
+            _print_syntax_error(error, source)
+            return 1
+    for inputs in batches:
+        runner.run_inputs(inputs)
+    return 0
+
+
+class Prompt:
+    """The interactive loop: In[n]:= prompts, inputs over several lines while brackets are
+    open, Out[n]= results. `read_line(prompt)` gives a line or raises EOFError."""
+
+    def __init__(self, form: str, read_line: Callable[[str], str] = input):
+        self.runner = _Runner(form)
+        self.read_line = read_line
+
+    def read_input(self) -> list[BaseElement] | None:
+        """The inputs of the next complete text, None at the end of input."""
+        session = self.runner.session
+        prompt = f"In[{session.line_number + 1}]:= "
+        lines: list[str] = []
+        while True:
+            try:
+                line = self.read_line(prompt if not lines else " " * len(prompt))
+            except EOFError:
+                return None
+            lines.append(line)
+            text = "\n".join(lines)
+            try:
+                return session.parse(text)
+            except IncompleteInput:
+                continue
+            except SyntaxError_ as error:
+                print(f"{error}\n", file=sys.stderr, flush=True)
+                return []
+
+    def loop(self) -> None:
+        session = self.runner.session
+        while True:
+            try:
+                inputs = self.read_input()
+            except KeyboardInterrupt:
+                # Ctrl-C while typing drops what was typed.
+                print()
+                continue
+            if inputs is None:
+                print()
+                return
+            for expr in inputs:
+                text = self.runner.result_text(expr)
+                if text is not None:
+                    label = f"Out[{session.line_number}]= "
+                    indent = "\n" + " " * len(label)
+                    print(label + text.replace("\n", indent), flush=True)
+                print()
+
+
+def _start_line_editing() -> None:
+    try:
+        import readline
+    except ImportError:
+        return
+    readline.set_history_length(HISTORY_LENGTH)
+    try:
+        readline.read_history_file(HISTORY_FILE)
+    except OSError:
+        pass
+
+
+def _save_history() -> None:
+    try:
+        import readline
+
+        readline.write_history_file(HISTORY_FILE)
+    except (ImportError, OSError):
+        pass
+
+
+def _run_prompt(arguments: argparse.Namespace) -> int:
+    _start_line_editing()
+    print(f"norvex {norvex.__version__}  (Ctrl-D leaves, Ctrl-C aborts an evaluation)\n")
+    try:
+        Prompt(arguments.form).loop()
+    finally:
+        _save_history()
+    return 0
+
+
+def main(argv: list[str] | None = None) -> int:
+    """Run the command with `argv` (default: the process arguments); gives the exit code."""
+    arguments = _argument_parser().parse_args(argv)
+    if arguments.inputs or arguments.file is not None:
+        return _run_batch(arguments)
+    if not sys.stdin.isatty():
+        arguments.file = "-"
+        return _run_batch(arguments)
+    return _run_prompt(arguments)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
