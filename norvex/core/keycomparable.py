@@ -31,9 +31,13 @@ PATTERN_SORT_KEY_OPTIONAL = _ALL_BITS & ~_NOT_OPTIONAL
 # First item of literal patterns (atoms, expressions without blanks at their top): most specific.
 LITERAL_PATTERN_SORT_KEY = 0
 
-# Second item: what kind of pattern carries the key.
+# Second item: what kind of pattern carries the key. Keys that agree on the first two items agree
+# on the shape of the third, so that comparing two keys never compares unlike values.
 BASIC_ATOM_PATTERN_SORT_KEY = 0
 BASIC_EXPRESSION_PATTERN_SORT_KEY = 1
+ALTERNATIVES_PATTERN_SORT_KEY = 2
+VERBATIM_PATTERN_SORT_KEY = 3
+OPTIONS_PATTERN_SORT_KEY = 4
 
 
 class KeyComparable:

@@ -4,8 +4,22 @@ A pattern object answers `match(expression, pattern_context)`: for each way it m
 `pattern_context["yield_func"](vars, rest)`, with `vars` the bindings (a dict from full variable
 names to elements) and `rest` None or the pair of unmatched elements before and after the match.
 An exception raised by `yield_func` leaves `match` unchanged: that is how callers stop early.
+
+Bindings are never changed in place: a pattern that binds a variable hands on a new dict, so a
+caller that goes on after a failed branch still holds the bindings it had.
+
+The expression pattern drives its elements. Each element pattern says by `get_match_count` how
+many elements it takes; a run of several (or none) is offered as one `Sequence[...]` candidate,
+an omitted argument as `Sequence[]`, with "head", "element_index" and "element_count" in the
+context so that `Optional` can find the default of that argument. Heads with the attribute
+`Orderless` let the pattern elements take the elements in any order, heads with `Flat` let a
+single-element pattern take a run of elements wrapped in the head (`Plus[a, b]`), and with
+`fully` false a `Flat` pattern may match a part of the expression, the rest being reported.
 """
 
+from itertools import combinations
+
+from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ONE_IDENTITY, A_ORDERLESS
 from norvex.core.expression import Expression
 from norvex.core.keycomparable import (
     BASIC_ATOM_PATTERN_SORT_KEY,
@@ -34,13 +48,17 @@ class BasePattern:
 
     @staticmethod
     def create(expr, attributes=None, evaluation=None) -> "BasePattern":
-        """The pattern object for `expr`."""
+        """The pattern object for `expr`.
+
+        A builtin pattern head with the wrong number of elements (`Blank[a, b]`) or a form its
+        class refuses (`Pattern[1, _]`) is no pattern: the expression is matched literally.
+        """
         if isinstance(expr, Atom):
             return AtomPattern(expr, evaluation)
         head = expr.head
         if type(head) is Symbol:
             cls = pattern_objects.get(head.name)
-            if cls is not None:
+            if cls is not None and _is_well_formed(cls, expr):
                 return cls(expr, evaluation=evaluation)
         return ExpressionPattern(expr, attributes, evaluation)
 
@@ -62,6 +80,14 @@ class BasePattern:
 
     def __repr__(self) -> str:
         return f"<{type(self).__name__}: {self.expr}>"
+
+
+def _is_well_formed(cls, expr) -> bool:
+    counts = getattr(cls, "arg_counts", None)
+    if counts is not None and len(expr.elements) not in counts:
+        return False
+    check = getattr(cls, "is_well_formed", None)
+    return check is None or check(expr)
 
 
 class AtomPattern(BasePattern):
@@ -86,14 +112,60 @@ def sequence_of(items) -> Expression:
     return run
 
 
+def takes_single_element_only(pattern, head) -> bool:
+    """Whether `pattern` can never match an expression with head `head`.
+
+    Under a `Flat` head such a pattern element is offered single elements only, not runs
+    wrapped in the head, which spares the matcher most of its work on sums and products.
+    """
+    while True:
+        cls = type(pattern)
+        if cls is AtomPattern:
+            return True
+        if cls is ExpressionPattern:
+            literal = pattern.literal_head
+            return literal is not None and literal is not head
+        inner = getattr(pattern, "single_element_inner", None)
+        if inner is None:
+            break
+        pattern = inner
+    # A blank with a head takes only elements with that head.
+    if pattern.get_head_name() == "System`Blank":
+        required = getattr(pattern, "head", None)
+        return required is not None and required is not head
+    return False
+
+
 class ExpressionPattern(BasePattern):
     """A compound pattern `h[p1, p2, ...]`: its head and elements are patterns in turn."""
 
     def __init__(self, expr, attributes=None, evaluation=None):
         self.expr = expr
         self.attributes = attributes
-        self.head = BasePattern.create(expr.head, evaluation=evaluation)
-        self.elements = [BasePattern.create(e, evaluation=evaluation) for e in expr.elements]
+        head = expr.head
+        self.head = head_pattern = BasePattern.create(head, evaluation=evaluation)
+        # The head atom when the head pattern is literal: then the head is compared, not matched.
+        literal = getattr(head_pattern, "literal_atom", None)
+        if type(head_pattern) is AtomPattern:
+            literal = head
+        self.literal_head = literal
+        self.head_name = literal.name if type(literal) is Symbol else None
+        self.elements = elements = [
+            BasePattern.create(e, evaluation=evaluation) for e in expr.elements
+        ]
+        self.bounds = bounds = [element.get_match_count() for element in elements]
+        # least number of elements the pattern elements from i on need
+        least_after = [0] * (len(elements) + 1)
+        for i in range(len(elements) - 1, -1, -1):
+            least_after[i] = least_after[i + 1] + bounds[i][0]
+        self.least_after = least_after
+        self.most_total = (
+            None if any(most is None for _, most in bounds) else sum(most for _, most in bounds)
+        )
+        self.can_omit = any(bound == (0, 1) for bound in bounds)
+        # Which elements may take a run wrapped in the head when the head is Flat.
+        self.no_runs = [False] * len(elements)
+        self.run_takers = [not takes_single_element_only(e, literal) for e in elements]
 
     @property
     def pattern_precedence(self) -> tuple:
@@ -104,17 +176,63 @@ class ExpressionPattern(BasePattern):
             tuple(element.pattern_precedence for element in self.elements),
         )
 
+    def head_attributes(self, evaluation) -> int:
+        """The attributes of the head symbol; looked up at match time, so later changes count."""
+        attributes = self.attributes
+        if attributes is not None:
+            return attributes
+        name = self.head_name
+        if name is None or evaluation is None:
+            return A_NO_ATTRIBUTES
+        definitions = getattr(evaluation, "definitions", None)
+        if definitions is None:
+            return A_NO_ATTRIBUTES
+        return definitions.get_attributes(name)
+
     def match(self, expression, pattern_context) -> None:
-        if not isinstance(expression, Expression):
-            return
-        yield_func = pattern_context["yield_func"]
         evaluation = pattern_context["evaluation"]
+        literal = self.literal_head
+        if literal is None:
+            if isinstance(expression, Expression):
+                self._match_head(expression, pattern_context)
+            return
+        if isinstance(expression, Expression):
+            head = expression.head
+            if head is literal or (type(literal) is not Symbol and literal.sameQ(head)):
+                self.match_elements(
+                    expression.elements,
+                    head,
+                    pattern_context["vars_dict"],
+                    pattern_context["yield_func"],
+                    evaluation,
+                    self.head_attributes(evaluation),
+                    pattern_context.get("fully", True),
+                )
+                return
+        if self.can_omit and self.head_attributes(evaluation) & A_ONE_IDENTITY:
+            # h[x_, y_.] with OneIdentity matches a lone x: the other elements take defaults.
+            self._match_sequence(
+                (expression,),
+                literal,
+                pattern_context["vars_dict"],
+                pattern_context["yield_func"],
+                evaluation,
+                False,
+                False,
+            )
+
+    def _match_head(self, expression, pattern_context) -> None:
+        evaluation = pattern_context["evaluation"]
+        yield_func = pattern_context["yield_func"]
+        fully = pattern_context.get("fully", True)
+        items = expression.elements
+        head = expression.head
 
         def match_elements(vars_dict, _rest):
-            self._match_elements(expression, vars_dict, yield_func, evaluation)
+            self.match_elements(items, head, vars_dict, yield_func, evaluation, 0, fully)
 
         self.head.match(
-            expression.head,
+            head,
             {
                 "yield_func": match_elements,
                 "vars_dict": pattern_context["vars_dict"],
@@ -123,52 +241,185 @@ class ExpressionPattern(BasePattern):
             },
         )
 
-    def _match_elements(self, expression, vars_dict, yield_func, evaluation) -> None:
+    def match_elements(
+        self, items, head, vars_dict, yield_func, evaluation, attributes, fully
+    ) -> None:
+        """Report every way the element patterns match `items`, the elements of `head[...]`."""
+        flat = attributes & A_FLAT
+        if attributes & A_ORDERLESS:
+            match = self._match_orderless
+        else:
+            match = self._match_sequence
+        if flat and not fully:
+            # Whole matches first (they are what one expects of x_ + y_), then the parts.
+            match(items, head, vars_dict, yield_func, evaluation, True, False)
+            match(items, head, vars_dict, yield_func, evaluation, True, True)
+        else:
+            match(items, head, vars_dict, yield_func, evaluation, flat, False)
+
+    def _match_sequence(self, items, head, vars_dict, yield_func, evaluation, flat, part) -> None:
+        # The elements in their order. With `part`, only matches of a proper run are reported,
+        # with the elements before and after it as the rest.
         patterns = self.elements
-        items = expression.elements
-        head = expression.head
+        bounds = self.bounds
+        least_after = self.least_after
         count = len(patterns)
-        bounds = [p.get_match_count(vars_dict) for p in patterns]
-        # least number of elements the patterns from i on need
-        needed = [0] * (count + 1)
-        for i in range(count - 1, -1, -1):
-            needed[i] = needed[i + 1] + bounds[i][0]
-        if needed[0] > len(items):
+        n = len(items)
+        if least_after[0] > n:
             return
+        if not flat and not part and self.most_total is not None and self.most_total < n:
+            return
+        wraps = self.run_takers if flat else self.no_runs
+        start = 0
 
         def step(i, position, bindings):
             if i == count:
-                if position == len(items):
+                if part:
+                    if position > start and (start > 0 or position < n):
+                        yield_func(bindings, (items[:start], items[position:]))
+                elif position == n:
                     yield_func(bindings, None)
                 return
-            least, most = bounds[i]
-            room = len(items) - position - needed[i + 1]
-            longest = room if most is None else min(most, room)
-            lengths = range(least, longest + 1)
-            if most == 1:
-                lengths = reversed(lengths)  # an optional element takes its argument if it can
             pattern = patterns[i]
-
-            for length in lengths:
-                if most == 1 and length == 1:
-                    candidate = items[position]
+            least, most = bounds[i]
+            room = n - position - least_after[i + 1]
+            if room < least:
+                return
+            if most == 1 and least == 1 and not wraps[i]:
+                candidate = items[position]
+                if type(pattern) is AtomPattern:
+                    if candidate.sameQ(pattern.expr):
+                        step(i + 1, position + 1, bindings)
+                    return
+                lengths = (1,)
+            else:
+                if wraps[i] and most == 1:
+                    most = None  # a single-element pattern takes a run under a Flat head
+                longest = room if most is None else min(most, room)
+                if i == count - 1 and not part:
+                    # the last pattern element takes all that is left
+                    rest_length = n - position
+                    if rest_length < least or rest_length > longest:
+                        return
+                    lengths = (rest_length,)
+                elif most == 1:
+                    lengths = range(longest, least - 1, -1)  # an optional takes its argument first
                 else:
-                    candidate = sequence_of(items[position : position + length])
+                    lengths = range(least, longest + 1)
+            context = {
+                "yield_func": None,
+                "vars_dict": bindings,
+                "evaluation": evaluation,
+                "fully": True,
+                "head": head,
+                "element_index": i + 1,
+                "element_count": count,
+            }
+            single = most == 1 or wraps[i]
+            for length in lengths:
                 after = position + length
-                pattern.match(
-                    candidate,
-                    {
-                        "yield_func": lambda vars_, rest, _after=after: step(i + 1, _after, vars_),
-                        "vars_dict": bindings,
-                        "evaluation": evaluation,
-                        "fully": True,
-                        "head": head,
-                        "element_index": i + 1,
-                        "element_count": count,
-                    },
+                if length == 1 and single:
+                    candidate = items[position]
+                elif wraps[i] and length > 1:
+                    candidate = Expression(head, *items[position:after])
+                else:
+                    candidate = sequence_of(items[position:after])
+                context["yield_func"] = lambda vars_, _rest, _after=after: step(
+                    i + 1, _after, vars_
                 )
+                pattern.match(candidate, context)
 
-        step(0, 0, vars_dict)
+        if not part:
+            step(0, 0, vars_dict)
+            return
+        for start in range(n):
+            step(0, start, vars_dict)
+
+    def _match_orderless(self, items, head, vars_dict, yield_func, evaluation, flat, part) -> None:
+        # The pattern elements in their order, each taking any of the elements not yet taken.
+        # With `part`, matches that leave elements over report them as the rest.
+        patterns = self.elements
+        bounds = self.bounds
+        least_after = self.least_after
+        count = len(patterns)
+        n = len(items)
+        if least_after[0] > n:
+            return
+        if not flat and self.most_total is not None and self.most_total < n:
+            return
+        wraps = self.run_takers if flat else self.no_runs
+
+        def step(i, taken, left, bindings):
+            if i == count:
+                if left == 0:
+                    if not part:
+                        yield_func(bindings, None)
+                elif part and left < n:
+                    rest = tuple(items[k] for k in range(n) if not taken >> k & 1)
+                    yield_func(bindings, ((), rest))
+                return
+            pattern = patterns[i]
+            least, most = bounds[i]
+            room = left - least_after[i + 1]
+            if room < least:
+                return
+            free = [k for k in range(n) if not taken >> k & 1]
+            last = i == count - 1 and not part
+            if most == 1 and least == 1 and not wraps[i]:
+                if last and left != 1:
+                    return
+                if type(pattern) is AtomPattern:
+                    literal = pattern.expr
+                    for k in free:
+                        if items[k].sameQ(literal):
+                            step(i + 1, taken | 1 << k, left - 1, bindings)
+                    return
+                sizes = (1,)
+            else:
+                if wraps[i] and most == 1:
+                    most = None
+                longest = room if most is None else min(most, room)
+                if last:
+                    if left < least or left > longest:
+                        return
+                    sizes = (left,)
+                elif most == 1:
+                    sizes = range(longest, least - 1, -1)
+                else:
+                    sizes = range(least, longest + 1)
+            context = {
+                "yield_func": None,
+                "vars_dict": bindings,
+                "evaluation": evaluation,
+                "fully": True,
+                "head": head,
+                "element_index": i + 1,
+                "element_count": count,
+            }
+            single = most == 1 or wraps[i]
+            for size in sizes:
+                if size == 1 and single:
+                    for k in free:
+                        context["yield_func"] = lambda vars_, _rest, _taken=taken | 1 << k: step(
+                            i + 1, _taken, left - 1, vars_
+                        )
+                        pattern.match(items[k], context)
+                    continue
+                for chosen in combinations(free, size):
+                    run = [items[k] for k in chosen]
+                    if wraps[i] and size > 1:
+                        candidate = Expression(head, *run)
+                    else:
+                        candidate = sequence_of(run)
+                    mask = taken
+                    for k in chosen:
+                        mask |= 1 << k
+                    context["yield_func"] = lambda vars_, _rest, _taken=mask, _left=left - size: (
+                        step(i + 1, _taken, _left, vars_)
+                    )
+                    pattern.match(candidate, context)
+
+        step(0, 0, n, vars_dict)
 
 
 def register_pattern_objects() -> None:
