@@ -163,8 +163,7 @@ class Prompt:
                 if text is not None:
                     label = f"Out[{session.line_number}]= "
                     indent = "\n" + " " * len(label)
-                    print(label + text.replace("\n", indent), flush=True)
-                print()
+                    print(label + text.replace("\n", indent) + "\n", flush=True)
 
 
 def _start_line_editing() -> None:

@@ -1,0 +1,157 @@
+"""The norvex command, run as a user runs it: a subprocess with arguments, files and stdin."""
+
+import subprocess
+import sys
+
+import pytest
+
+import norvex
+from norvex.cli import Prompt
+
+
+def norvex_command(*arguments: str, stdin: str = "") -> subprocess.CompletedProcess:
+    return subprocess.run(
+        [sys.executable, "-m", "norvex", *arguments],
+        input=stdin,
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
+
+
+def test_version():
+    done = norvex_command("--version")
+    assert done.returncode == 0
+    assert done.stdout == f"norvex {norvex.__version__}\n"
+    assert norvex.__version__ == "0.1.0"
+
+
+def test_help_names_the_options():
+    done = norvex_command("--help")
+    assert done.returncode == 0
+    for option in ("-e EXPR", "--form", "FILE", "--version"):
+        assert option in done.stdout
+
+
+def test_each_input_prints_its_result_and_null_prints_nothing():
+    done = norvex_command("-e", "x = f[a]", "-e", "x;", "-e", "{x, x}")
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout == "f[a]\n{f[a], f[a]}\n"
+
+
+def test_sum_at_the_command_line():
+    done = norvex_command("-e", "Sum[k, {k, 1, n}]")
+    assert done.stdout == "n (1 + n) / 2\n"
+    assert done.returncode == 0
+
+
+@pytest.mark.parametrize(
+    "form, expected",
+    [
+        ("OutputForm", "{integer, x_}\n"),
+        ("InputForm", '{"integer", x_}\n'),
+        ("FullForm", 'List["integer", Pattern[x, Blank[]]]\n'),
+    ],
+)
+def test_form_option(form, expected):
+    done = norvex_command("--form", form, "-e", '{"integer", x_}')
+    assert done.stdout == expected
+    assert done.returncode == 0
+
+
+def test_file_inputs_run_in_one_session(tmp_path):
+    script = tmp_path / "inputs.nv"
+    script.write_text("y = g[1];\n(* a comment *)\nh[y,\n  y]\n{%, %%}\n")
+    done = norvex_command(str(script))
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout == "h[g[1], g[1]]\n{h[g[1], g[1]], Null}\n"
+
+
+def test_percent_names_earlier_results():
+    done = norvex_command("-e", "f[1]", "-e", "g[2]", "-e", "{%, %%, %1}")
+    assert done.stdout == "f[1]\ng[2]\n{g[2], f[1], f[1]}\n"
+
+
+def test_stdin_is_read_as_a_file_when_it_is_not_a_terminal():
+    done = norvex_command(stdin='StringJoin["a", "b"]\nf[x]\n')
+    assert done.stdout == "ab\nf[x]\n"
+    assert done.returncode == 0
+
+
+def test_messages_go_to_stderr():
+    done = norvex_command("-e", "Message[Infinity::indet, x]; 1")
+    assert done.stdout == "1\n"
+    assert done.stderr == "Infinity::indet: Indeterminate expression x encountered.\n"
+    assert done.returncode == 0
+
+
+def test_syntax_error_shows_position_and_nothing_runs():
+    done = norvex_command("-e", "f[1]", "-e", "g[x]] + 1")
+    assert done.returncode == 1
+    assert done.stdout == ""
+    assert done.stderr == (
+        'norvex: -e input 2:\nSyntax error at line 1, column 5: unexpected "]"\ng[x]] + 1\n    ^\n'
+    )
+
+
+def test_syntax_error_in_a_file_names_the_file_and_line(tmp_path):
+    script = tmp_path / "broken.nv"
+    script.write_text("a = 1\nf[a,\n  b\n")
+    done = norvex_command(str(script))
+    assert done.returncode == 1
+    assert done.stderr.startswith(f"norvex: {script}:\nSyntax error at line 2, column 2:")
+    assert '"[" is not closed' in done.stderr
+
+
+def test_unreadable_file():
+    done = norvex_command("/nonexistent/inputs.nv")
+    assert done.returncode == 1
+    assert done.stderr.startswith("norvex: cannot read /nonexistent/inputs.nv:")
+
+
+def test_unknown_form_is_a_usage_error():
+    done = norvex_command("--form", "TeXForm", "-e", "1")
+    assert done.returncode == 2
+    assert "invalid choice: 'TeXForm'" in done.stderr
+
+
+class Typed:
+    """Lines typed at the prompt; KeyboardInterrupt stands for Ctrl-C, the end for Ctrl-D."""
+
+    def __init__(self, *lines):
+        self.lines = list(lines)
+        self.prompts: list[str] = []
+
+    def __call__(self, prompt: str) -> str:
+        self.prompts.append(prompt)
+        if not self.lines:
+            raise EOFError
+        line = self.lines.pop(0)
+        if line is KeyboardInterrupt:
+            raise KeyboardInterrupt
+        return line
+
+
+def test_prompt_numbers_inputs_and_continues_open_brackets(capsys):
+    typed = Typed("f[x,", "  y]", "a;", "", "f[x]]", "{%1, %}")
+    Prompt("OutputForm", typed).loop()
+    out, err = capsys.readouterr()
+    assert typed.prompts == [
+        "In[1]:= ",
+        "        ",
+        "In[2]:= ",
+        "In[3]:= ",
+        "In[3]:= ",
+        "In[3]:= ",
+        "In[4]:= ",
+    ]
+    assert out == "Out[1]= f[x, y]\n\nOut[3]= {f[x, y], Null}\n\n\n"
+    assert 'unexpected "]"' in err
+
+
+def test_ctrl_c_while_typing_drops_the_line(capsys):
+    typed = Typed("f[x,", KeyboardInterrupt, "g[1]")
+    Prompt("InputForm", typed).loop()
+    out, _ = capsys.readouterr()
+    assert "Out[1]= g[1]\n" in out
+    assert "f[x" not in out
