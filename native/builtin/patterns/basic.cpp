@@ -1,0 +1,483 @@
+// norvex.builtin.patterns.basic: the blanks _, __ and ___ (Blank, BlankSequence,
+// BlankNullSequence), each a builtin definition and a pattern object of the matcher.
+//
+// `match` runs for every candidate the matcher tries, so it looks up nothing by name that is
+// known at load: the key strings are interned, the sort keys are held here, and the questions
+// asked of the candidate go through the host accessors' direct routes.
+#include "norvex/norvex.hpp"
+
+namespace {
+
+using norvex::Ref;
+namespace host = norvex::host;
+
+norvex::Name s_expression{"expression"};
+norvex::Name s_elements{"elements"};
+norvex::Name s_instance{"_instance"};
+norvex::Name s_init{"init"};
+norvex::Name s_expr{"expr"};
+norvex::Name s_head{"head"};
+norvex::Name s_evaluation{"evaluation"};
+norvex::Name s_vars_dict{"vars_dict"};
+norvex::Name s_yield_func{"yield_func"};
+norvex::Name s_element_order{"element_order"};
+norvex::Name s_pattern_precedence{"pattern_precedence"};
+norvex::Name s_optimize{"optimize"};
+norvex::Name s_sequence_name{"System`Sequence"};
+
+const char* const kModule = "norvex.builtin.patterns.basic";
+
+// Set at exec and kept for the life of the process (the module is initialised once).
+PyObject* blank_base = nullptr;  // _Blank
+PyObject* init_kwnames = nullptr;  // ("evaluation",)
+PyObject* basic_atom_key = nullptr;
+PyObject* count_one_or_more = nullptr;   // (1, None)
+PyObject* count_zero_or_more = nullptr;  // (0, None)
+
+// The first precedence component of each blank: with a head, and without.
+struct PrecedenceKeys {
+    PyObject* with_head = nullptr;
+    PyObject* general = nullptr;
+};
+PrecedenceKeys blank_keys, sequence_keys, null_sequence_keys;
+
+norvex::Signature<2> sig_init{"init",
+                              {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
+norvex::Signature<2> sig_match{"match",
+                               {{{"expression"}, {"pattern_context", norvex::ArgType::Dict}}}};
+norvex::Signature<1> sig_get_match_count{
+    "get_match_count", {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
+
+// The candidate and the context of a match call, the context checked to be exactly a dict.
+bool parse_match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject*& expression,
+                 PyObject*& context) {
+    if (kwnames == nullptr && nargs == 2) {
+        if (!PyDict_CheckExact(args[1])) {
+            norvex::raise_arg_type_error("pattern_context", "dict", args[1]);
+            return false;
+        }
+        expression = args[0];
+        context = args[1];
+        return true;
+    }
+    norvex::Args<2> a;
+    if (!sig_match.parse(args, nargs, kwnames, a)) return false;
+    expression = a[0];
+    context = a[1];
+    return true;
+}
+
+// context[key], owned: KeyError naming the key when absent.
+Ref required_key(PyObject* context, PyObject* key) {
+    PyObject* value = PyDict_GetItemWithError(context, key);
+    if (value == nullptr) {
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key);
+        return {};
+    }
+    return Ref::borrow(value);
+}
+
+// The two keys every blank reads, in the order it reads them.
+bool read_context(PyObject* context, Ref& vars_dict, Ref& yield_func) {
+    vars_dict = required_key(context, s_vars_dict);
+    if (!vars_dict) return false;
+    yield_func = required_key(context, s_yield_func);
+    return static_cast<bool>(yield_func);
+}
+
+// yield_func(vars_dict, None); its result carries no meaning.
+PyObject* report_match(const Ref& yield_func, const Ref& vars_dict) {
+    Ref result = norvex::call(yield_func.get(), vars_dict, Py_None);
+    if (!result) return nullptr;
+    Py_RETURN_NONE;
+}
+
+// --- _Blank ------------------------------------------------------------------------------------
+
+PyObject* super_new(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return norvex::call_super_new_vector(blank_base, args[0], args + 1,
+                                         static_cast<size_t>(nargs - 1), kwnames)
+        .release();
+}
+
+// Whether the builtin framework is making its definition object: expression=False by identity.
+bool framework_construction(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (kwnames == nullptr) return false;
+    Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < nkw; ++k) {
+        PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+        if (key == s_expression.get() ||
+            (PyUnicode_Check(key) && PyUnicode_Compare(key, s_expression) == 0)) {
+            return args[nargs + k] == Py_False;
+        }
+    }
+    return false;
+}
+
+int assertions_enabled() {
+    PyObject* flags = PySys_GetObject("flags");  // borrowed
+    if (flags == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "sys.flags is missing");
+        return -1;
+    }
+    Ref optimize = norvex::getattr(flags, s_optimize);
+    if (!optimize) return -1;
+    int off = PyObject_IsTrue(optimize.get());
+    return off < 0 ? -1 : !off;
+}
+
+// __new__(cls, *args, **kwargs): element-less blanks are made once per class and handed out
+// again; blanks with a head are made anew.
+PyObject* blank_new(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    if (nargs < 1) {
+        PyErr_SetString(PyExc_TypeError, "_Blank.__new__(): not enough arguments");
+        return nullptr;
+    }
+    if (framework_construction(args, nargs, kwnames)) return super_new(args, nargs, kwnames);
+    PyObject* cls = args[0];
+    if (nargs < 2) {
+        PyErr_SetString(PyExc_IndexError, "tuple index out of range");
+        return nullptr;
+    }
+    Ref elements = host::elements(args[1]);
+    if (!elements) return nullptr;
+    Py_ssize_t num_elem = PyObject_Size(elements.get());
+    if (num_elem < 0) return nullptr;
+    if (num_elem > 1) {
+        int check = assertions_enabled();
+        if (check < 0) return nullptr;
+        if (check) {
+            Ref text = Ref::steal(PyUnicode_FromFormat("%S should have at most an element.", cls));
+            if (text) PyErr_SetObject(PyExc_AssertionError, text.get());
+            return nullptr;
+        }
+    }
+    if (num_elem != 0) return super_new(args, nargs, kwnames);
+    Ref cached = norvex::getattr(cls, s_instance);
+    if (!cached) return nullptr;
+    if (cached.get() == Py_None) {
+        Ref made = Ref::steal(super_new(args, nargs, kwnames));
+        if (!made || PyObject_SetAttr(cls, s_instance, made.get()) < 0) return nullptr;
+        cached = norvex::getattr(cls, s_instance);
+    }
+    return cached.release();
+}
+
+// init(self, expr, evaluation=None): the base sets expr and elements; the head is kept raw.
+PyObject* blank_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<2> a;
+    if (!sig_init.parse(args, nargs, kwnames, a)) return nullptr;
+    PyObject* expr = a[0];
+    PyObject* argv[] = {expr, a[1]};
+    Ref done = norvex::call_super_vector(blank_base, self, s_init, argv, 1, init_kwnames);
+    if (!done) return nullptr;
+    Ref elements = host::elements(expr);
+    if (!elements) return nullptr;
+    int non_empty = PyObject_IsTrue(elements.get());
+    if (non_empty < 0) return nullptr;
+    Ref head = non_empty ? Ref::steal(PySequence_GetItem(elements.get(), 0)) : Ref::borrow(Py_None);
+    if (!head || PyObject_SetAttr(self, s_head, head.get()) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
+// --- shared by the three blanks ----------------------------------------------------------------
+
+PyObject* expr_element_order(PyObject* self, bool must_be_tuple) {
+    Ref expr = norvex::getattr(self, s_expr);
+    if (!expr) return nullptr;
+    Ref order = norvex::getattr(expr.get(), s_element_order);
+    if (!order) return nullptr;
+    if (must_be_tuple && order.get() != Py_None && !PyTuple_CheckExact(order.get())) {
+        PyErr_Format(PyExc_TypeError, "Expected tuple, got %.200s", Py_TYPE(order.get())->tp_name);
+        return nullptr;
+    }
+    return order.release();
+}
+
+PyObject* element_order_any(PyObject* self) { return expr_element_order(self, false); }
+PyObject* element_order_tuple(PyObject* self) { return expr_element_order(self, true); }
+
+// (first key, BASIC_ATOM_PATTERN_SORT_KEY, precedences of the element patterns)
+PyObject* precedence(PyObject* self, const PrecedenceKeys& keys) {
+    Ref elements = norvex::getattr(self, s_elements);
+    if (!elements) return nullptr;
+    int non_empty = PyObject_IsTrue(elements.get());
+    if (non_empty < 0) return nullptr;
+    Ref items = Ref::steal(PySequence_Fast(elements.get(), "elements must be iterable"));
+    if (!items) return nullptr;
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
+    Ref inner = Ref::steal(PyTuple_New(n));
+    if (!inner) return nullptr;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), i));
+        PyObject* p = norvex::getattr(item.get(), s_pattern_precedence).release();
+        if (p == nullptr) return nullptr;
+        PyTuple_SET_ITEM(inner.get(), i, p);
+    }
+    return PyTuple_Pack(3, non_empty ? keys.with_head : keys.general, basic_atom_key, inner.get());
+}
+
+template <const PrecedenceKeys* Keys>
+PyObject* precedence_of(PyObject* self) {
+    return precedence(self, *Keys);
+}
+
+// get_match_count(self, vars_dict=None): vars_dict a dict or None, and not used.
+template <PyObject** Counts>
+PyObject* sequence_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames) {
+    PyObject* vars_dict = Py_None;
+    if (kwnames != nullptr || nargs != 1) {
+        if (!(kwnames == nullptr && nargs == 0)) {
+            norvex::Args<1> a;
+            if (!sig_get_match_count.parse(args, nargs, kwnames, a)) return nullptr;
+            vars_dict = a[0];
+        }
+    } else {
+        vars_dict = args[0];
+    }
+    if (vars_dict != Py_None && !PyDict_CheckExact(vars_dict)) {
+        norvex::raise_arg_type_error("vars_dict", "dict", vars_dict);
+        return nullptr;
+    }
+    return Py_NewRef(*Counts);
+}
+
+// --- Blank -------------------------------------------------------------------------------------
+
+PyObject* blank_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject *expression, *context;
+    if (!parse_match(args, nargs, kwnames, expression, context)) return nullptr;
+    Ref vars_dict, yield_func;
+    if (!read_context(context, vars_dict, yield_func)) return nullptr;
+    int empty = host::has_form(expression, s_sequence_name, 0);
+    if (empty < 0) return nullptr;
+    if (empty) Py_RETURN_NONE;
+    Ref head = norvex::getattr(self, s_head);
+    if (!head) return nullptr;
+    if (head.get() != Py_None) {
+        Ref candidate_head = host::get_head(expression);
+        if (!candidate_head) return nullptr;
+        int same = host::sameQ(candidate_head.get(), head.get());
+        if (same < 0) return nullptr;
+        if (!same) Py_RETURN_NONE;
+    }
+    return report_match(yield_func, vars_dict);
+}
+
+// --- BlankSequence and BlankNullSequence -------------------------------------------------------
+
+// `a != b` reduced by the truth test: 1/0, -1 on error.
+int heads_differ(PyObject* a, PyObject* b) {
+    Ref result = Ref::steal(PyObject_RichCompare(a, b, Py_NE));
+    if (!result) return -1;
+    if (result.get() == Py_True) return 1;
+    if (result.get() == Py_False) return 0;
+    return PyObject_IsTrue(result.get());
+}
+
+template <bool NonEmpty>
+PyObject* sequence_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
+    PyObject *expression, *context;
+    if (!parse_match(args, nargs, kwnames, expression, context)) return nullptr;
+    Ref vars_dict, yield_func;
+    if (!read_context(context, vars_dict, yield_func)) return nullptr;
+    Ref run = host::get_sequence(expression);
+    if (!run) return nullptr;
+    Py_ssize_t length = PyTuple_GET_SIZE(run.get());
+    if (NonEmpty && length == 0) Py_RETURN_NONE;
+    Ref head = norvex::getattr(self, s_head);
+    if (!head) return nullptr;
+    int has_head = head.get() == Py_None ? 0 : PyObject_IsTrue(head.get());
+    if (has_head < 0) return nullptr;
+    if (has_head) {
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            Ref element_head = host::get_head(PyTuple_GET_ITEM(run.get(), i));
+            if (!element_head) return nullptr;
+            int differ = heads_differ(element_head.get(), head.get());
+            if (differ < 0) return nullptr;
+            if (differ) Py_RETURN_NONE;
+        }
+    }
+    return report_match(yield_func, vars_dict);
+}
+
+// --- class texts -------------------------------------------------------------------------------
+
+const char* const kBlankDoc =
+    "Blank[] and _ stand for any single expression in a pattern.\n"
+    "Blank[h] and _h stand for any expression whose head is h.\n"
+    "\n"
+    ">> MatchQ[a + b, _]\n"
+    " = True\n"
+    ">> MatchQ[42, _Integer]\n"
+    " = True\n"
+    ">> MatchQ[1.0, _Integer]\n"
+    " = False\n"
+    ">> {42, 1.0, x} /. {_Integer -> \"integer\", _Real -> \"real\"} // InputForm\n"
+    " = {\"integer\", \"real\", x}\n"
+    "A single blank takes exactly one element:\n"
+    ">> MatchQ[f[1, 2], f[_]]\n"
+    " = False\n";
+
+const char* const kBlankNullSequenceDoc =
+    "BlankNullSequence[] and ___ stand for any sequence of expression elements in a pattern,\n"
+    "the empty sequence included.\n"
+    "BlankNullSequence[h] and ___h stand for any sequence of elements all of which have head h.\n"
+    "BlankNullSequence is like BlankSequence, except that it also matches an empty sequence.\n"
+    "\n"
+    ">> MatchQ[f[], f[___]]\n"
+    " = True\n";
+
+const char* const kBlankSequenceDoc =
+    "BlankSequence[] and __ stand for any non-empty sequence of expression elements in a\n"
+    "pattern.\n"
+    "BlankSequence[h] and __h stand for any sequence of elements all of which have head h.\n"
+    "A named BlankSequence pattern captures its elements as a Sequence object.\n"
+    "\n"
+    ">> MatchQ[f[1, 2, 3], f[__]]\n"
+    " = True\n"
+    ">> MatchQ[f[], f[__]]\n"
+    " = False\n"
+    ">> MatchQ[f[1, 2, 3], f[__Integer]]\n"
+    " = True\n"
+    ">> MatchQ[f[1, 2.0, 3], f[__Integer]]\n"
+    " = False\n"
+    ">> f[1, 2, 3] /. f[x__] -> x\n"
+    " = Sequence[1, 2, 3]\n";
+
+// The display rules of a blank written `text`: "MakeBoxes[Verbatim[Name][], ...]" -> "\"text\"".
+Ref display_rules(const char* name, const char* text) {
+    const char* forms = "f:StandardForm|TraditionalForm|OutputForm|InputForm";
+    Ref rules = Ref::steal(PyDict_New());
+    if (!rules) return rules;
+    Ref bare_pattern =
+        Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][], %s]", name, forms));
+    Ref bare_text = Ref::steal(PyUnicode_FromFormat("\"%s\"", text));
+    Ref head_pattern = Ref::steal(
+        PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][head_Symbol], %s]", name, forms));
+    Ref head_text = Ref::steal(PyUnicode_FromFormat("\"%s\" <> MakeBoxes[head, f]", text));
+    if (!bare_pattern || !bare_text || !head_pattern || !head_text ||
+        PyDict_SetItem(rules.get(), bare_pattern.get(), bare_text.get()) < 0 ||
+        PyDict_SetItem(rules.get(), head_pattern.get(), head_text.get()) < 0) {
+        return {};
+    }
+    return rules;
+}
+
+Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
+
+// --- module ------------------------------------------------------------------------------------
+
+// `from module import name` into the module namespace, as `as_name`; the value is returned
+// borrowed from the module.
+PyObject* import_into(PyObject* module, const char* from, const char* name,
+                      const char* as_name = nullptr) {
+    Ref value = norvex::import_from(from, name);
+    if (!value || PyModule_AddObjectRef(module, as_name ? as_name : name, value.get()) < 0) {
+        return nullptr;
+    }
+    return value.get();  // the module keeps it
+}
+
+// Keeps a value for the life of the process.
+PyObject* keep(PyObject* value) { return Py_XNewRef(value); }
+
+int exec_basic(PyObject* module) {
+    PyObject* abc = import_into(module, "abc", "ABC");
+    if (!abc || !import_into(module, "typing", "Optional", "OptionalType")) return -1;
+    PyObject* pattern_object = import_into(module, "norvex.core.builtin", "PatternObject");
+    if (!pattern_object || !import_into(module, "norvex.core.evaluation", "Evaluation") ||
+        !import_into(module, "norvex.core.expression", "Expression")) {
+        return -1;
+    }
+    const char* keys = "norvex.core.keycomparable";
+    basic_atom_key = keep(import_into(module, keys, "BASIC_ATOM_PATTERN_SORT_KEY"));
+    blank_keys.general = keep(import_into(module, keys, "BLANK_GENERAL_PATTERN_SORT_KEY"));
+    blank_keys.with_head = keep(import_into(module, keys, "BLANK_WITH_PATTERN_PATTERN_SORT_KEY"));
+    null_sequence_keys.general =
+        keep(import_into(module, keys, "BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY"));
+    null_sequence_keys.with_head =
+        keep(import_into(module, keys, "BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY"));
+    sequence_keys.general =
+        keep(import_into(module, keys, "BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY"));
+    sequence_keys.with_head =
+        keep(import_into(module, keys, "BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY"));
+    if (!basic_atom_key || !blank_keys.general || !blank_keys.with_head ||
+        !null_sequence_keys.general || !null_sequence_keys.with_head || !sequence_keys.general ||
+        !sequence_keys.with_head) {
+        return -1;
+    }
+    if (!import_into(module, "norvex.core.symbols", "BaseElement")) return -1;
+    if (host::bind() < 0) return -1;
+
+    if (norvex::add_object(module, "sort_order", text("norvex.builtin.rules-and-patterns.basic")) <
+        0) {
+        return -1;
+    }
+
+    init_kwnames = norvex::kwnames({s_evaluation}).release();
+    count_one_or_more = Py_BuildValue("(iO)", 1, Py_None);
+    count_zero_or_more = Py_BuildValue("(iO)", 0, Py_None);
+    if (!init_kwnames || !count_one_or_more || !count_zero_or_more) return -1;
+
+    Ref arg_counts = Ref::steal(Py_BuildValue("[ii]", 0, 1));
+    Ref blank_base_class = norvex::ClassBuilder("_Blank", kModule)
+                               .base(pattern_object)
+                               .base(abc)
+                               .attr("arg_counts", arg_counts)
+                               .attr("_instance", Py_None)
+                               .static_new<blank_new>()
+                               .method("init", blank_init,
+                                       "init($self, expr, evaluation=None)\n--\n\n")
+                               .build();
+    if (!blank_base_class) return -1;
+    blank_base = blank_base_class.new_ref();
+    if (PyModule_AddObjectRef(module, "_Blank", blank_base) < 0) return -1;
+
+    const char* match_signature = "match($self, expression, pattern_context)\n--\n\n";
+    const char* count_signature = "get_match_count($self, vars_dict=None)\n--\n\n";
+
+    Ref blank = norvex::ClassBuilder("Blank", kModule, kBlankDoc)
+                    .base(blank_base)
+                    .attr("summary_text", text("match to any single expression"))
+                    .attr("rules", display_rules("Blank", "_"))
+                    .method("match", blank_match, match_signature)
+                    .property("element_order", element_order_any)
+                    .property("pattern_precedence", precedence_of<&blank_keys>)
+                    .build();
+    if (norvex::add_object(module, "Blank", blank) < 0) return -1;
+
+    Ref null_sequence =
+        norvex::ClassBuilder("BlankNullSequence", kModule, kBlankNullSequenceDoc)
+            .base(blank_base)
+            .attr("rules", display_rules("BlankNullSequence", "___"))
+            .attr("summary_text", text("match to a sequence of zero or more elements"))
+            .method("match", sequence_match<false>,
+                    "match($self, expression, pattern_context)\n--\n\n"
+                    "Match with a BlankNullSequence")
+            .property("element_order", element_order_tuple)
+            .method("get_match_count", sequence_match_count<&count_zero_or_more>, count_signature)
+            .property("pattern_precedence", precedence_of<&null_sequence_keys>)
+            .build();
+    if (norvex::add_object(module, "BlankNullSequence", null_sequence) < 0) return -1;
+
+    Ref sequence = norvex::ClassBuilder("BlankSequence", kModule, kBlankSequenceDoc)
+                       .base(blank_base)
+                       .attr("rules", display_rules("BlankSequence", "__"))
+                       .attr("summary_text", text("match to a non-empty sequence of elements"))
+                       .method("match", sequence_match<true>, match_signature)
+                       .method("get_match_count", sequence_match_count<&count_one_or_more>,
+                               count_signature)
+                       .property("element_order", element_order_tuple)
+                       .property("pattern_precedence", precedence_of<&sequence_keys>)
+                       .build();
+    if (norvex::add_object(module, "BlankSequence", sequence) < 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
+NORVEX_MODULE(basic, "norvex.builtin.patterns.basic",
+              "The blank patterns _, __ and ___ of the rewriting language.", exec_basic)
