@@ -1,0 +1,39 @@
+"""Shared by the test suite: where the tree is, and which compiled modules it delivers."""
+
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+# Short name -> (dotted module name, C++ source relative to the repository root).
+DELIVERABLES = {
+    "rules": ("norvex.core.rules", "native/core/rules.cpp"),
+    "basic": ("norvex.builtin.patterns.basic", "native/builtin/patterns/basic.cpp"),
+    "defaults": ("norvex.builtin.patterns.defaults", "native/builtin/patterns/defaults.cpp"),
+    "test": ("norvex.eval.test", "native/eval/test.cpp"),
+    "arithmetic": ("norvex.builtin.arithmetic", "native/builtin/arithmetic.cpp"),
+}
+
+# The deliverables whose source exists: those must be built and loadable.
+WRITTEN = [short for short, (_, source) in DELIVERABLES.items() if (ROOT / source).exists()]
+
+
+def run_python(code: str, env: dict | None = None) -> subprocess.CompletedProcess:
+    """Runs `code` in a fresh interpreter of this venv, from the repository root."""
+    return subprocess.run(
+        [sys.executable, "-c", code],
+        cwd=ROOT,
+        env={**os.environ, **(env or {})},
+        capture_output=True,
+        text=True,
+        timeout=300,
+    )
+
+
+@pytest.fixture
+def python():
+    return run_python

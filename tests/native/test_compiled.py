@@ -1,0 +1,33 @@
+"""Each deliverable whose C++ source exists is loaded as a compiled extension module, never as a
+stray Python file of the same name."""
+
+import importlib.machinery
+import importlib.util
+import pathlib
+
+import pytest
+
+from tests.conftest import DELIVERABLES, WRITTEN
+
+
+@pytest.mark.parametrize("short", WRITTEN)
+def test_deliverable_is_a_compiled_extension_module(short):
+    name = DELIVERABLES[short][0]
+    spec = importlib.util.find_spec(name)
+    assert spec is not None, f"{name} is not built"
+    assert isinstance(spec.loader, importlib.machinery.ExtensionFileLoader)
+    assert spec.origin.endswith(".so")
+    assert pathlib.Path(spec.origin).name.startswith(short + ".cpython-312")
+    module = importlib.import_module(name)
+    assert module.__spec__.origin == spec.origin
+    assert isinstance(module.__loader__, importlib.machinery.ExtensionFileLoader)
+
+
+@pytest.mark.parametrize("short", WRITTEN)
+def test_no_python_file_stands_beside_the_compiled_module(short):
+    name = DELIVERABLES[short][0]
+    package, _, _ = name.rpartition(".")
+    package_dirs = [pathlib.Path(p) for p in importlib.import_module(package).__path__]
+    for directory in package_dirs:
+        strays = [directory / f"{short}.py", directory / f"{short}.pyc", directory / short]
+        assert not [p for p in strays if p.exists()], f"stray source for {name} in {directory}"

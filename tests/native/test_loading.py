@@ -1,0 +1,90 @@
+"""Loading rules of the compiled modules: once per process, in one interpreter."""
+
+import importlib
+import textwrap
+
+import pytest
+
+from tests.conftest import DELIVERABLES, WRITTEN, run_python
+
+
+@pytest.mark.parametrize("short", WRITTEN)
+def test_second_import_gives_the_same_module(short):
+    name = DELIVERABLES[short][0]
+    first = importlib.import_module(name)
+    assert importlib.import_module(name) is first
+    assert __import__(name, fromlist=["*"]) is first
+
+
+@pytest.mark.parametrize("short", WRITTEN)
+def test_second_initialisation_is_refused(short):
+    name = DELIVERABLES[short][0]
+    code = textwrap.dedent(f"""
+        import importlib, sys
+        importlib.import_module({name!r})
+        del sys.modules[{name!r}]
+        try:
+            importlib.import_module({name!r})
+        except ImportError as e:
+            print("ImportError:", e)
+        else:
+            print("imported again")
+    """)
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    expected = (
+        f"ImportError: Module '{short}' has already been imported. "
+        "Re-initialisation is not supported."
+    )
+    assert result.stdout.strip() == expected
+
+
+@pytest.mark.parametrize("short", WRITTEN)
+def test_loading_into_a_second_interpreter_is_refused(short):
+    name = DELIVERABLES[short][0]
+    code = textwrap.dedent(f"""
+        import importlib
+        import _xxsubinterpreters as interpreters
+        importlib.import_module({name!r})
+        interp = interpreters.create()
+        try:
+            interpreters.run_string(interp, "import {name}")
+        except interpreters.RunFailedError as e:
+            print(e)
+        else:
+            print("loaded in the second interpreter")
+        finally:
+            interpreters.destroy(interp)
+    """)
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "<class 'ImportError'>: Interpreter change detected - this module can only be loaded "
+        "into one interpreter per process."
+    )
+
+
+@pytest.mark.parametrize("short", WRITTEN)
+def test_the_first_interpreter_to_load_keeps_the_module(short):
+    name = DELIVERABLES[short][0]
+    code = textwrap.dedent(f"""
+        import importlib
+        import _xxsubinterpreters as interpreters
+        interp = interpreters.create()
+        try:
+            interpreters.run_string(interp, "import {name}")
+        except interpreters.RunFailedError:
+            pass  # what the host needs may not load there; the module was loaded all the same
+        try:
+            importlib.import_module({name!r})
+        except ImportError as e:
+            print(e)
+        else:
+            print("loaded in the main interpreter too")
+    """)
+    result = run_python(code)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "Interpreter change detected - this module can only be loaded into one interpreter per "
+        "process."
+    )
