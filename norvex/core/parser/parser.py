@@ -76,6 +76,7 @@ _LEFT_BINDING = {
     "'": prec.DERIVATIVE,
     "::": prec.MESSAGE_NAME,
     "[": prec.APPLICATION,
+    "~": prec.INFIX_APPLICATION,
 }
 _LEFT_BINDING.update({op: p for op, (_, p) in _FLAT_OPERATORS.items()})
 _LEFT_BINDING.update({op: p for op, (_, p, _) in _BINARY_OPERATORS.items()})
@@ -363,6 +364,14 @@ class Parser:
             return Expression(Expression("System`Derivative", Integer(order)), left)
         if value == "::":
             return self.message_name(left, token)
+        if value == "~":
+            function = self.parse_expression(prec.INFIX_APPLICATION)
+            if not self.peek().is_operator("~"):
+                raise SyntaxError_(
+                    'expected "~" after the function of a ~f~ b', self.text, self.peek().position
+                )
+            self.advance()
+            return Expression(function, left, self.parse_expression(prec.INFIX_APPLICATION))
         raise self.unexpected(token)
 
     def plus_chain(self, left: BaseElement) -> BaseElement:
