@@ -8,6 +8,7 @@
 //   Ref n = get_head_name(expr);                  // expr.get_head_name(): a str
 //   Ref hd = head(expr);                          // expr.head (the attribute)
 //   Ref els = elements(expr);                     // expr.elements (a tuple on the direct route)
+//   Ref els = get_elements(expr);                 // expr.get_elements()
 //   Ref seq = get_sequence(expr);                 // expr.get_sequence(), always a tuple
 //   int same = sameQ(a, b);                       // a.sameQ(b) reduced to 1/0, -1 on error
 //   int atom = is_atom_instance(obj);             // isinstance(obj, Atom), by the C type check
@@ -36,6 +37,7 @@ inline Name s_get_head{"get_head"};
 inline Name s_get_head_name{"get_head_name"};
 inline Name s_has_form{"has_form"};
 inline Name s_get_sequence{"get_sequence"};
+inline Name s_get_elements{"get_elements"};
 inline Name s_sameQ{"sameQ"};
 inline Name s_head{"head"};
 inline Name s_elements{"elements"};
@@ -276,6 +278,19 @@ inline Ref elements(PyObject* obj) {
         return Ref::borrow(state().empty_tuple);
     }
     return getattr(obj, s_elements);
+}
+
+// obj.get_elements()
+inline Ref get_elements(PyObject* obj) {
+    using namespace detail;
+    Kind k = kind_of(obj);
+    if (k == EXPRESSION) {
+        PyObject* e = slot(obj, state().elements_offset);
+        if (e != nullptr) return Ref::borrow(e);
+    } else if (k != N_KINDS) {
+        return Ref::borrow(state().empty_tuple);
+    }
+    return call_method(obj, s_get_elements);
 }
 
 // obj.get_head()

@@ -157,6 +157,15 @@ inline Ref getattr(PyObject* obj, PyObject* name) {
     return Ref::steal(PyObject_GetAttr(obj, name));
 }
 
+// getattr(obj, name) where a missing attribute is an answer, not an error: 1 with `out` set,
+// 0 when obj has no such attribute (AttributeError cleared), -1 with any other error.
+inline int lookup_attr(PyObject* obj, PyObject* name, Ref& out) {
+    PyObject* found = nullptr;
+    int r = _PyObject_LookupAttr(obj, name, &found);
+    out.reset(found);
+    return r;
+}
+
 // `from module import name`
 inline Ref import_from(const char* module, const char* name) {
     Ref m = Ref::steal(PyImport_ImportModule(module));
