@@ -38,7 +38,9 @@ def _run(args, timeout=600):
 def test_no_call_crashes(module_name):
     if not _compiled(module_name):
         pytest.skip(f"{module_name} is not built in this tree")
-    total = int(_run(["--count", module_name]).stdout)
+    counted = _run(["--count", module_name])
+    assert counted.returncode == 0, counted.stderr[-2000:]
+    total = int(counted.stdout)
     chunks = [(start, min(start + CHUNK, total)) for start in range(0, total, CHUNK)]
     workers = max(1, min(len(chunks), os.cpu_count() or 1))
     with ThreadPoolExecutor(workers) as pool:
