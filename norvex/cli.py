@@ -74,9 +74,11 @@ class _Runner:
             return self.session.format(result, self.form)
         except KeyboardInterrupt:
             return "$Aborted"
+        except ValueError as exc:
+            _print_message(f"norvex: cannot show the result: {exc}")
         except Exception as exc:  # noqa: BLE001 - one bad input must not end the session
-            _print_message(f"General::interr: internal error: {type(exc).__name__}: {exc}")
-            return None
+            _print_message(f"norvex: internal error: {type(exc).__name__}: {exc}")
+        return None
 
     def run_inputs(self, inputs: list[BaseElement]) -> None:
         for expr in inputs:

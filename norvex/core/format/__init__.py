@@ -25,5 +25,10 @@ __all__ = [
 def format_expr(expr: BaseElement, form="OutputForm", evaluation=None) -> str:
     """The text of `expr` in `form`: "FullForm", "InputForm", "OutputForm", or
     "StandardForm" / "TraditionalForm" (shown as text like OutputForm). `form` may also be
-    the form's symbol. Raises ValueError for any other form."""
-    return render_boxes(make_boxes(expr, form_name(form), evaluation))
+    the form's symbol. Raises ValueError for any other form, and for an expression nested
+    too deeply for the display."""
+    name = form_name(form)
+    try:
+        return render_boxes(make_boxes(expr, name, evaluation))
+    except RecursionError:
+        raise ValueError("the expression is nested too deeply to be shown") from None

@@ -460,7 +460,11 @@ def parse_all(text: str, definitions=None) -> list[BaseElement]:
     of a line continues the input on the next. Raises `IncompleteInput` when the text ends
     inside an input, `SyntaxError_` for any other unreadable text.
     """
-    return Parser(text, definitions).parse_inputs()
+    parser = Parser(text, definitions)
+    try:
+        return parser.parse_inputs()
+    except RecursionError:
+        raise SyntaxError_("the input is nested too deeply", text, parser.peek().position) from None
 
 
 def parse(text: str, definitions=None) -> BaseElement:
