@@ -306,3 +306,11 @@ def test_make_boxes_gives_box_expressions():
     boxes = make_boxes(plus(a, b), "OutputForm")
     assert boxes.has_form("RowBox", 1)
     assert render_boxes(boxes) == "a + b"
+
+
+def test_expression_nested_too_deeply_is_refused_clearly():
+    expr = x
+    for _ in range(50_000):
+        expr = E("f", expr)
+    with pytest.raises(ValueError, match="nested too deeply"):
+        format_expr(expr)
