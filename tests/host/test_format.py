@@ -263,6 +263,9 @@ def test_format_hook_replaces_what_is_shown_with_its_precedence(hooks):
     assert format_expr(E("DirectedInfinity", direction)) == "(1 / 2 + I / 2) Sqrt[2] Infinity"
     assert format_expr(power(E("DirectedInfinity", plus(a, b)), I2)) == "((a + b) Infinity) ^ 2"
     assert format_expr(infinity, "FullForm") == "DirectedInfinity[1]"
+    negative = E("DirectedInfinity", IM1)
+    assert format_expr(plus(infinity, negative)) == "Infinity - Infinity"
+    assert format_expr(plus(negative, infinity)) == "-Infinity + Infinity"
 
 
 def test_display_hook_gives_boxes_and_can_fall_back(hooks):

@@ -366,7 +366,8 @@ class BoxBuilder:
     def plus(self, terms) -> tuple[BaseElement, int]:
         parts: list = []
         for index, term in enumerate(terms):
-            negated = self.negated_term(term) if index else None
+            # The sign shows in the display form: DirectedInfinity[-1] shows as -Infinity.
+            negated = self.negated_term(self.shown_form(term)) if index else None
             if negated is not None:
                 parts.append(" - ")
                 parts.append(self.enclosed(negated, lambda binding: binding <= prec.PLUS))
@@ -378,6 +379,20 @@ class BoxBuilder:
             else:
                 parts.append(self.enclosed(term, lambda binding: binding <= prec.PLUS))
         return _row(*parts), prec.PLUS
+
+    def shown_form(self, expr: BaseElement) -> BaseElement:
+        """`expr` as the format hook shows it, without its HoldForm."""
+        for _ in range(_MAX_FORMAT_DEPTH):
+            if isinstance(expr, Expression) and expr.has_form("HoldForm", 1):
+                expr = expr.elements[0]
+                continue
+            if _format_hook is None:
+                break
+            shown = _format_hook(expr, self.form, self.evaluation)
+            if shown is None or shown.sameQ(expr):
+                break
+            expr = shown
+        return expr
 
     @staticmethod
     def negated_term(term: BaseElement) -> BaseElement | None:
