@@ -62,7 +62,7 @@ class SympyFunction(SympyObject):
             return None
 
     def eval(self, z, evaluation):
-        """%(name)s[z__]"""
+        # Not a rule of its own (no pattern text): subclasses call it from their methods.
         expr = Expression(Symbol(self.get_name()), *z.get_sequence())
         converted = self.to_sympy(expr, evaluation=evaluation)
         if converted is None:

@@ -354,18 +354,18 @@ def from_sympy(obj) -> BaseElement:
 
 
 def _basic_from_sympy(obj) -> BaseElement:
+    if obj is sympy.oo:
+        return Expression(SymbolDirectedInfinity, Integer1)
+    if obj is sympy.S.NegativeInfinity:
+        return Expression(SymbolDirectedInfinity, IntegerM1)
+    if obj is sympy.zoo:
+        return Expression(SymbolDirectedInfinity)
+    if obj is sympy.nan:
+        return SymbolIndeterminate
     if obj.is_Number:
         number = _number_from_sympy(obj)
         if number is not None:
             return number
-        if obj is sympy.oo:
-            return Expression(SymbolDirectedInfinity, Integer1)
-        if obj is sympy.S.NegativeInfinity:
-            return Expression(SymbolDirectedInfinity, IntegerM1)
-        if obj is sympy.zoo:
-            return Expression(SymbolDirectedInfinity)
-        if obj is sympy.nan:
-            return SymbolIndeterminate
     if obj is sympy.true:
         return SymbolTrue
     if obj is sympy.false:

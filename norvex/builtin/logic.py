@@ -1,0 +1,60 @@
+"""The logical connectives And, Or and Not."""
+
+from norvex.core.attributes import A_FLAT, A_HOLD_ALL, A_ONE_IDENTITY, A_PROTECTED
+from norvex.core.builtin import Builtin
+from norvex.core.expression import Expression
+from norvex.core.symbols import SymbolFalse, SymbolTrue
+
+
+def _connective(items, evaluation, absorbing, neutral, head: str):
+    """Evaluate the operands in order: `absorbing` ends it, `neutral` ones drop out."""
+    elements = items.get_sequence()
+    kept = []
+    changed = False
+    for element in elements:
+        value = element.evaluate(evaluation)
+        if value is absorbing:
+            return absorbing
+        if value is neutral:
+            changed = True
+            continue
+        if value is not element and not value.sameQ(element):
+            changed = True
+        kept.append(value)
+    if not kept:
+        return neutral
+    if len(kept) == 1:
+        return kept[0]
+    if not changed:
+        return None
+    return Expression(head, *kept)
+
+
+class And(Builtin):
+    """And[e1, e2, ...]: e1 && e2 && ..., evaluated from the left until one is False."""
+
+    attributes = A_FLAT | A_HOLD_ALL | A_ONE_IDENTITY | A_PROTECTED
+    summary_text = "logic conjunction"
+
+    def eval(self, items, evaluation):
+        """And[items___]"""
+        return _connective(items, evaluation, SymbolFalse, SymbolTrue, "System`And")
+
+
+class Or(Builtin):
+    """Or[e1, e2, ...]: e1 || e2 || ..., evaluated from the left until one is True."""
+
+    attributes = A_FLAT | A_HOLD_ALL | A_ONE_IDENTITY | A_PROTECTED
+    summary_text = "logic (inclusive) disjunction"
+
+    def eval(self, items, evaluation):
+        """Or[items___]"""
+        return _connective(items, evaluation, SymbolTrue, SymbolFalse, "System`Or")
+
+
+class Not(Builtin):
+    """Not[e]: !e."""
+
+    attributes = A_PROTECTED
+    summary_text = "logic negation"
+    rules = {"Not[True]": "False", "Not[False]": "True", "Not[Not[expr_]]": "expr"}

@@ -1,0 +1,499 @@
+"""Arithmetic: Plus, Times, Power and the operations written through them, factorials, primes
+and numeric values.
+
+Numbers are combined directly on the atoms: exact ones stay exact (`1/2 + 1/3` is `5 / 6`),
+one inexact number makes the result inexact, and a complex number with an exact zero imaginary
+part is a real number again (`I^2` is -1) while an inexact one stays complex (`0.0 I`). Like
+terms and like factors are collected; the evaluator has sorted the elements already, and the
+result keeps the canonical order. Exact powers of numbers that are not whole go through SymPy.
+"""
+
+import math
+from fractions import Fraction
+
+import sympy
+
+from norvex.core.atoms import (
+    Complex,
+    Integer,
+    Integer0,
+    Integer1,
+    IntegerM1,
+    Number,
+    Rational,
+    Real,
+    from_fraction,
+)
+from norvex.core.attributes import (
+    A_FLAT,
+    A_LISTABLE,
+    A_NUMERIC_FUNCTION,
+    A_ONE_IDENTITY,
+    A_ORDERLESS,
+    A_PROTECTED,
+)
+from norvex.core.builtin import Builtin, MPMathFunction, SympyFunction
+from norvex.core.convert.sympy import from_sympy
+from norvex.core.expression import Expression
+from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
+from norvex.eval.nevaluator import eval_N
+
+SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
+SymbolIndeterminate = Symbol("System`Indeterminate")
+SymbolComplexInfinity = Symbol("System`ComplexInfinity")
+
+_ARITHMETIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_ONE_IDENTITY | A_PROTECTED
+
+
+# -- numbers as Python values --------------------------------------------------------------------
+# A number is taken apart into (real, imaginary, is_complex): exact parts are Fractions,
+# inexact ones floats.
+
+
+def _parts(number: Number) -> tuple:
+    kind = type(number)
+    if kind is Integer:
+        return Fraction(number.value), Fraction(0), False
+    if kind is Rational:
+        return number.value, Fraction(0), False
+    if kind is Real:
+        return number.value, 0.0, False
+    real, imag = number.real, number.imag
+    return _part_value(real), _part_value(imag), True
+
+
+def _part_value(atom):
+    return atom.value if type(atom) is Real else Fraction(atom.value)
+
+
+def _real_atom(value) -> Number:
+    if type(value) is float:
+        return Real(value)
+    return from_fraction(value)
+
+
+def _number(real, imag, is_complex: bool) -> Number:
+    inexact = type(real) is float or type(imag) is float
+    if inexact:
+        if is_complex:
+            return Complex(Real(float(real)), Real(float(imag)))
+        return Real(float(real))
+    if imag == 0:
+        return from_fraction(real)
+    return Complex(from_fraction(real), from_fraction(imag))
+
+
+def _add(a: tuple, b: tuple) -> tuple:
+    return a[0] + b[0], a[1] + b[1], a[2] or b[2]
+
+
+def _multiply(a: tuple, b: tuple) -> tuple:
+    if not a[2] and not b[2]:
+        return a[0] * b[0], a[1], False
+    ar, ai, _ = a
+    br, bi, _ = b
+    return ar * br - ai * bi, ar * bi + ai * br, True
+
+
+def add_numbers(numbers) -> Number:
+    total = (Fraction(0), Fraction(0), False)
+    for number in numbers:
+        total = _add(total, _parts(number))
+    return _number(*total)
+
+
+def multiply_numbers(numbers) -> Number:
+    product = (Fraction(1), Fraction(0), False)
+    for number in numbers:
+        product = _multiply(product, _parts(number))
+    return _number(*product)
+
+
+def _is_one(number) -> bool:
+    return type(number) is Integer and number.value == 1
+
+
+def _is_exact_zero(number) -> bool:
+    return type(number) is Integer and number.value == 0
+
+
+# -- Plus ----------------------------------------------------------------------------------------
+
+
+def _split_coefficient(term) -> tuple:
+    """(numeric coefficient, rest) of a term: `2 x y` -> (2, x y)."""
+    if type(term) is Expression and term.head is SymbolTimes and term.elements:
+        first = term.elements[0]
+        if isinstance(first, Number):
+            rest = term.elements[1:]
+            if len(rest) == 1:
+                return first, rest[0]
+            return first, Expression(SymbolTimes, *rest)
+    return Integer1, term
+
+
+def _with_coefficient(coefficient: Number, rest):
+    if _is_one(coefficient):
+        return rest
+    if type(rest) is Expression and rest.head is SymbolTimes:
+        return Expression(SymbolTimes, coefficient, *rest.elements)
+    return Expression(SymbolTimes, coefficient, rest)
+
+
+def _sorted(elements: list) -> list:
+    return sorted(elements, key=lambda element: element.element_order)
+
+
+def plus(elements, evaluation):
+    """The sum of `elements` (already evaluated), numbers added and like terms collected."""
+    numbers = []
+    terms: dict = {}
+    order = []
+    for element in elements:
+        if isinstance(element, Number):
+            numbers.append(element)
+            continue
+        coefficient, rest = _split_coefficient(element)
+        known = terms.get(rest)
+        if known is None:
+            terms[rest] = [coefficient]
+            order.append(rest)
+        else:
+            known.append(coefficient)
+    result = []
+    number = add_numbers(numbers) if numbers else None
+    inexact_zero = number is not None and type(number) is Real and number.value == 0.0
+    if number is not None and not number.is_zero:
+        result.append(number)
+    for rest in order:
+        coefficients = terms[rest]
+        coefficient = coefficients[0] if len(coefficients) == 1 else add_numbers(coefficients)
+        if _is_exact_zero(coefficient):
+            continue
+        if coefficient.is_zero:
+            result.append(coefficient)
+            continue
+        term = _with_coefficient(coefficient, rest)
+        if len(coefficients) > 1 and term is not rest:
+            term = term.evaluate(evaluation)
+        result.append(term)
+    if not result:
+        return number if inexact_zero else Integer0
+    if len(result) == 1:
+        return result[0]
+    return Expression(SymbolPlus, *_sorted(result))
+
+
+# -- Times ---------------------------------------------------------------------------------------
+
+
+def _base_exponent(factor) -> tuple:
+    if type(factor) is Expression and factor.head is SymbolPower and len(factor.elements) == 2:
+        return factor.elements[0], factor.elements[1]
+    return factor, Integer1
+
+
+def times(elements, evaluation):
+    """The product of `elements` (already evaluated), numbers multiplied, like factors joined."""
+    numbers = []
+    exponents: dict = {}
+    order = []
+    for element in elements:
+        if isinstance(element, Number):
+            numbers.append(element)
+            continue
+        base, exponent = _base_exponent(element)
+        known = exponents.get(base)
+        if known is None:
+            exponents[base] = [exponent]
+            order.append(base)
+        else:
+            known.append(exponent)
+    factors = []
+    for base in order:
+        powers = exponents[base]
+        if len(powers) == 1:
+            exponent = powers[0]
+            factors.append(base if _is_one(exponent) else Expression(SymbolPower, base, exponent))
+            continue
+        exponent = Expression(SymbolPlus, *powers).evaluate(evaluation)
+        joined = Expression(SymbolPower, base, exponent).evaluate(evaluation)
+        if isinstance(joined, Number):
+            numbers.append(joined)
+        elif type(joined) is Expression and joined.head is SymbolTimes:
+            for factor in joined.elements:
+                (numbers if isinstance(factor, Number) else factors).append(factor)
+        elif not _is_one(joined):
+            factors.append(joined)
+    number = multiply_numbers(numbers) if numbers else Integer1
+    if number.is_zero and not isinstance(number, Complex) and factors:
+        # 0 x is 0, 0. x is 0.
+        return number
+    if _is_exact_zero(number):
+        return number
+    if not factors:
+        return number
+    if type(number) is Integer and number.value == -1 and len(factors) == 1:
+        only = factors[0]
+        if type(only) is Expression and only.head is SymbolPlus:
+            negated = [
+                Expression(SymbolTimes, IntegerM1, term).evaluate(evaluation)
+                for term in only.elements
+            ]
+            return plus(negated, evaluation)
+    if not _is_one(number):
+        factors.append(number)
+    if len(factors) == 1:
+        return factors[0]
+    return Expression(SymbolTimes, *_sorted(factors))
+
+
+# -- Power ---------------------------------------------------------------------------------------
+
+
+def _exact_integer_power(parts: tuple, exponent: int) -> tuple:
+    real, imag, is_complex = parts
+    if not is_complex:
+        return real**exponent, imag, False
+    if exponent < 0:
+        norm = real * real + imag * imag
+        real, imag, exponent = real / norm, -imag / norm, -exponent
+    result = (Fraction(1), Fraction(0), True)
+    square = (real, imag, True)
+    while exponent:
+        if exponent & 1:
+            result = _multiply(result, square)
+        square = _multiply(square, square)
+        exponent >>= 1
+    return result
+
+
+def power_of_numbers(base: Number, exponent: Number, evaluation):
+    """base ^ exponent for two numbers, or None when it stays as it is."""
+    if type(exponent) is Integer:
+        if base.is_zero:
+            if exponent.value < 0:
+                evaluation.message("Power", "infy", Expression(SymbolPower, base, exponent))
+                return Expression(SymbolDirectedInfinity)
+            return Integer0 if base.is_exact() else Real(0.0)
+        parts = _parts(base)
+        if type(parts[0]) is float or type(parts[1]) is float:
+            value = base.value**exponent.value
+            if isinstance(value, complex):
+                return Complex(Real(value.real), Real(value.imag))
+            return Real(float(value))
+        return _number(*_exact_integer_power(parts, exponent.value))
+    if base.is_exact() and exponent.is_exact():
+        if base.is_zero:
+            real_exponent = exponent.value if type(exponent) is Rational else None
+            if real_exponent is not None and real_exponent > 0:
+                return Integer0
+            return None
+        converted = sympy.Pow(base.to_sympy(), exponent.to_sympy())
+        result = from_sympy(converted)
+        if result.sameQ(Expression(SymbolPower, base, exponent)):
+            return None
+        return result
+    # Inexact: machine arithmetic, complex where the real power has none.
+    base_value, exponent_value = base.value, exponent.value
+    try:
+        if (
+            isinstance(base_value, complex)
+            or isinstance(exponent_value, complex)
+            or (base_value < 0 and float(exponent_value) != int(float(exponent_value)))
+        ):
+            value = complex(base_value) ** complex(exponent_value)
+            return Complex(Real(value.real), Real(value.imag))
+        return Real(float(base_value) ** float(exponent_value))
+    except (OverflowError, ZeroDivisionError):
+        return None
+
+
+def power(base, exponent, evaluation):
+    """base ^ exponent (both evaluated), or None when nothing changes."""
+    if isinstance(exponent, Number):
+        if _is_one(exponent):
+            return base
+        if type(exponent) is Integer and exponent.value == 0:
+            if base.is_zero:
+                evaluation.message("Power", "indet", Expression(SymbolPower, base, exponent))
+                return SymbolIndeterminate
+            return Integer1
+        if isinstance(base, Number):
+            return power_of_numbers(base, exponent, evaluation)
+    if _is_one(base):
+        return Integer1
+    if (
+        type(exponent) is Integer
+        and type(base) is Expression
+        and base.head is SymbolPower
+        and len(base.elements) == 2
+    ):
+        # (x ^ a) ^ n is x ^ (a n) for a whole n.
+        inner_base, inner_exponent = base.elements
+        new_exponent = Expression(SymbolTimes, inner_exponent, exponent).evaluate(evaluation)
+        return Expression(SymbolPower, inner_base, new_exponent).evaluate(evaluation)
+    if type(base) is Expression and base.head is SymbolTimes and type(exponent) is Integer:
+        factors = [Expression(SymbolPower, factor, exponent) for factor in base.elements]
+        return Expression(SymbolTimes, *factors).evaluate(evaluation)
+    return None
+
+
+class Plus(Builtin):
+    """Plus[a, b, ...]: the sum a + b + ..."""
+
+    attributes = _ARITHMETIC | A_FLAT | A_ORDERLESS
+    summary_text = "add numbers"
+    sympy_name = "Add"
+
+    def eval(self, items, evaluation):
+        """Plus[items___]"""
+        elements = items.get_sequence()
+        result = plus(elements, evaluation)
+        if type(result) is Expression and result.head is SymbolPlus:
+            if len(result.elements) == len(elements) and all(
+                a.sameQ(b) for a, b in zip(result.elements, elements, strict=True)
+            ):
+                return None
+        return result
+
+
+class Times(Builtin):
+    """Times[a, b, ...]: the product a b ..."""
+
+    attributes = _ARITHMETIC | A_FLAT | A_ORDERLESS
+    summary_text = "multiply numbers"
+    sympy_name = "Mul"
+
+    def eval(self, items, evaluation):
+        """Times[items___]"""
+        elements = items.get_sequence()
+        result = times(elements, evaluation)
+        if type(result) is Expression and result.head is SymbolTimes:
+            if len(result.elements) == len(elements) and all(
+                a.sameQ(b) for a, b in zip(result.elements, elements, strict=True)
+            ):
+                return None
+        return result
+
+
+class Power(Builtin):
+    """Power[x, y]: x to the power y."""
+
+    attributes = _ARITHMETIC
+    summary_text = "exponentiate"
+    sympy_name = "Pow"
+    messages = {
+        "infy": "Infinite expression `1` encountered.",
+        "indet": "Indeterminate expression `1` encountered.",
+    }
+    rules = {"Power[x_]": "x"}
+
+    def eval(self, x, y, evaluation):
+        """Power[x_, y_]"""
+        return power(x, y, evaluation)
+
+
+class Sqrt(Builtin):
+    """Sqrt[x]: the square root of x."""
+
+    attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
+    summary_text = "square root"
+    rules = {"Sqrt[x_]": "x ^ (1/2)"}
+
+
+class Subtract(Builtin):
+    """Subtract[a, b]: a - b."""
+
+    attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
+    summary_text = "subtract"
+    rules = {"Subtract[x_, y_]": "Plus[x, Times[-1, y]]"}
+
+
+class Minus(Builtin):
+    """Minus[a]: -a."""
+
+    attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
+    summary_text = "arithmetic negation"
+    rules = {"Minus[x_]": "Times[-1, x]"}
+
+
+class Divide(Builtin):
+    """Divide[a, b]: a / b."""
+
+    attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
+    summary_text = "divide"
+    rules = {"Divide[x_, y_]": "Times[x, Power[y, -1]]"}
+
+
+class Factorial(MPMathFunction):
+    """Factorial[n]: n!, the gamma function of n + 1 for numbers that are not whole."""
+
+    attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
+    summary_text = "factorial"
+    sympy_name = "factorial"
+    mpmath_name = "factorial"
+
+    def eval_integer(self, n, evaluation):
+        """Factorial[n_Integer]"""
+        if n.value < 0:
+            return Expression(SymbolDirectedInfinity)
+        return Integer(math.factorial(n.value))
+
+
+class HarmonicNumber(SympyFunction):
+    """HarmonicNumber[n] and HarmonicNumber[n, r]: the sum of 1 / k ^ r for k from 1 to n."""
+
+    summary_text = "harmonic number"
+    sympy_name = "harmonic"
+
+    def eval(self, z, evaluation):
+        """HarmonicNumber[z__]"""
+        args = z.get_sequence()
+        if len(args) > 2:
+            return None
+        inexact = any(isinstance(arg, Real) for arg in args)
+        result = SympyFunction.eval(self, z, evaluation)
+        if inexact and result is not None:
+            return eval_N(result, evaluation)
+        return result
+
+
+class Prime(SympyFunction):
+    """Prime[n]: the n-th prime number."""
+
+    summary_text = "n-th prime number"
+    sympy_name = "prime"
+
+    def eval(self, n, evaluation):
+        """Prime[n_Integer]"""
+        if n.value < 1:
+            return None
+        return Integer(int(sympy.prime(n.value)))
+
+
+class N(Builtin):
+    """N[expr]: the numeric value of expr."""
+
+    attributes = A_PROTECTED
+    summary_text = "numeric value"
+
+    def eval(self, expr, evaluation):
+        """N[expr_]"""
+        return eval_N(expr, evaluation)
+
+    def eval_precision(self, expr, precision, evaluation):
+        """N[expr_, precision_]"""
+        return eval_N(expr, evaluation)
+
+
+class Overflow(Builtin):
+    """Overflow[]: a number too large to be represented."""
+
+    summary_text = "overflow in numeric evaluation"
+
+
+class Underflow(Builtin):
+    """Underflow[]: a number too small to be represented."""
+
+    summary_text = "underflow in numeric evaluation"

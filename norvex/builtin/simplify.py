@@ -1,0 +1,161 @@
+"""Simplify: the simplest form of an expression, and deciding conditions under assumptions."""
+
+import sympy
+
+from norvex.core.atoms import Number
+from norvex.core.attributes import A_PROTECTED
+from norvex.core.builtin import Builtin
+from norvex.core.convert.sympy import from_sympy
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
+from norvex.eval.inference import assumptions_of
+
+SymbolAssumptions = Symbol("System`$Assumptions")
+
+_RELATIONS = {
+    "System`Greater": sympy.Q.positive,
+    "System`GreaterEqual": sympy.Q.nonnegative,
+    "System`Less": sympy.Q.negative,
+    "System`LessEqual": sympy.Q.nonpositive,
+    "System`Equal": sympy.Q.zero,
+    "System`Unequal": sympy.Q.nonzero,
+}
+
+_DOMAINS = {
+    "System`Integers": sympy.Q.integer,
+    "System`Rationals": sympy.Q.rational,
+    "System`Reals": sympy.Q.real,
+    "System`Complexes": sympy.Q.complex,
+    "System`Primes": sympy.Q.prime,
+    "System`Algebraics": sympy.Q.algebraic,
+}
+
+_CONDITION_HEADS = frozenset(
+    ["System`And", "System`Or", "System`Not", "System`Element", *_RELATIONS]
+)
+
+
+def to_predicate(condition):
+    """The SymPy assumption predicate for a condition, or None when it has none."""
+    if condition is SymbolTrue:
+        return sympy.true
+    if condition is SymbolFalse:
+        return sympy.false
+    if not isinstance(condition, Expression):
+        return None
+    name = condition.get_head_name()
+    elements = condition.elements
+    predicate = _RELATIONS.get(name)
+    if predicate is not None and len(elements) == 2:
+        left, right = (element.to_sympy() for element in elements)
+        if left is None or right is None:
+            return None
+        return predicate(left - right)
+    if name == "System`Element" and len(elements) == 2:
+        domain = _DOMAINS.get(elements[1].get_name())
+        value = elements[0].to_sympy()
+        if domain is None or value is None:
+            return None
+        return domain(value)
+    if name in ("System`And", "System`Or", "System`Not"):
+        parts = [to_predicate(element) for element in elements]
+        if any(part is None for part in parts):
+            return None
+        if name == "System`And":
+            return sympy.And(*parts)
+        if name == "System`Or":
+            return sympy.Or(*parts)
+        return sympy.Not(parts[0]) if len(parts) == 1 else None
+    return None
+
+
+def decide(condition, assumptions: tuple):
+    """True or False when the assumptions settle the condition, else None."""
+    if condition is SymbolTrue:
+        return True
+    if condition is SymbolFalse:
+        return False
+    for assumption in assumptions:
+        if assumption.sameQ(condition):
+            return True
+        if assumption.has_form("Not", 1) and assumption.elements[0].sameQ(condition):
+            return False
+        if condition.has_form("Not", 1) and condition.elements[0].sameQ(assumption):
+            return False
+    if condition.has_form("And", None):
+        decisions = [decide(part, assumptions) for part in condition.elements]
+        if False in decisions:
+            return False
+        return True if all(decisions) else None
+    predicate = to_predicate(condition)
+    if predicate is None:
+        return None
+    known = [to_predicate(assumption) for assumption in assumptions]
+    known = [fact for fact in known if fact is not None]
+    try:
+        answer = sympy.ask(predicate, sympy.And(*known)) if known else sympy.ask(predicate)
+    except (ValueError, TypeError, NotImplementedError, RecursionError):
+        return None
+    return answer
+
+
+def simplify(expr, assumptions: tuple, evaluation):
+    """The simplest form of `expr` found, as an element (to be evaluated by the caller)."""
+    if isinstance(expr, Number) or isinstance(expr, Symbol):
+        return expr
+    if not isinstance(expr, Expression):
+        return expr
+    name = expr.get_head_name()
+    if name == "System`List":
+        return ListExpression(*(simplify(e, assumptions, evaluation) for e in expr.elements))
+    if name == "System`ConditionalExpression" and len(expr.elements) == 2:
+        value, condition = expr.elements
+        decision = decide(condition, assumptions)
+        if decision is False:
+            return Symbol("System`Undefined")
+        value = simplify(value, assumptions, evaluation).evaluate(evaluation)
+        if decision is True:
+            return value
+        return Expression(expr.head, value, simplify(condition, assumptions, evaluation))
+    if name in _CONDITION_HEADS:
+        decision = decide(expr, assumptions)
+        if decision is not None:
+            return SymbolTrue if decision else SymbolFalse
+        return expr
+    converted = expr.to_sympy(evaluation=evaluation, convert_all_global_functions=True)
+    if converted is None:
+        return expr
+    try:
+        simplified = sympy.simplify(converted)
+        facts = [to_predicate(assumption) for assumption in assumptions]
+        facts = [fact for fact in facts if fact is not None]
+        if facts:
+            simplified = sympy.simplify(sympy.refine(simplified, sympy.And(*facts)))
+    except (TypeError, ValueError, ArithmeticError, NotImplementedError, RecursionError):
+        return expr
+    return from_sympy(simplified)
+
+
+class Simplify(Builtin):
+    """Simplify[expr]: the simplest form of expr, under the assumptions in force;
+    Simplify[expr, assumptions] adds conditions of its own."""
+
+    attributes = A_PROTECTED
+    summary_text = "apply transformations to find the simplest form of an expression"
+    options = {"Assumptions": "$Assumptions"}
+
+    def eval(self, expr, evaluation, options):
+        """Simplify[expr_, OptionsPattern[Simplify]]"""
+        setting = self.get_option(options, "Assumptions", evaluation)
+        assumptions = assumptions_of(setting.evaluate(evaluation)) if setting else ()
+        return simplify(expr, assumptions, evaluation)
+
+    def eval_assuming(self, expr, assumptions, evaluation, options):
+        """Simplify[expr_, assumptions_, OptionsPattern[Simplify]]"""
+        if assumptions.has_form(("Rule", "RuleDelayed"), 2):
+            return None
+        setting = self.get_option(options, "Assumptions", evaluation)
+        extra = assumptions_of(assumptions)
+        current = assumptions_of(setting.evaluate(evaluation)) if setting else ()
+        return simplify(expr, extra + current, evaluation)
