@@ -45,8 +45,8 @@ inline Name s_name{"name"};
 inline Name s_value{"value"};
 inline Name s_empty{""};
 
-// Attributes whose host definitions the direct routes stand in for: if any of them changes on a
-// class, the direct routes for that class are off for good.
+// Attributes whose host definitions the direct routes stand in for: while any of them differs
+// on a class from what bind() saw, the direct routes for that class are off.
 inline const char* const watched_attributes[] = {
     "head",         "elements", "name",     "value",  "get_head", "get_head_name",
     "has_form",     "get_sequence", "sameQ", "__eq__", "get_elements",
@@ -55,8 +55,8 @@ constexpr size_t n_watched = sizeof(watched_attributes) / sizeof(watched_attribu
 
 struct BoundType {
     PyTypeObject* type = nullptr;
-    unsigned int version = 0;
-    bool broken = false;
+    unsigned int version = 0;      // the tag under which the direct route holds
+    unsigned int bad_version = 0;  // the last tag under which it was found not to
     PyObject* watched[n_watched] = {};  // what _PyType_Lookup found at bind (owned)
     PyObject* head = nullptr;           // the constant head of an atom class (owned)
 };
@@ -93,9 +93,14 @@ inline int record_watched(BoundType& t) {
     return 0;
 }
 
-// The class changed (or its tag was reset): keep the direct route if nothing it relies on did.
+// The class or one of its bases changed (or its tag was reset): the direct route stays while
+// nothing it relies on differs from what bind() saw. A tag found wanting is remembered, so a
+// patched class costs one comparison per call until it changes again.
 inline bool revalidate(BoundType& t) {
-    if (t.broken) return false;
+    if (t.type->tp_version_tag == 0 && !PyUnstable_Type_AssignVersionTag(t.type)) return false;
+    unsigned int tag = t.type->tp_version_tag;
+    if (tag == t.version) return true;
+    if (tag == t.bad_version) return false;
     PyObject* exc = PyErr_GetRaisedException();  // keep a pending error as it is
     bool same = true;
     for (size_t i = 0; i < n_watched && same; ++i) {
@@ -108,13 +113,13 @@ inline bool revalidate(BoundType& t) {
         Py_DECREF(name);
     }
     PyErr_Clear();
-    if (same && PyUnstable_Type_AssignVersionTag(t.type)) {
-        t.version = t.type->tp_version_tag;
-    } else {
-        t.broken = true;
-    }
     PyErr_SetRaisedException(exc);
-    return !t.broken;
+    if (same) {
+        t.version = tag;
+    } else {
+        t.bad_version = tag;
+    }
+    return same;
 }
 
 inline bool is_exactly(PyObject* obj, Kind kind) {
@@ -212,7 +217,7 @@ inline int bind() {
         if (record_watched(t) < 0) return -1;
         PyUnstable_Type_AssignVersionTag(t.type);
         t.version = t.type->tp_version_tag;
-        t.broken = t.version == 0;
+        t.bad_version = 0;
     }
     Ref atom = import_from("norvex.core.atoms", "Atom");
     Ref sequence = import_from("norvex.core.symbols", "SymbolSequence");
