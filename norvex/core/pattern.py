@@ -28,6 +28,8 @@ from norvex.core.keycomparable import (
 )
 from norvex.core.symbols import Atom, Symbol, SymbolSequence
 
+_FLAT_OR_ORDERLESS = A_FLAT | A_ORDERLESS
+
 # Builtin pattern classes (Blank, Pattern, Optional, ...) by the full name of their head. The
 # builtin framework fills it; `register_pattern_objects` does it for code that has no definitions.
 pattern_objects: dict[str, type] = {}
@@ -163,6 +165,9 @@ class ExpressionPattern(BasePattern):
             None if any(most is None for _, most in bounds) else sum(most for _, most in bounds)
         )
         self.can_omit = any(bound == (0, 1) for bound in bounds)
+        self.all_single = all(bound == (1, 1) for bound in bounds)
+        self.literals = [(i, e.expr) for i, e in enumerate(elements) if type(e) is AtomPattern]
+        self.non_literals = [i for i, e in enumerate(elements) if type(e) is not AtomPattern]
         # Which elements may take a run wrapped in the head when the head is Flat.
         self.no_runs = [False] * len(elements)
         self.run_takers = [not takes_single_element_only(e, literal) for e in elements]
@@ -190,26 +195,51 @@ class ExpressionPattern(BasePattern):
         return definitions.get_attributes(name)
 
     def match(self, expression, pattern_context) -> None:
-        evaluation = pattern_context["evaluation"]
         literal = self.literal_head
         if literal is None:
             if isinstance(expression, Expression):
                 self._match_head(expression, pattern_context)
             return
+        evaluation = pattern_context["evaluation"]
+        attributes = self.attributes
+        if attributes is None:
+            attributes = self.head_attributes(evaluation)
         if isinstance(expression, Expression):
             head = expression.head
             if head is literal or (type(literal) is not Symbol and literal.sameQ(head)):
-                self.match_elements(
-                    expression.elements,
-                    head,
-                    pattern_context["vars_dict"],
-                    pattern_context["yield_func"],
-                    evaluation,
-                    self.head_attributes(evaluation),
-                    pattern_context.get("fully", True),
-                )
+                items = expression.elements
+                if attributes & _FLAT_OR_ORDERLESS:
+                    self.match_elements(
+                        items,
+                        head,
+                        pattern_context["vars_dict"],
+                        pattern_context["yield_func"],
+                        evaluation,
+                        attributes,
+                        pattern_context.get("fully", True),
+                    )
+                elif self.all_single:
+                    if len(items) != len(self.elements):
+                        return
+                    for i, atom in self.literals:
+                        if not items[i].sameQ(atom):
+                            return
+                    self._match_singles(
+                        items, head, pattern_context["vars_dict"], pattern_context["yield_func"],
+                        evaluation,
+                    )  # fmt: skip
+                else:
+                    self._match_sequence(
+                        items,
+                        head,
+                        pattern_context["vars_dict"],
+                        pattern_context["yield_func"],
+                        evaluation,
+                        False,
+                        False,
+                    )
                 return
-        if self.can_omit and self.head_attributes(evaluation) & A_ONE_IDENTITY:
+        if self.can_omit and attributes & A_ONE_IDENTITY:
             # h[x_, y_.] with OneIdentity matches a lone x: the other elements take defaults.
             self._match_sequence(
                 (expression,),
@@ -220,6 +250,48 @@ class ExpressionPattern(BasePattern):
                 False,
                 False,
             )
+
+    def _match_singles(self, items, head, vars_dict, yield_func, evaluation) -> None:
+        # Each pattern element takes the element at its position; the literal ones are checked.
+        patterns = self.elements
+        active = self.non_literals
+        count = len(patterns)
+        last = len(active) - 1
+        if last < 0:
+            yield_func(vars_dict, None)
+            return
+        if last == 0:
+            i = active[0]
+            patterns[i].match(
+                items[i],
+                {
+                    "yield_func": yield_func,
+                    "vars_dict": vars_dict,
+                    "evaluation": evaluation,
+                    "fully": True,
+                    "head": head,
+                    "element_index": i + 1,
+                    "element_count": count,
+                },
+            )
+            return
+
+        def step(j, bindings):
+            i = active[j]
+            patterns[i].match(
+                items[i],
+                {
+                    "yield_func": yield_func if j == last else lambda v, _r: step(j + 1, v),
+                    "vars_dict": bindings,
+                    "evaluation": evaluation,
+                    "fully": True,
+                    "head": head,
+                    "element_index": i + 1,
+                    "element_count": count,
+                },
+            )
+
+        step(0, vars_dict)
 
     def _match_head(self, expression, pattern_context) -> None:
         evaluation = pattern_context["evaluation"]

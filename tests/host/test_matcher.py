@@ -31,7 +31,6 @@ from norvex.core.pattern import (
     ExpressionPattern,
     StopGenerator,
     pattern_objects,
-    register_pattern_objects,
 )
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 from norvex.eval.patterns import get_default_value
@@ -146,21 +145,24 @@ class _Optional(PatternObject):
 
 
 def _register() -> str:
-    """Fill the pattern registry; says which blanks are in use."""
+    """Fill the pattern registry with the blanks, Optional and the composite patterns; says
+    which blanks are in use."""
     try:
-        importlib.import_module("norvex.builtin.patterns.basic")
-        importlib.import_module("norvex.builtin.patterns.defaults")
+        modules = [
+            importlib.import_module("norvex.builtin.patterns.basic"),
+            importlib.import_module("norvex.builtin.patterns.defaults"),
+        ]
+        used = "C++"
     except ImportError:
+        modules = []
         for cls in (_Blank, _BlankSequence, _BlankNullSequence, _Optional):
             pattern_objects[cls.get_name()] = cls
         used = "stand-ins"
-    else:
-        register_pattern_objects()
-        used = "C++"
-    for value in vars(composite).values():
-        if isinstance(value, type) and issubclass(value, PatternObject):
-            if value.__module__ == composite.__name__:
-                pattern_objects[value.get_name()] = value
+    for module in [*modules, composite]:
+        for value in vars(module).values():
+            if isinstance(value, type) and issubclass(value, PatternObject):
+                if value.__module__ == module.__name__ and not value.__name__.startswith("_"):
+                    pattern_objects[value.get_name()] = value
     return used
 
 
@@ -785,3 +787,58 @@ def test_every_kind_of_pattern_compares_with_every_other():
         ExpressionPattern(E(f, a)).pattern_precedence
         < BasePattern.create(E(f, blank())).pattern_precedence
     )
+
+
+# -- the builtins' own evaluation --------------------------------------------------------------
+
+
+def test_pattern_with_a_name_that_is_no_symbol_reports_patvar():
+    evaluation = _Evaluation()
+    builtin = composite.Pattern(expression=False)
+    assert builtin.eval_invalid_name(ONE, blank(), evaluation) is None
+    assert builtin.eval_invalid_name(x, blank(), evaluation) is None
+    assert evaluation.reported == ["Pattern::patvar"]
+
+
+@pytest.mark.parametrize(
+    "call, expected",
+    [
+        ("settings", "1"),
+        ("defaults", "2"),
+        ("current", "3"),
+        ("settings over current", "1"),
+        ("current over defaults", "3"),
+        ("list", "List[1, 2]"),
+    ],
+)
+def test_option_value(call, expected):
+    evaluation = _Evaluation()
+    evaluation.definitions.get_definition(f.name).options = {
+        "System`Method": TWO,
+        "Global`b": TWO,
+    }
+    option_value = composite.OptionValue(expression=False)
+    settings = E("List", E("Rule", method, ONE), E("Rule", b, ONE))
+    if "current" in call:
+        evaluation.options = {"System`Method": THREE}
+    if call.startswith("settings"):
+        result = option_value.eval_with_settings(f, settings, method, evaluation)
+    elif call == "list":
+        names = E("List", method, b)
+        result = option_value.eval_with_settings(
+            f, E("List", E("Rule", method, ONE)), names, evaluation
+        )
+    elif call == "current":
+        result = option_value.eval(method, evaluation)
+    else:
+        result = option_value.eval_with_function(f, method, evaluation)
+    assert _show(result) == expected
+    assert evaluation.reported == []
+
+
+def test_option_value_of_an_unknown_option_reports_optnf():
+    evaluation = _Evaluation()
+    option_value = composite.OptionValue(expression=False)
+    assert option_value.eval_with_function(f, method, evaluation) is None
+    assert option_value.eval(String("Method"), evaluation) is None
+    assert evaluation.reported == ["OptionValue::optnf", "OptionValue::optnf"]

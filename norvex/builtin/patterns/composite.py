@@ -23,6 +23,7 @@ from norvex.core.list import ListExpression
 from norvex.core.pattern import BasePattern
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, SymbolTrue
 
+SymbolPattern = Symbol("System`Pattern")
 SymbolRule = Symbol("System`Rule")
 SymbolRuleDelayed = Symbol("System`RuleDelayed")
 
@@ -70,6 +71,12 @@ class Pattern(PatternObject):
     @staticmethod
     def is_well_formed(expr) -> bool:
         return type(expr.elements[0]) is Symbol
+
+    def eval_invalid_name(self, name, pattern, evaluation):
+        "Verbatim[Pattern][name_, pattern_]"
+        if type(name) is not Symbol:
+            evaluation.message("Pattern", "patvar", Expression(SymbolPattern, name, pattern))
+        return None
 
     def init(self, expr, evaluation=None) -> None:
         self.expr = expr
