@@ -339,6 +339,13 @@ def power(base, exponent, evaluation):
     return None
 
 
+def _operands(items, head) -> tuple:
+    # A run in a Flat head may come bound as head[...] rather than Sequence[...].
+    if type(items) is Expression and items.head is head:
+        return items.elements
+    return items.get_sequence()
+
+
 class Plus(Builtin):
     """Plus[a, b, ...]: the sum a + b + ..."""
 
@@ -348,7 +355,7 @@ class Plus(Builtin):
 
     def eval(self, items, evaluation):
         """Plus[items___]"""
-        elements = items.get_sequence()
+        elements = _operands(items, SymbolPlus)
         result = plus(elements, evaluation)
         if type(result) is Expression and result.head is SymbolPlus:
             if len(result.elements) == len(elements) and all(
@@ -367,7 +374,7 @@ class Times(Builtin):
 
     def eval(self, items, evaluation):
         """Times[items___]"""
-        elements = items.get_sequence()
+        elements = _operands(items, SymbolTimes)
         result = times(elements, evaluation)
         if type(result) is Expression and result.head is SymbolTimes:
             if len(result.elements) == len(elements) and all(
