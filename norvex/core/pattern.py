@@ -26,7 +26,7 @@ from norvex.core.keycomparable import (
     BASIC_EXPRESSION_PATTERN_SORT_KEY,
     LITERAL_PATTERN_SORT_KEY,
 )
-from norvex.core.symbols import Atom, Symbol, SymbolSequence
+from norvex.core.symbols import Atom, Symbol, SymbolCondition, SymbolSequence
 
 _FLAT_OR_ORDERLESS = A_FLAT | A_ORDERLESS
 
@@ -171,6 +171,19 @@ class ExpressionPattern(BasePattern):
         # Which elements may take a run wrapped in the head when the head is Flat.
         self.no_runs = [False] * len(elements)
         self.run_takers = [not takes_single_element_only(e, literal) for e in elements]
+        # Without an order to keep, the elements that can take few expressions go first (a
+        # literal, g[...]), so that a general x_ comes last and takes what is left. Elements
+        # with a condition keep their place: their test may need names bound before them.
+        rigid = [
+            i
+            for i, e in enumerate(expr.elements)
+            if not self.run_takers[i] and not _has_condition(e)
+        ]
+        self.orderless_order = order = rigid + [i for i in range(len(elements)) if i not in rigid]
+        least_after = [0] * (len(elements) + 1)
+        for j in range(len(order) - 1, -1, -1):
+            least_after[j] = least_after[j + 1] + bounds[order[j]][0]
+        self.orderless_least_after = least_after
 
     @property
     def pattern_precedence(self) -> tuple:
@@ -408,11 +421,12 @@ class ExpressionPattern(BasePattern):
             step(0, start, vars_dict)
 
     def _match_orderless(self, items, head, vars_dict, yield_func, evaluation, flat, part) -> None:
-        # The pattern elements in their order, each taking any of the elements not yet taken.
-        # With `part`, matches that leave elements over report them as the rest.
+        # The pattern elements in `orderless_order`, each taking any of the elements not yet
+        # taken. With `part`, matches that leave elements over report them as the rest.
         patterns = self.elements
         bounds = self.bounds
-        least_after = self.least_after
+        order = self.orderless_order
+        least_after = self.orderless_least_after
         count = len(patterns)
         n = len(items)
         if least_after[0] > n:
@@ -421,8 +435,8 @@ class ExpressionPattern(BasePattern):
             return
         wraps = self.run_takers if flat else self.no_runs
 
-        def step(i, taken, left, bindings):
-            if i == count:
+        def step(j, taken, left, bindings):
+            if j == count:
                 if left == 0:
                     if not part:
                         yield_func(bindings, None)
@@ -430,13 +444,14 @@ class ExpressionPattern(BasePattern):
                     rest = tuple(items[k] for k in range(n) if not taken >> k & 1)
                     yield_func(bindings, ((), rest))
                 return
+            i = order[j]
             pattern = patterns[i]
             least, most = bounds[i]
-            room = left - least_after[i + 1]
+            room = left - least_after[j + 1]
             if room < least:
                 return
             free = [k for k in range(n) if not taken >> k & 1]
-            last = i == count - 1 and not part
+            last = j == count - 1 and not part
             if most == 1 and least == 1 and not wraps[i]:
                 if last and left != 1:
                     return
@@ -444,7 +459,7 @@ class ExpressionPattern(BasePattern):
                     literal = pattern.expr
                     for k in free:
                         if items[k].sameQ(literal):
-                            step(i + 1, taken | 1 << k, left - 1, bindings)
+                            step(j + 1, taken | 1 << k, left - 1, bindings)
                     return
                 sizes = (1,)
             else:
@@ -473,7 +488,7 @@ class ExpressionPattern(BasePattern):
                 if size == 1 and single:
                     for k in free:
                         context["yield_func"] = lambda vars_, _rest, _taken=taken | 1 << k: step(
-                            i + 1, _taken, left - 1, vars_
+                            j + 1, _taken, left - 1, vars_
                         )
                         pattern.match(items[k], context)
                     continue
@@ -487,11 +502,19 @@ class ExpressionPattern(BasePattern):
                     for k in chosen:
                         mask |= 1 << k
                     context["yield_func"] = lambda vars_, _rest, _taken=mask, _left=left - size: (
-                        step(i + 1, _taken, _left, vars_)
+                        step(j + 1, _taken, _left, vars_)
                     )
                     pattern.match(candidate, context)
 
         step(0, 0, n, vars_dict)
+
+
+def _has_condition(expr) -> bool:
+    if isinstance(expr, Atom):
+        return False
+    if expr.head is SymbolCondition:
+        return True
+    return _has_condition(expr.head) or any(_has_condition(e) for e in expr.elements)
 
 
 def register_pattern_objects() -> None:
