@@ -1,14 +1,15 @@
 """The logical connectives And, Or and Not."""
 
+from norvex.builtin.numbers import flat_operands
 from norvex.core.attributes import A_FLAT, A_HOLD_ALL, A_ONE_IDENTITY, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
-from norvex.core.symbols import SymbolFalse, SymbolTrue
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
 
 def _connective(items, evaluation, absorbing, neutral, head: str):
     """Evaluate the operands in order: `absorbing` ends it, `neutral` ones drop out."""
-    elements = items.get_sequence()
+    elements = flat_operands(items, Symbol(head))
     kept = []
     changed = False
     for element in elements:

@@ -309,6 +309,18 @@ def power_of_numbers(base: Number, exponent: Number, evaluation):
         return None
 
 
+def _exact_power_through_sympy(base, exponent):
+    """base ^ exponent for numeric quantities when SymPy makes a plain number of it."""
+    converted_base, converted_exponent = base.to_sympy(), exponent.to_sympy()
+    if converted_base is None or converted_exponent is None:
+        return None
+    value = sympy.Pow(converted_base, converted_exponent)
+    if value.is_Float or not value.is_number:
+        return None
+    result = from_sympy(value)
+    return result if isinstance(result, Number) else None
+
+
 def power(base, exponent, evaluation):
     """base ^ exponent (both evaluated), or None when nothing changes."""
     if isinstance(exponent, Number):
@@ -323,6 +335,14 @@ def power(base, exponent, evaluation):
             return power_of_numbers(base, exponent, evaluation)
     if _is_one(base):
         return Integer1
+    if (
+        base.is_numeric()
+        and exponent.is_numeric()
+        and not (isinstance(base, Number) and isinstance(exponent, Number))
+    ):
+        exact = _exact_power_through_sympy(base, exponent)
+        if exact is not None:
+            return exact
     if (
         type(exponent) is Integer
         and type(base) is Expression
@@ -339,8 +359,9 @@ def power(base, exponent, evaluation):
     return None
 
 
-def _operands(items, head) -> tuple:
-    # A run in a Flat head may come bound as head[...] rather than Sequence[...].
+def flat_operands(items, head) -> tuple:
+    """The operands a run `items___` of the Flat head `head` stands for: the run may come bound
+    as head[...] rather than Sequence[...]."""
     if type(items) is Expression and items.head is head:
         return items.elements
     return items.get_sequence()
@@ -355,7 +376,7 @@ class Plus(Builtin):
 
     def eval(self, items, evaluation):
         """Plus[items___]"""
-        elements = _operands(items, SymbolPlus)
+        elements = flat_operands(items, SymbolPlus)
         result = plus(elements, evaluation)
         if type(result) is Expression and result.head is SymbolPlus:
             if len(result.elements) == len(elements) and all(
@@ -374,7 +395,7 @@ class Times(Builtin):
 
     def eval(self, items, evaluation):
         """Times[items___]"""
-        elements = _operands(items, SymbolTimes)
+        elements = flat_operands(items, SymbolTimes)
         result = times(elements, evaluation)
         if type(result) is Expression and result.head is SymbolTimes:
             if len(result.elements) == len(elements) and all(
@@ -446,6 +467,10 @@ class Factorial(MPMathFunction):
         if n.value < 0:
             return Expression(SymbolDirectedInfinity)
         return Integer(math.factorial(n.value))
+
+    def eval_rational(self, n, evaluation):
+        """Factorial[n_Rational]"""
+        return from_sympy(sympy.gamma(n.to_sympy() + 1))
 
 
 class HarmonicNumber(SympyFunction):

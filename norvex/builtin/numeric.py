@@ -1,7 +1,7 @@
-"""Numeric functions of one number: absolute value and sign."""
+"""Numeric functions of one argument: absolute value, sign and the elementary functions."""
 
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
-from norvex.core.builtin import MPMathFunction, SympyFunction
+from norvex.core.builtin import Builtin, MPMathFunction, SympyFunction
 from norvex.eval.numeric import eval_Sign
 
 
@@ -24,3 +24,44 @@ class Sign(SympyFunction):
     def eval(self, x, evaluation):
         """Sign[x_]"""
         return eval_Sign(x)
+
+
+class Exp(Builtin):
+    """Exp[z]: the exponential function, E ^ z."""
+
+    attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
+    summary_text = "exponential function"
+    rules = {"Exp[z_]": "E ^ z"}
+
+
+class Log(MPMathFunction):
+    """Log[z]: the natural logarithm of z."""
+
+    summary_text = "natural logarithm"
+    sympy_name = "log"
+    mpmath_name = "log"
+    rules = {"Log[0]": "-Infinity", "Log[1]": "0", "Log[E]": "1"}
+
+
+class Sin(MPMathFunction):
+    """Sin[z]: the sine of z (in radians)."""
+
+    summary_text = "sine"
+    sympy_name = "sin"
+    mpmath_name = "sin"
+
+
+class Cos(MPMathFunction):
+    """Cos[z]: the cosine of z (in radians)."""
+
+    summary_text = "cosine"
+    sympy_name = "cos"
+    mpmath_name = "cos"
+
+
+class Tan(MPMathFunction):
+    """Tan[z]: the tangent of z (in radians)."""
+
+    summary_text = "tangent"
+    sympy_name = "tan"
+    mpmath_name = "tan"

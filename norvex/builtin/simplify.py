@@ -145,17 +145,17 @@ class Simplify(Builtin):
     summary_text = "apply transformations to find the simplest form of an expression"
     options = {"Assumptions": "$Assumptions"}
 
-    def eval(self, expr, evaluation, options):
+    def eval(self, expr, evaluation, options=None):
         """Simplify[expr_, OptionsPattern[Simplify]]"""
-        setting = self.get_option(options, "Assumptions", evaluation)
+        setting = self.get_option(options or {}, "Assumptions", evaluation)
         assumptions = assumptions_of(setting.evaluate(evaluation)) if setting else ()
         return simplify(expr, assumptions, evaluation)
 
-    def eval_assuming(self, expr, assumptions, evaluation, options):
+    def eval_assuming(self, expr, assumptions, evaluation, options=None):
         """Simplify[expr_, assumptions_, OptionsPattern[Simplify]]"""
         if assumptions.has_form(("Rule", "RuleDelayed"), 2):
             return None
-        setting = self.get_option(options, "Assumptions", evaluation)
+        setting = self.get_option(options or {}, "Assumptions", evaluation)
         extra = assumptions_of(assumptions)
         current = assumptions_of(setting.evaluate(evaluation)) if setting else ()
         return simplify(expr, extra + current, evaluation)
