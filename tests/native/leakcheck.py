@@ -1,0 +1,142 @@
+"""Leak measurement of the compiled modules' main and error paths, run by test_leaks.py.
+
+`python leakcheck.py NAME` repeats the path NAME 100 000 times under tracemalloc in a fresh
+process and prints what grew, as JSON: traced bytes, live objects, changed reference counts.
+"""
+
+import gc
+import json
+import sys
+import tracemalloc
+
+from norvex.core.atoms import Integer, Real
+from norvex.core.evaluation import Evaluation
+from norvex.core.expression import Expression
+from norvex.core.pattern import register_pattern_objects, sequence_of
+from norvex.core.symbols import Symbol
+
+REPEATS = 100_000
+f, g, x = Symbol("Global`f"), Symbol("Global`g"), Symbol("Global`x")
+Blank = Symbol("System`Blank")
+Pattern = Symbol("System`Pattern")
+Condition = Symbol("System`Condition")
+
+
+def _yield(vars_dict, rest):
+    return None
+
+
+def _raise(vars_dict, rest):
+    raise LookupError("stop here")
+
+
+def _paths():
+    """(name, call, objects whose reference counts must not change)."""
+    register_pattern_objects()
+    from norvex.builtin.patterns import basic, defaults
+    from norvex.core import rules
+    from norvex.eval import test
+
+    evaluation = Evaluation()
+    item = Expression(f, Integer(1))
+    blank = basic.Blank(Expression(Blank))
+    headed = basic.Blank(Expression(Blank, Symbol("System`Integer")))
+    run = basic.BlankSequence(Expression(Symbol("System`BlankSequence")))
+    optional = defaults.Optional(Expression(Symbol("System`Optional"), Expression(Blank), x))
+    context = {"yield_func": _yield, "vars_dict": {}}
+    raising = {"yield_func": _raise, "vars_dict": {}, "evaluation": evaluation}
+    omitted = {"yield_func": _yield, "vars_dict": {}, "evaluation": evaluation}
+    no_default = defaults.Optional(Expression(Symbol("System`Optional"), Expression(Blank)))
+    empty = Expression(Symbol("System`Sequence"))
+    seq = sequence_of((Integer(1), Integer(2)))
+    named = Expression(Pattern, x, Expression(Blank))
+    rule = rules.Rule(Expression(f, named), Expression(g, x))
+    failing = rules.Rule(Expression(f, named), Expression(Condition, x, Symbol("System`False")))
+    function_rule = rules.FunctionApplyRule(
+        "eval", Expression(f, named), lambda x, evaluation: x, None
+    )
+    raising_rule = rules.FunctionApplyRule(
+        "eval", Expression(f, named), lambda x, evaluation: 1 / 0, None
+    )
+    collision = rules.FunctionApplyRule(
+        "eval", Expression(f, Expression(Pattern, Symbol("Global`evaluation"), Expression(Blank))),
+        lambda **kwargs: None, None,
+    )  # fmt: skip
+    tree = Expression(f, Expression(g, x), Integer(2), Real(1.5))
+    form = basic.Blank(Expression(Blank, Symbol("System`Real")))
+
+    def expect(error, call):
+        def run_it():
+            try:
+                call()
+            except error:
+                pass
+            else:
+                raise AssertionError(f"{call} did not raise {error}")
+
+        return run_it
+
+    return [
+        ("Blank.match accept", lambda: blank.match(item, context), (blank, item, context)),
+        ("Blank.match reject", lambda: headed.match(item, context), (headed, item)),
+        ("Blank.match raising yield", expect(LookupError, lambda: blank.match(item, raising)),
+         (blank, raising)),
+        ("Blank.match bad context", expect(TypeError, lambda: blank.match(item, None)), (item,)),
+        ("Blank.match missing key", expect(KeyError, lambda: blank.match(item, {})), (item,)),
+        ("BlankSequence.match run", lambda: run.match(seq, context), (run, seq)),
+        ("Optional.match omitted", lambda: optional.match(empty, omitted), (optional, empty)),
+        ("Optional.match no default", lambda: (no_default.match(empty, omitted),
+         evaluation.messages.clear()), (no_default,)),
+        ("Rule.apply", lambda: rule.apply(item, evaluation), (rule, item, evaluation)),
+        ("Rule.apply list", lambda: rule.apply(item, evaluation, True, True, 2), (rule, item)),
+        ("Rule.apply failing condition", lambda: failing.apply(item, evaluation), (failing, item)),
+        ("Rule.apply bad max_list", expect(TypeError, lambda: rule.apply(item, evaluation,
+         max_list="many")), (rule, item)),
+        ("FunctionApplyRule.apply", lambda: function_rule.apply(item, evaluation),
+         (function_rule, item, evaluation)),
+        ("FunctionApplyRule.apply raising", expect(ZeroDivisionError,
+         lambda: raising_rule.apply(item, evaluation)), (raising_rule, item)),
+        ("FunctionApplyRule.apply collision", expect(TypeError,
+         lambda: collision.apply(item, evaluation)), (collision, item)),
+        ("Rule construction", lambda: rules.Rule(named, x), (named, x)),
+        ("item_is_free found", lambda: test.item_is_free(tree, form, evaluation), (tree, form)),
+        ("item_is_free free", lambda: test.item_is_free(tree, headed, evaluation), (tree,)),
+        ("item_is_free raising form", expect(AttributeError,
+         lambda: test.item_is_free(tree, object(), evaluation)), (tree, evaluation)),
+    ]  # fmt: skip
+
+
+def _live_objects():
+    gc.collect()
+    return len(gc.get_objects())
+
+
+def measure(name: str) -> dict:
+    ((call, passed),) = [(c, p) for n, c, p in _paths() if n == name]
+    for _ in range(1000):
+        call()
+    counts = [sys.getrefcount(obj) for obj in passed]
+    objects_before = _live_objects()
+    tracemalloc.start()
+    try:
+        for _ in range(1000):
+            call()
+        before = tracemalloc.get_traced_memory()[0]
+        for _ in range(REPEATS):
+            call()
+        after = tracemalloc.get_traced_memory()[0]
+    finally:
+        tracemalloc.stop()
+    return {
+        "bytes": after - before,
+        "objects": _live_objects() - objects_before,
+        "refcounts_changed": [sys.getrefcount(obj) for obj in passed] != counts,
+    }
+
+
+def names() -> list:
+    return [name for name, _, _ in _paths()]
+
+
+if __name__ == "__main__":
+    print(json.dumps(measure(sys.argv[1])))
