@@ -73,8 +73,8 @@ def test_percent_names_earlier_results():
 
 
 def test_stdin_is_read_as_a_file_when_it_is_not_a_terminal():
-    done = norvex_command(stdin='StringJoin["a", "b"]\nf[x]\n')
-    assert done.stdout == "ab\nf[x]\n"
+    done = norvex_command(stdin="y = g[1];\nh[y]\nf[x]\n")
+    assert done.stdout == "h[g[1]]\nf[x]\n"
     assert done.returncode == 0
 
 
