@@ -432,6 +432,28 @@ COMPOSITE_CASES = [
         E(f, n(1.5)),
         [{"x": "1.5"}],
     ),
+    (
+        "f[x:(_|__)] gives each alternative its own runs",
+        E(f, pat(x, E("Alternatives", blank(), blank_seq()))),
+        E(f, a, b),
+        [{"x": "Sequence[a, b]"}],
+    ),
+    (
+        "f[x:(_|__)] on one element",
+        E(f, pat(x, E("Alternatives", blank(), blank_seq()))),
+        E(f, a),
+        [{"x": "Sequence[a]"}, {"x": "Sequence[a]"}],
+    ),
+    (
+        "f[x:(a|__), y___]",
+        E(f, pat(x, E("Alternatives", a, blank_seq())), pat(y, blank_null_seq())),
+        E(f, a, b),
+        [
+            {"x": "Sequence[a]", "y": "Sequence[b]"},
+            {"x": "Sequence[a]", "y": "Sequence[b]"},
+            {"x": "Sequence[a, b]", "y": "Sequence[]"},
+        ],
+    ),
     ("Verbatim[x_] on x_", E(f, E("Verbatim", pat(x))), E(f, pat(x)), [{}]),
     ("Verbatim[x_] on a", E(f, E("Verbatim", pat(x))), E(f, a), []),
     (
@@ -520,6 +542,19 @@ CONDITION_CASES = [
 )
 def test_conditions_and_tests(pattern, expression, count):
     assert len(run(pattern, expression)) == count
+
+
+@pytest.mark.parametrize(
+    "alternatives, count",
+    [
+        (E("Alternatives", a, blank()), (1, 1)),
+        (E("Alternatives", blank(), blank_seq()), (1, None)),
+        (E("Alternatives", blank_seq(), E("Optional", pat(x), d)), (0, None)),
+        (E("Alternatives", a, E("Optional", pat(x), d)), (0, 1)),
+    ],
+)
+def test_alternatives_count_spans_the_alternatives(alternatives, count):
+    assert BasePattern.create(alternatives).get_match_count() == count
 
 
 def test_condition_sees_the_bindings_of_earlier_elements():

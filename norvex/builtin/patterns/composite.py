@@ -136,10 +136,24 @@ class Alternatives(PatternObject):
     def init(self, expr, evaluation=None) -> None:
         self.expr = expr
         self.elements = [BasePattern.create(e, evaluation=evaluation) for e in expr.elements]
+        self.counts = [alternative.get_match_count() for alternative in self.elements]
 
     def match(self, expression, pattern_context) -> None:
-        for alternative in self.elements:
-            alternative.match(expression, pattern_context)
+        if type(expression) is not Expression or not expression.pattern_sequence:
+            for alternative in self.elements:
+                alternative.match(expression, pattern_context)
+            return
+        # A run offered because some alternative takes runs: each alternative is offered only
+        # the runs its own count allows, a run of one as the element itself to a single one.
+        run = expression.elements
+        length = len(run)
+        for alternative, (least, most) in zip(self.elements, self.counts, strict=True):
+            if length < least or (most is not None and length > most):
+                continue
+            if most == 1 and length == 1:
+                alternative.match(run[0], pattern_context)
+            else:
+                alternative.match(expression, pattern_context)
 
     def get_match_count(self, vars_dict=None) -> tuple:
         counts = [alternative.get_match_count(vars_dict) for alternative in self.elements]
