@@ -19,6 +19,7 @@ single-element pattern take a run of elements wrapped in the head (`Plus[a, b]`)
 
 from itertools import combinations
 
+from norvex.core.atoms import Complex, Integer, Rational
 from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ONE_IDENTITY, A_ORDERLESS
 from norvex.core.expression import Expression
 from norvex.core.keycomparable import (
@@ -251,6 +252,24 @@ class ExpressionPattern(BasePattern):
                         False,
                         False,
                     )
+                return
+        elif type(expression) is Rational or type(expression) is Complex:
+            # A number atom is matched by Rational[n_, d_] and Complex[re_, im_] by its parts.
+            if literal is expression.get_head():
+                if type(expression) is Rational:
+                    value = expression.value
+                    parts = (Integer(value.numerator), Integer(value.denominator))
+                else:
+                    parts = (expression.real, expression.imag)
+                self._match_sequence(
+                    parts,
+                    literal,
+                    pattern_context["vars_dict"],
+                    pattern_context["yield_func"],
+                    evaluation,
+                    False,
+                    False,
+                )
                 return
         if self.can_omit and attributes & A_ONE_IDENTITY:
             # h[x_, y_.] with OneIdentity matches a lone x: the other elements take defaults.

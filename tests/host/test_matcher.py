@@ -10,7 +10,7 @@ import importlib
 import pytest
 
 from norvex.builtin.patterns import composite
-from norvex.core.atoms import Integer, Real, String
+from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_ONE_IDENTITY, A_ORDERLESS
 from norvex.core.builtin import PatternObject
 from norvex.core.definitions import Definitions
@@ -344,6 +344,20 @@ SEQUENCE_CASES = [
     ("x_ on an atom", pat(x), a, [{"x": "a"}]),
     ("f[x_] on an atom", E(f, pat(x)), a, []),
     ("h_[x_]", E(pat(hh), pat(x)), E(f, a), [{"H": "f", "x": "a"}]),
+    (
+        "Rational[n_, d_] on 1/2",
+        E("Rational", pat(x), pat(y)),
+        Rational(1, 2),
+        [{"x": "1", "y": "2"}],
+    ),
+    (
+        "Complex[r_, i_] on 3+4I",
+        E("Complex", pat(x), pat(y)),
+        Complex(3, 4),
+        [{"x": "3", "y": "4"}],
+    ),
+    ("Complex[r_, i_] on 3", E("Complex", pat(x), pat(y)), THREE, []),
+    ("Rational[n_, d_] on 3+4I", E("Rational", pat(x), pat(y)), Complex(3, 4), []),
     (
         "f[y_, x:g[y_]]",
         E(f, pat(y), pat(x, E(g, pat(y)))),
