@@ -11,6 +11,7 @@ result keeps the canonical order. Exact powers of numbers that are not whole go 
 import math
 from fractions import Fraction
 
+import mpmath
 import sympy
 
 from norvex.core.atoms import (
@@ -302,11 +303,19 @@ def power_of_numbers(base: Number, exponent: Number, evaluation):
             or isinstance(exponent_value, complex)
             or (base_value < 0 and float(exponent_value) != int(float(exponent_value)))
         ):
-            value = complex(base_value) ** complex(exponent_value)
-            return Complex(Real(value.real), Real(value.imag))
+            # Worked out with guard digits, so that (-8.) ^ (1/3) is 1. + 1.7320508075688772 I.
+            with mpmath.workdps(30):
+                value = mpmath.power(_to_mp(base_value), _to_mp(exponent_value))
+                return Complex(Real(float(value.real)), Real(float(value.imag)))
         return Real(float(base_value) ** float(exponent_value))
     except (OverflowError, ZeroDivisionError):
         return None
+
+
+def _to_mp(value):
+    if isinstance(value, Fraction):
+        return mpmath.mpf(value.numerator) / value.denominator
+    return mpmath.mpc(value)
 
 
 def _exact_power_through_sympy(base, exponent):

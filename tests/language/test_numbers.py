@@ -1,0 +1,154 @@
+"""Arithmetic as a user sees it: exact and inexact numbers, collected terms, canonical order."""
+
+import pytest
+
+from norvex.session import Session
+
+
+@pytest.fixture(scope="module")
+def fresh():
+    def run(text: str, form: str = "OutputForm"):
+        session = Session()
+        result = session.run(text, form)
+        return result, session.messages
+
+    return run
+
+
+# (input, output); no message expected
+CASES = [
+    # exact numbers stay exact
+    ("1/2 + 1/3", "5 / 6"),
+    ("2 / 4", "1 / 2"),
+    ("6 / 3", "2"),
+    ("3 - 5", "-2"),
+    ("2^100", "1267650600228229401496703205376"),
+    ("2^-3", "1 / 8"),
+    ("(2/3)^2", "4 / 9"),
+    ("10!", "3628800"),
+    ("Factorial[1/2]", "Sqrt[Pi] / 2"),
+    ("Sqrt[16]", "4"),
+    ("Sqrt[8]", "2 Sqrt[2]"),
+    ("Sqrt[-4]", "2 I"),
+    ("2^(1/2) 2^(1/2)", "2"),
+    ("8^(2/3)", "4"),
+    # complex numbers
+    ("I^2", "-1"),
+    ("(3+I)*(3-I)", "10"),
+    ("(1 + I)^2", "2 I"),
+    ("I^-1", "-I"),
+    ("(2 + I)/(1 - I)", "1 / 2 + 3 I / 2"),
+    ("0 * I", "0"),
+    ("Head[0 * I]", "Integer"),
+    ("Head[0.0 * I]", "Complex"),
+    ("E^(I Pi)", "-1"),
+    # one inexact number makes the result inexact
+    ("1 + 2.5", "3.5"),
+    ("1.1 + 1", "2.1"),
+    ("2 I + 3.0", "3. + 2. I"),
+    ("Sqrt[2.0]", "1.4142135623730951"),
+    ("Sqrt[-4.]", "0. + 2. I"),
+    ("(-8.)^(1/3)", "1. + 1.7320508075688772 I"),
+    ("0. x", "0."),
+    ("x + 0.", "x"),
+    ("1.5 - 1.5", "0."),
+    ("3. ^ -20", "2.8679719907924413*^-10"),
+    # like terms and factors
+    ("a + a", "2 a"),
+    ("x + 2 x + y - y", "3 x"),
+    ("2 x - 2 x", "0"),
+    ("1.5 x + x", "2.5 x"),
+    ("x^2 x^3", "x ^ 5"),
+    ("x y x", "x ^ 2 y"),
+    ("x / x", "1"),
+    ("2 x 3 y", "6 x y"),
+    ("(x y)^2", "x ^ 2 y ^ 2"),
+    ("(x^2)^3", "x ^ 6"),
+    ("Sqrt[x]^2", "x"),
+    ("-(a + b)", "-a - b"),
+    ("a - b - c", "a - b - c"),
+    # canonical order
+    ("b + a + 2", "2 + a + b"),
+    ("n^2 + n + 1", "1 + n + n ^ 2"),
+    ("y x^2", "x ^ 2 y"),
+    ("c b a", "a b c"),
+    ("x + Pi + 1", "1 + Pi + x"),
+    # the operations written through Plus, Times and Power
+    ("Subtract[a, b]", "a - b"),
+    ("Minus[a]", "-a"),
+    ("Divide[a, b]", "a / b"),
+    ("Sqrt[x]", "Sqrt[x]"),
+    ("FullForm[a - b]", "Plus[a, Times[-1, b]]"),
+    ("FullForm[a / b]", "Times[a, Power[b, -1]]"),
+    ("FullForm[Sqrt[x]]", "Power[x, Rational[1, 2]]"),
+    # numeric values
+    ("N[Pi]", "3.141592653589793"),
+    ("N[1/3]", "0.3333333333333333"),
+    ("N[Sqrt[2]]", "1.4142135623730951"),
+    ("N[E^2]", "7.38905609893065"),
+    ("N[f[1/2]]", "f[0.5]"),
+    ("N[2 + 3 I]", "2. + 3. I"),
+    ("N[{1/4, Pi}]", "{0.25, 3.141592653589793}"),
+    # functions of numbers
+    ("Factorial[3.5]", "11.631728396567448"),
+    ("Prime[10]", "29"),
+    ("Prime[{1, 2, 3}]", "{2, 3, 5}"),
+    ("HarmonicNumber[10]", "7381 / 2520"),
+    ("HarmonicNumber[n, 2]", "HarmonicNumber[n, 2]"),
+    ("Abs[-3]", "3"),
+    ("Abs[-2.5]", "2.5"),
+    ("Abs[3 + 4 I]", "5"),
+    ("Abs[x]", "Abs[x]"),
+    ("Sign[-3]", "-1"),
+    ("Sign[2/3]", "1"),
+    ("Sign[0]", "0"),
+    ("Sign[x]", "Sign[x]"),
+    ("Sign[1 + I]", "(1 / 2 + I / 2) Sqrt[2]"),
+    ("Sin[Pi / 2]", "1"),
+    ("Sin[1.0]", "0.8414709848078965"),
+    ("Log[E^2]", "2"),
+    ("Exp[0]", "1"),
+    # constants and infinities
+    ("Pi", "Pi"),
+    ("Infinity", "Infinity"),
+    ("-Infinity", "-Infinity"),
+    ("ComplexInfinity", "ComplexInfinity"),
+    ("Infinity + 3", "Infinity"),
+    ("FullForm[Infinity]", "DirectedInfinity[1]"),
+    ("Indeterminate", "Indeterminate"),
+    ("{RealValuedNumberQ[Underflow[]], RealValuedNumberQ[Overflow[]]}", "{True, True}"),
+]
+
+
+@pytest.mark.parametrize("text, expected", CASES, ids=[case[0] for case in CASES])
+def test_arithmetic_output(fresh, text, expected):
+    result, messages = fresh(text)
+    assert result == expected
+    assert messages == []
+
+
+def test_machine_reals_print_in_input_form_with_exponent_mark():
+    session = Session()
+    session.run("x = 3. ^ -20;")
+    assert session.run("InputForm[x]") == "2.8679719907924413*^-10"
+    assert session.run("Head[x]") == "Real"
+
+
+@pytest.mark.parametrize(
+    "text, expected, message",
+    [
+        ("1 / 0", "ComplexInfinity", "Power::infy: Infinite expression 1 / 0 encountered."),
+        ("0 ^ 0", "Indeterminate", "Power::indet: Indeterminate expression 0 ^ 0 encountered."),
+    ],
+)
+def test_undefined_powers_are_reported(fresh, text, expected, message):
+    result, messages = fresh(text)
+    assert result == expected
+    assert messages == [message]
+
+
+def test_rules_of_infinity_come_before_the_numbers():
+    # Zero times an infinity reaches the rule of DirectedInfinity, not 0 x -> 0.
+    session = Session()
+    assert session.run("0 DirectedInfinity[1]") == "Indeterminate"
+    assert [m.split(":")[0] for m in session.messages] == ["Infinity"]
