@@ -88,6 +88,16 @@ class BaseElement(KeyComparable):
     def evaluate(self, evaluation) -> "BaseElement":
         return self
 
+    def __truediv__(self, other):
+        """`self / other` as the unevaluated quotient Times[self, Power[other, -1]]."""
+        if not isinstance(other, BaseElement):
+            return NotImplemented
+        from norvex.core.atoms import IntegerM1
+        from norvex.core.expression import Expression
+        from norvex.core.symbols import SymbolPower, SymbolTimes
+
+        return Expression(SymbolTimes, self, Expression(SymbolPower, other, IntegerM1))
+
     def to_sympy(self, **kwargs):
         from norvex.core.convert.sympy import to_sympy
 
