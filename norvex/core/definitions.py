@@ -1,10 +1,48 @@
-"""Definitions of symbols: attributes and the lists of rules attached to each symbol."""
+"""Definitions of symbols: attributes, the lists of rules attached to each symbol, messages and
+options, and the names the parser resolves against them."""
 
 from norvex.core.attributes import A_NO_ATTRIBUTES
+from norvex.core.element import ensure_context
+
+# System symbols that no builtin defines but that name fixed things of the language (domains,
+# settings, results): the parser puts them in System` so that rules written in builtins, which
+# are read in System`, meet what a user types.
+SYSTEM_SYMBOL_NAMES = frozenset(
+    "System`" + name
+    for name in (
+        "Algebraics",
+        "All",
+        "Automatic",
+        "Booleans",
+        "Center",
+        "Complexes",
+        "ComplexInfinity",
+        "Evaluate",
+        "Indeterminate",
+        "Infinity",
+        "Integers",
+        "Left",
+        "None",
+        "Primes",
+        "Rationals",
+        "Reals",
+        "Right",
+        "Undefined",
+        "$Aborted",
+        "$Failed",
+    )
+)
+
+# Format values that apply in every output form except FullForm are filed under this key.
+ALL_FORMS = ""
 
 
 class Definition:
-    """What is defined for one symbol."""
+    """What is defined for one symbol.
+
+    Every list of rules is kept in the order in which evaluation tries it: by the rules'
+    `pattern_precedence`, most specific first, rules of equal precedence in definition order.
+    """
 
     def __init__(self, name: str, attributes: int = A_NO_ATTRIBUTES):
         self.name = name
@@ -12,28 +50,188 @@ class Definition:
         self.ownvalues: list = []
         self.downvalues: list = []
         self.upvalues: list = []
-        self.formatvalues: dict = {}
+        # output form full name (or ALL_FORMS) -> rules
+        self.formatvalues: dict[str, list] = {}
         self.defaultvalues: list = []
-        self.messages: dict = {}
+        self.messages: dict[str, str] = {}
+        # option full name -> default value (an element)
         self.options: dict = {}
+        # the builtin instance defining the symbol, None for user symbols
+        self.builtin = None
+
+    def rules_of(self, kind: str) -> list:
+        return getattr(self, kind)
+
+    def __repr__(self) -> str:
+        return f"<Definition {self.name}>"
+
+
+def _precedence_key(rule):
+    return rule.pattern_precedence
+
+
+def _precedes(a, b) -> bool:
+    """Whether rule `a` is tried strictly before rule `b`. Keys of unlike patterns that cannot
+    be compared item by item count as equal, so definition order decides."""
+    try:
+        return _precedence_key(a) < _precedence_key(b)
+    except TypeError:
+        return False
+
+
+def _lhs(rule):
+    return getattr(rule.pattern, "expr", None)
+
+
+def _condition_of(rule):
+    try:
+        replace = rule.get_replace_value()
+    except (ValueError, AttributeError):
+        return None
+    if replace.has_form("System`Condition", 2):
+        return replace.elements[1]
+    return None
+
+
+def _same_definition(a, b) -> bool:
+    """Whether rule `b` defines what rule `a` defines, so that `b` replaces `a`."""
+    if a.system != b.system:
+        return False
+    lhs_a, lhs_b = _lhs(a), _lhs(b)
+    if lhs_a is None or lhs_b is None or not lhs_a.sameQ(lhs_b):
+        return False
+    cond_a, cond_b = _condition_of(a), _condition_of(b)
+    if cond_a is None or cond_b is None:
+        return cond_a is cond_b
+    return cond_a.sameQ(cond_b)
+
+
+def insert_rule(rules: list, rule) -> None:
+    """Put `rule` into `rules` at its place by precedence; a user rule for the same left side
+    (and the same condition) replaces the earlier one."""
+    if not rule.system:
+        for index, existing in enumerate(rules):
+            if _same_definition(existing, rule):
+                rules[index] = rule
+                return
+    position = len(rules)
+    while position > 0 and _precedes(rule, rules[position - 1]):
+        position -= 1
+    rules.insert(position, rule)
 
 
 class Definitions:
     """All symbol definitions of one session."""
 
-    def __init__(self):
+    def __init__(self, add_builtin: bool = False):
         self._definitions: dict[str, Definition] = {}
+        # full names the parser puts in System` (builtins and the fixed system symbols)
+        self._system_names: set[str] = set(SYSTEM_SYMBOL_NAMES)
+        self.builtin: dict[str, object] = {}
+        if add_builtin:
+            from norvex.core.builtin import load_builtins
 
-    def get_definition(self, name: str) -> Definition:
+            load_builtins(self)
+
+    # -- names -------------------------------------------------------------------------------
+    def lookup_name(self, name: str) -> str:
+        """The full name of the symbol a user means by `name`."""
+        if "`" in name:
+            return "Global" + name if name.startswith("`") else name
+        system = "System`" + name
+        if system in self._system_names:
+            return system
+        return "Global`" + name
+
+    def add_system_name(self, full_name: str) -> None:
+        self._system_names.add(full_name)
+
+    def is_system_name(self, full_name: str) -> bool:
+        return full_name in self._system_names
+
+    # -- definitions -------------------------------------------------------------------------
+    def get_definition(self, name: str, create: bool = True) -> Definition | None:
+        name = ensure_context(name)
         definition = self._definitions.get(name)
-        if definition is None:
+        if definition is None and create:
             definition = self._definitions[name] = Definition(name)
         return definition
+
+    def has_definition(self, name: str) -> bool:
+        return ensure_context(name) in self._definitions
+
+    def get_names(self) -> list[str]:
+        return sorted(self._definitions)
 
     def get_attributes(self, name: str) -> int:
         definition = self._definitions.get(name)
         return definition.attributes if definition is not None else A_NO_ATTRIBUTES
 
+    def set_attributes(self, name: str, attributes: int) -> None:
+        self.get_definition(name).attributes = attributes
+
+    def add_attributes(self, name: str, attributes: int) -> None:
+        definition = self.get_definition(name)
+        definition.attributes |= attributes
+
+    def clear_attributes(self, name: str, attributes: int) -> None:
+        definition = self.get_definition(name)
+        definition.attributes &= ~attributes
+
+    def get_ownvalues(self, name: str) -> list:
+        return self._rules(name, "ownvalues")
+
+    def get_downvalues(self, name: str) -> list:
+        return self._rules(name, "downvalues")
+
+    def get_upvalues(self, name: str) -> list:
+        return self._rules(name, "upvalues")
+
+    def get_defaultvalues(self, name: str) -> list:
+        return self._rules(name, "defaultvalues")
+
+    def get_formats(self, name: str, form: str = ALL_FORMS) -> list:
+        """Format rules of `name` for `form` (a form's full name), then those for every form."""
+        definition = self._definitions.get(name)
+        if definition is None:
+            return []
+        rules = []
+        if form != ALL_FORMS:
+            rules.extend(definition.formatvalues.get(form, ()))
+        rules.extend(definition.formatvalues.get(ALL_FORMS, ()))
+        return rules
+
+    def _rules(self, name: str, kind: str) -> list:
+        definition = self._definitions.get(name)
+        return getattr(definition, kind) if definition is not None else []
+
+    def add_rule(self, name: str, rule, kind: str = "downvalues") -> None:
+        """Attach `rule` to the symbol `name` as one of its `kind` values ("ownvalues",
+        "downvalues", "upvalues", "defaultvalues")."""
+        insert_rule(getattr(self.get_definition(name), kind), rule)
+
+    def add_format(self, name: str, rule, form: str = ALL_FORMS) -> None:
+        rules = self.get_definition(name).formatvalues.setdefault(form, [])
+        insert_rule(rules, rule)
+
+    def clear_values(self, name: str, kind: str) -> list:
+        """Remove the user rules of `kind` of `name`; returns the ones removed."""
+        definition = self._definitions.get(name)
+        if definition is None:
+            return []
+        rules = getattr(definition, kind)
+        removed = [rule for rule in rules if not rule.system]
+        rules[:] = [rule for rule in rules if rule.system]
+        return removed
+
+    # -- messages and options ----------------------------------------------------------------
     def get_message(self, name: str, tag: str):
         definition = self._definitions.get(name)
         return definition.messages.get(tag) if definition is not None else None
+
+    def set_message(self, name: str, tag: str, text: str) -> None:
+        self.get_definition(name).messages[tag] = text
+
+    def get_options(self, name: str) -> dict:
+        definition = self._definitions.get(name)
+        return definition.options if definition is not None else {}

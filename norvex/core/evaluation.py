@@ -1,37 +1,424 @@
-"""The evaluation context: messages, the expression being evaluated, and the evaluator's entry."""
+"""The evaluator: the standard evaluation loop, messages, and the limits that end runaway
+evaluations.
 
-from norvex.core.element import ensure_context
+An expression is evaluated by evaluating its head, then its elements as the head's Hold
+attributes allow, splicing `Sequence` elements, flattening (Flat), threading over lists
+(Listable) and sorting (Orderless), then trying the up values of its elements and the down
+values of its head until one rule rewrites it. The rewritten expression is evaluated in turn,
+until no rule changes it any more.
+"""
+
+import sys
+from collections.abc import Callable
+
+from norvex.core.attributes import (
+    A_FLAT,
+    A_HOLD_ALL_COMPLETE,
+    A_HOLD_FIRST,
+    A_HOLD_REST,
+    A_LISTABLE,
+    A_ORDERLESS,
+    A_SEQUENCE_HOLD,
+)
+from norvex.core.element import BaseElement, ensure_context
+from norvex.core.expression import Expression
+from norvex.core.pattern import StopGenerator
+from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, strip_context
+
+SymbolAborted = Symbol("System`$Aborted")
+SymbolUnevaluated = Symbol("System`Unevaluated")
+SymbolRecursionLimit = Symbol("System`$RecursionLimit")
+SymbolIterationLimit = Symbol("System`$IterationLimit")
+
+DEFAULT_RECURSION_LIMIT = 256
+DEFAULT_ITERATION_LIMIT = 4096
+
+# Each level of evaluation goes through a handful of Python frames (the rule, the matcher, the
+# builtin); the evaluator's own depth counter ends deep evaluations long before this limit.
+if sys.getrecursionlimit() < 20000:
+    sys.setrecursionlimit(20000)
+
+# The texts of the messages the evaluator, the framework and the modules report, used when the
+# definitions carry no text of their own for them.
+HOST_MESSAGES: dict[tuple[str, str], str] = {
+    ("System`General", "argx"): "`1` called with `2` arguments; 1 argument is expected.",
+    ("System`General", "argr"): "`1` called with 1 argument; `2` arguments are expected.",
+    ("System`General", "argrx"): "`1` called with `2` arguments; `3` arguments are expected.",
+    ("System`General", "argt"): "`1` called with `2` arguments; `3` or `4` arguments are expected.",
+    ("System`General", "argb"): (
+        "`1` called with `2` arguments; between `3` and `4` arguments are expected."
+    ),
+    (
+        "System`General",
+        "argm",
+    ): "`1` called with `2` arguments; `3` or more arguments are expected.",
+    ("System`General", "optx"): "Unknown option `1` in `2`.",
+    ("System`General", "interr"): "Evaluation of `1` failed: `2`.",
+    ("System`General", "wrsym"): "Symbol `1` is Protected.",
+    ("System`General", "string"): "String expected at position `1` in `2`.",
+    ("System`General", "sym"): "Argument `1` at position `2` is expected to be a symbol.",
+    ("System`$RecursionLimit", "reclim"): "Recursion depth of `1` exceeded.",
+    ("System`$IterationLimit", "itlim"): "Iteration limit of `1` exceeded.",
+    ("System`Pattern", "nodef"): (
+        "Not enough data to determine the default for `1` at position `2` of `3`."
+    ),
+    ("System`Infinity", "indet"): "Indeterminate expression `1` encountered.",
+    ("System`Thread", "tdlen"): "Objects of unequal length in `1` cannot be combined.",
+}
+
+
+class EvaluationInterrupt(Exception):
+    """Ends an evaluation early; builtins' failures are reported, these pass through."""
+
+
+class RecursionLimitExceeded(EvaluationInterrupt):
+    pass
+
+
+class IterationLimitExceeded(EvaluationInterrupt):
+    pass
+
+
+class AbortEvaluation(EvaluationInterrupt):
+    """The evaluation was stopped (Ctrl-C); its result is `$Aborted`."""
+
+
+# What a rule's failure may not swallow: the evaluator's own interruptions, early stops of an
+# enclosing matcher, Ctrl-C, and Python's stack guard.
+_PASS_THROUGH = (EvaluationInterrupt, StopGenerator, KeyboardInterrupt, RecursionError)
+
+_TAG_CHARACTERS = frozenset("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$")
+
+
+def _is_tag(text: str) -> bool:
+    return bool(text) and all(c in _TAG_CHARACTERS for c in text)
+
+
+def _message_argument_text(arg, evaluation) -> str:
+    if not isinstance(arg, BaseElement):
+        return str(arg)
+    text = arg.get_string_value()
+    if text is not None:
+        return text
+    from norvex.core.display import message_text
+
+    try:
+        return message_text(arg, evaluation)
+    except _PASS_THROUGH:
+        raise
+    except Exception:  # noqa: BLE001 - a message is shown even when its argument cannot be
+        return str(arg)
 
 
 class Evaluation:
-    """One evaluation: it reports messages and knows the current expression."""
+    """One evaluation context: the definitions, the messages reported, the current expression."""
 
-    def __init__(self, definitions=None):
+    def __init__(self, definitions=None, on_message: Callable[[str], None] | None = None):
         self.definitions = definitions
         self.current_expression = None
         self.messages: list[str] = []
+        # called with each message text as it is reported (the command line prints them)
+        self.on_message = on_message
+        self.recursion_limit = DEFAULT_RECURSION_LIMIT
+        self.iteration_limit = DEFAULT_ITERATION_LIMIT
+        self._depth = 0
 
+    # -- messages ----------------------------------------------------------------------------
     def message(self, symbol, tag: str, *args) -> None:
-        """Report `symbol::tag` with the text found for it, `1`, `2` ... filled from args."""
-        name = symbol if isinstance(symbol, str) else symbol.get_name()
-        name = ensure_context(name)
-        text = self._message_text(name, tag)
-        for index, arg in enumerate(args, 1):
-            text = text.replace(f"`{index}`", str(arg))
-        short = name.rsplit("`", 1)[-1]
-        self.messages.append(f"{short}::{tag}: {text}")
+        """Report `symbol::tag` with the text found for it (or for `General::tag`), `1`, `2` ...
+        filled from args."""
+        if isinstance(symbol, BaseElement):
+            name = symbol.get_name() or str(symbol)
+        elif symbol is None:
+            name = "General"
+        else:
+            name = str(symbol)
+        if not _is_tag(tag) and _is_tag(name) and not args:
+            # A report given as (tag, text): file it under the builtin being evaluated.
+            name, tag, text = self._current_head_name(), name, tag
+        else:
+            name = self._full_name(name)
+            text = self._message_text(name, tag)
+            if text is None:
+                text = "-- Message text not found --" + "".join(
+                    f" ({_message_argument_text(arg, self)})" for arg in args
+                )
+            else:
+                for index, arg in enumerate(args, 1):
+                    placeholder = f"`{index}`"
+                    if placeholder in text:
+                        text = text.replace(placeholder, _message_argument_text(arg, self))
+        report = f"{self._display_name(name)}::{tag}: {text}"
+        self.messages.append(report)
+        if self.on_message is not None:
+            self.on_message(report)
 
-    def _message_text(self, name: str, tag: str) -> str:
+    @staticmethod
+    def _full_name(name: str) -> str:
+        # Builtins and modules name the symbols of their messages by short System` names.
+        return ensure_context(name)
+
+    @staticmethod
+    def _display_name(name: str) -> str:
+        if name.startswith(("System`", "Global`")):
+            return strip_context(name)
+        return name
+
+    def _current_head_name(self) -> str:
+        current = self.current_expression
+        if isinstance(current, Expression):
+            name = current.get_head_name()
+            if name:
+                return name
+        return "System`General"
+
+    def _message_text(self, name: str, tag: str) -> str | None:
         definitions = self.definitions
-        if definitions is not None:
-            for owner in (name, "System`General"):
+        for owner in (name, "System`General"):
+            if definitions is not None:
                 text = definitions.get_message(owner, tag)
                 if text is not None:
                     return text
-        return f"-- Message text not found -- ({tag})"
+            text = HOST_MESSAGES.get((owner, tag))
+            if text is not None:
+                return text
+        return None
 
-    def evaluate_symbol(self, symbol):
-        return symbol
+    # -- the entry ---------------------------------------------------------------------------
+    def evaluate(self, expr: BaseElement) -> BaseElement:
+        """Evaluate `expr` to its final form. At the top level nothing escapes: the limits and
+        Ctrl-C give `$Aborted` with their message, and an internal failure a message with the
+        input left as it was."""
+        if self._depth > 0:
+            return expr.evaluate(self)
+        self._read_limits()
+        try:
+            return expr.evaluate(self)
+        except (RecursionLimitExceeded, RecursionError):
+            self.message(SymbolRecursionLimit, "reclim", self.recursion_limit)
+            return SymbolAborted
+        except IterationLimitExceeded:
+            self.message(SymbolIterationLimit, "itlim", self.iteration_limit)
+            return SymbolAborted
+        except (AbortEvaluation, KeyboardInterrupt):
+            return SymbolAborted
+        except Exception as exc:  # noqa: BLE001 - the prompt must survive any failure
+            self.message("General", "interr", expr, _describe_exception(exc))
+            return expr
+        finally:
+            self._depth = 0
 
-    def evaluate_expression(self, expr):
-        return expr
+    def _read_limits(self) -> None:
+        self.recursion_limit = self._limit(SymbolRecursionLimit, DEFAULT_RECURSION_LIMIT)
+        self.iteration_limit = self._limit(SymbolIterationLimit, DEFAULT_ITERATION_LIMIT)
+
+    def _limit(self, symbol: Symbol, default: int) -> int:
+        if self.definitions is None:
+            return default
+        for rule in self.definitions.get_ownvalues(symbol.name):
+            try:
+                value = rule.get_replace_value()
+            except ValueError:
+                continue
+            number = value.get_int_value()
+            if number is not None and number > 0:
+                return number
+        return default
+
+    # -- symbols -----------------------------------------------------------------------------
+    def evaluate_symbol(self, symbol: Symbol) -> BaseElement:
+        definitions = self.definitions
+        if definitions is None:
+            return symbol
+        current = symbol
+        iterations = 0
+        while True:
+            rules = definitions.get_ownvalues(current.name)
+            if not rules:
+                return current
+            result = self._apply_rules(current, rules)
+            if result is None:
+                return current
+            if type(result) is not Symbol:
+                return result.evaluate(self)
+            iterations += 1
+            if iterations > self.iteration_limit:
+                raise IterationLimitExceeded()
+            current = result
+
+    # -- expressions -------------------------------------------------------------------------
+    def evaluate_expression(self, expr: Expression) -> BaseElement:
+        if self._depth >= self.recursion_limit:
+            raise RecursionLimitExceeded()
+        self._depth += 1
+        try:
+            iterations = 0
+            while True:
+                new, final = self._rewrite(expr)
+                if final:
+                    return new
+                if not isinstance(new, Expression):
+                    return new.evaluate(self)
+                iterations += 1
+                if iterations > self.iteration_limit:
+                    raise IterationLimitExceeded()
+                expr = new
+        finally:
+            self._depth -= 1
+
+    def _rewrite(self, expr: Expression) -> tuple[BaseElement, bool]:
+        """One step: the expression with evaluated parts and, when a rule applied, the rule's
+        result (with False: it is to be evaluated again); otherwise the expression and True."""
+        definitions = self.definitions
+        head = expr.head
+        new_head = head.evaluate(self)
+        attributes = 0
+        if type(new_head) is Symbol and definitions is not None:
+            attributes = definitions.get_attributes(new_head.name)
+
+        if attributes & A_HOLD_ALL_COMPLETE:
+            pairs = None
+            elements = expr.elements
+        else:
+            pairs = self._evaluate_elements(expr.elements, attributes)
+            if not attributes & A_SEQUENCE_HOLD:
+                pairs = _splice(pairs, lambda e: e.head is SymbolSequence)
+            if attributes & A_FLAT:
+                pairs = _splice(pairs, lambda e: e.head is new_head)
+            elements = [element for element, _ in pairs]
+
+        if attributes & A_LISTABLE and pairs is not None:
+            threaded = self._thread(new_head, elements)
+            if threaded is not None:
+                return threaded, False
+
+        if attributes & A_ORDERLESS:
+            order = sorted(range(len(elements)), key=lambda i: elements[i].element_order)
+            elements = [elements[i] for i in order]
+            if pairs is not None:
+                pairs = [pairs[i] for i in order]
+
+        if new_head is head and _same_items(elements, expr.elements):
+            new = expr
+        else:
+            new = Expression(new_head, *elements)
+            new.location = expr.location
+
+        if definitions is not None:
+            result = self._apply_definitions(new, new_head, elements, attributes)
+            if result is not None:
+                return result, False
+
+        if pairs is not None and any(wrapper is not None for _, wrapper in pairs):
+            # No rule used the unevaluated arguments: they keep their wrapper.
+            kept = Expression(new_head, *(w if w is not None else e for e, w in pairs))
+            kept.location = expr.location
+            return kept, True
+        return new, True
+
+    def _evaluate_elements(self, elements, attributes: int) -> list:
+        """(evaluated element, its Unevaluated wrapper or None) for each element."""
+        pairs = []
+        for index, element in enumerate(elements):
+            held = attributes & (A_HOLD_FIRST if index == 0 else A_HOLD_REST)
+            if isinstance(element, Expression) and element.head is SymbolUnevaluated:
+                if len(element.elements) == 1 and not held:
+                    pairs.append((element.elements[0], element))
+                    continue
+            if held or isinstance(element, Atom) and type(element) is not Symbol:
+                pairs.append((element, None))
+            else:
+                pairs.append((element.evaluate(self), None))
+        return pairs
+
+    def _thread(self, head, elements) -> BaseElement | None:
+        lengths = {len(e.elements) for e in elements if _is_list(e)}
+        if not lengths:
+            return None
+        if len(lengths) > 1:
+            self.message("Thread", "tdlen", Expression(head, *elements))
+            return None
+        (length,) = lengths
+        items = []
+        for i in range(length):
+            items.append(Expression(head, *(e.elements[i] if _is_list(e) else e for e in elements)))
+        from norvex.core.list import ListExpression
+
+        return ListExpression(*items)
+
+    def _apply_definitions(self, expr, head, elements, attributes: int):
+        definitions = self.definitions
+        if not attributes & A_HOLD_ALL_COMPLETE:
+            seen = set()
+            for element in elements:
+                if isinstance(element, Expression) or type(element) is Symbol:
+                    name = element.get_lookup_name()
+                    if name in seen:
+                        continue
+                    seen.add(name)
+                    rules = definitions.get_upvalues(name)
+                    if rules:
+                        result = self._apply_rules(expr, rules)
+                        if result is not None:
+                            return result
+        name = head.get_lookup_name() if type(head) is not Symbol else head.name
+        rules = definitions.get_downvalues(name)
+        if rules:
+            return self._apply_rules(expr, rules)
+        return None
+
+    def _apply_rules(self, expr, rules) -> BaseElement | None:
+        """The result of the first rule that rewrites `expr`, or None. A rule that gives back the
+        expression unchanged does not count; one that fails is reported and skipped."""
+        for rule in tuple(rules):
+            previous = self.current_expression
+            self.current_expression = expr
+            try:
+                result = rule.apply(expr, self, fully=True)
+            except _PASS_THROUGH:
+                raise
+            except Exception as exc:  # noqa: BLE001 - a failing builtin is reported, not fatal
+                self.current_expression = previous
+                self._report_failure(rule, expr, exc)
+                continue
+            self.current_expression = previous
+            if result is None or result is expr:
+                continue
+            if not isinstance(result, BaseElement):
+                self._report_failure(
+                    rule, expr, TypeError(f"the result {result!r} is not an expression")
+                )
+                continue
+            if result.sameQ(expr):
+                continue
+            return result
+        return None
+
+    def _report_failure(self, rule, expr, exc: Exception) -> None:
+        owner = getattr(rule, "name", None) or expr.get_lookup_name()
+        self.message(owner, "interr", expr, _describe_exception(exc))
+
+
+def _describe_exception(exc: Exception) -> str:
+    text = str(exc)
+    return f"{type(exc).__name__}: {text}" if text else type(exc).__name__
+
+
+def _is_list(element) -> bool:
+    return isinstance(element, Expression) and element.head is SymbolList
+
+
+def _splice(pairs: list, test) -> list:
+    if not any(isinstance(e, Expression) and test(e) for e, _ in pairs):
+        return pairs
+    spliced = []
+    for element, wrapper in pairs:
+        if isinstance(element, Expression) and test(element):
+            spliced.extend((item, None) for item in element.elements)
+        else:
+            spliced.append((element, wrapper))
+    return spliced
+
+
+def _same_items(a, b) -> bool:
+    return len(a) == len(b) and all(x is y for x, y in zip(a, b, strict=True))

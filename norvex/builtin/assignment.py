@@ -1,0 +1,158 @@
+"""Assignments: `lhs = rhs` and `lhs := rhs` make rules of the symbols they concern."""
+
+from norvex.core.attributes import (
+    A_HOLD_ALL,
+    A_HOLD_ALL_COMPLETE,
+    A_HOLD_FIRST,
+    A_HOLD_REST,
+    A_PROTECTED,
+    A_SEQUENCE_HOLD,
+)
+from norvex.core.builtin import Builtin, pattern_lookup_name
+from norvex.core.definitions import ALL_FORMS
+from norvex.core.element import BaseElement
+from norvex.core.expression import Expression
+from norvex.core.symbols import Symbol, SymbolNull
+
+SymbolCondition = Symbol("System`Condition")
+SymbolFailed = Symbol("System`$Failed")
+
+
+def _evaluate_arguments(lhs: Expression, evaluation) -> Expression:
+    """The left side with its arguments evaluated as its head's Hold attributes allow (so
+    `f[x] = 1` with x = 2 defines f[2]); patterns stay as they are."""
+    head = lhs.head
+    attributes = 0
+    if type(head) is Symbol and evaluation.definitions is not None:
+        attributes = evaluation.definitions.get_attributes(head.name)
+    if attributes & A_HOLD_ALL_COMPLETE:
+        return lhs
+    elements = []
+    changed = False
+    for index, element in enumerate(lhs.elements):
+        held = attributes & (A_HOLD_FIRST if index == 0 else A_HOLD_REST)
+        new = element if held else element.evaluate(evaluation)
+        changed = changed or new is not element
+        elements.append(new)
+    return Expression(head, *elements) if changed else lhs
+
+
+def _protected(name: str, evaluation) -> bool:
+    return bool(evaluation.definitions.get_attributes(name) & A_PROTECTED)
+
+
+def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> bool:
+    """Define `lhs` to give `rhs`; False (with a message) when it cannot be defined."""
+    from norvex.core.rules import Rule
+
+    definitions = evaluation.definitions
+    # lhs /; cond := rhs is rhs /; cond for lhs.
+    while lhs.has_form("System`Condition", 2):
+        lhs, condition = lhs.elements
+        rhs = Expression(SymbolCondition, rhs, condition)
+
+    if type(lhs) is Symbol:
+        if _protected(lhs.name, evaluation):
+            evaluation.message(operator, "wrsym", lhs)
+            return False
+        definitions.add_rule(lhs.name, Rule(lhs, rhs), "ownvalues")
+        return True
+    if not isinstance(lhs, Expression):
+        evaluation.message(operator, "setraw", lhs)
+        return False
+
+    if lhs.has_form("System`MessageName", 2):
+        symbol, tag = lhs.elements
+        text = rhs.get_string_value()
+        if type(symbol) is not Symbol or tag.get_string_value() is None or text is None:
+            evaluation.message(operator, "setraw", lhs)
+            return False
+        definitions.set_message(symbol.name, tag.get_string_value(), text)
+        return True
+
+    if lhs.has_form("System`Default", 1, 2, 3):
+        symbol = lhs.elements[0]
+        if type(symbol) is not Symbol:
+            evaluation.message(operator, "setraw", lhs)
+            return False
+        if _protected(symbol.name, evaluation):
+            evaluation.message(operator, "wrsym", symbol)
+            return False
+        definitions.add_rule(symbol.name, Rule(lhs, rhs), "defaultvalues")
+        return True
+
+    if lhs.has_form("System`Format", 1, 2):
+        shown = lhs.elements[0]
+        form = ALL_FORMS
+        if len(lhs.elements) == 2:
+            if type(lhs.elements[1]) is not Symbol:
+                evaluation.message(operator, "setraw", lhs)
+                return False
+            form = lhs.elements[1].name
+        name = pattern_lookup_name(shown)
+        if _protected(name, evaluation):
+            evaluation.message(operator, "wrsym", Symbol(name))
+            return False
+        definitions.add_format(name, Rule(shown, rhs), form)
+        return True
+
+    lhs = _evaluate_arguments(lhs, evaluation)
+    name = pattern_lookup_name(lhs)
+    if _protected(name, evaluation):
+        evaluation.message(operator, "wrsym", Symbol(name))
+        return False
+    definitions.add_rule(name, Rule(lhs, rhs), "downvalues")
+    return True
+
+
+def _assign_list(lhs, rhs, evaluation, operator: str) -> bool:
+    """{a, b} = {1, 2}: element by element."""
+    if not (rhs.has_form("System`List", None) and len(rhs.elements) == len(lhs.elements)):
+        evaluation.message(operator, "shape", lhs, rhs)
+        return False
+    ok = True
+    for target, value in zip(lhs.elements, rhs.elements, strict=True):
+        ok = assign(target, value, evaluation, operator) and ok
+    return ok
+
+
+class Set(Builtin):
+    """`lhs = rhs`: evaluates `rhs` and makes `lhs` give it from now on."""
+
+    attributes = A_HOLD_FIRST | A_PROTECTED | A_SEQUENCE_HOLD
+    expected_args = 2
+    messages = {
+        "setraw": "Cannot assign to raw object `1`.",
+        "shape": "Lists `1` and `2` are not the same shape.",
+    }
+    summary_text = "set a value"
+
+    def eval(self, lhs, rhs, evaluation):
+        "Set[lhs_, rhs_]"
+        if lhs.has_form("System`List", None):
+            _assign_list(lhs, rhs, evaluation, "Set")
+            return rhs
+        assign(lhs, rhs, evaluation, "Set")
+        return rhs
+
+
+class SetDelayed(Builtin):
+    """`lhs := rhs`: makes `lhs` give `rhs`, evaluated each time it is used."""
+
+    attributes = A_HOLD_ALL | A_PROTECTED | A_SEQUENCE_HOLD
+    expected_args = 2
+    messages = {"setraw": "Cannot assign to raw object `1`."}
+    summary_text = "set a delayed value"
+
+    def eval(self, lhs, rhs, evaluation):
+        "SetDelayed[lhs_, rhs_]"
+        if assign(lhs, rhs, evaluation, "SetDelayed"):
+            return SymbolNull
+        return SymbolFailed
+
+
+class Format(Builtin):
+    """`Format[expr] := display`: how `expr` is displayed (in every form but FullForm), or
+    `Format[expr, form]` in one form only."""
+
+    summary_text = "define how an expression is displayed"

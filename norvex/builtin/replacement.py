@@ -1,0 +1,133 @@
+"""Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `MatchQ`, `FreeQ` and the
+`Default` values of optional arguments."""
+
+from norvex.core.attributes import A_HOLD_REST, A_PROTECTED, A_SEQUENCE_HOLD
+from norvex.core.builtin import Builtin
+from norvex.core.element import BaseElement
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
+from norvex.core.pattern import BasePattern
+from norvex.core.symbols import SymbolFalse, SymbolTrue
+from norvex.eval.patterns import get_default_value
+
+
+class Rule_(Builtin):
+    """`lhs -> rhs`: a rule that replaces what matches `lhs` by `rhs`."""
+
+    name = "Rule"
+    attributes = A_SEQUENCE_HOLD | A_PROTECTED
+    summary_text = "a replacement rule"
+
+
+class RuleDelayed(Builtin):
+    """`lhs :> rhs`: a rule whose `rhs` is evaluated after each replacement."""
+
+    attributes = A_HOLD_REST | A_SEQUENCE_HOLD | A_PROTECTED
+    summary_text = "a rule that keeps the replacement unevaluated"
+
+
+def _is_rule(element: BaseElement) -> bool:
+    return element.has_form(("System`Rule", "System`RuleDelayed"), 2)
+
+
+def rules_of(rules: BaseElement, evaluation, owner: str):
+    """The rule objects of a rule or a list of rules; None (with a message) for anything else."""
+    from norvex.core.rules import Rule
+
+    items = rules.elements if rules.has_form("System`List", None) else (rules,)
+    made = []
+    for item in items:
+        if not _is_rule(item):
+            evaluation.message(owner, "reps", item)
+            return None
+        lhs, rhs = item.elements
+        made.append(Rule(lhs, rhs, evaluation=evaluation))
+    return made
+
+
+def replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
+    """Replace, outermost first, every part that one of `rules` matches (the first rule that
+    applies wins); the parts of a replaced part are not looked at."""
+    for rule in rules:
+        result = rule.apply(expr, evaluation, fully=False)
+        if result is not None:
+            return result
+    if not isinstance(expr, Expression):
+        return expr
+    head = replace_all(expr.head, rules, evaluation)
+    elements = [replace_all(element, rules, evaluation) for element in expr.elements]
+    if head is expr.head and all(a is b for a, b in zip(elements, expr.elements, strict=True)):
+        return expr
+    new = Expression(head, *elements)
+    return new.flatten_pattern_sequence(evaluation)
+
+
+class ReplaceAll(Builtin):
+    """`expr /. rules`: applies the rules to every part of `expr`."""
+
+    expected_args = 2
+    messages = {"reps": "`1` is not a valid replacement rule."}
+    summary_text = "apply a replacement rule on each subexpression"
+
+    def eval(self, expr, rules, evaluation):
+        "ReplaceAll[expr_, rules_]"
+        if rules.has_form("System`List", None) and rules.elements:
+            if all(item.has_form("System`List", None) for item in rules.elements):
+                results = []
+                for group in rules.elements:
+                    made = rules_of(group, evaluation, "ReplaceAll")
+                    if made is None:
+                        return None
+                    results.append(replace_all(expr, made, evaluation))
+                return ListExpression(*results)
+        made = rules_of(rules, evaluation, "ReplaceAll")
+        if made is None:
+            return None
+        return replace_all(expr, made, evaluation)
+
+
+class MatchQ(Builtin):
+    """`MatchQ[expr, form]`: whether `expr` matches the pattern `form`."""
+
+    expected_args = 2
+    summary_text = "test whether an expression matches a pattern"
+
+    def eval(self, expr, form, evaluation):
+        "MatchQ[expr_, form_]"
+        from norvex.core.rules import Rule
+
+        matched = Rule(form, SymbolTrue, evaluation=evaluation).apply(expr, evaluation)
+        return SymbolTrue if matched is not None else SymbolFalse
+
+
+class FreeQ(Builtin):
+    """`FreeQ[expr, form]`: whether no part of `expr` matches `form`."""
+
+    expected_args = 2
+    summary_text = "test whether an expression is free of a pattern"
+
+    def eval(self, expr, form, evaluation):
+        "FreeQ[expr_, form_]"
+        from norvex.eval.test import item_is_free
+
+        pattern = BasePattern.create(form, evaluation=evaluation)
+        return SymbolTrue if item_is_free(expr, pattern, evaluation) else SymbolFalse
+
+
+class Default(Builtin):
+    """`Default[f]`, `Default[f, k]`, `Default[f, k, n]`: the value an optional argument of `f`
+    takes when it is omitted; defined with `Default[f, k_] := ...`."""
+
+    summary_text = "the default value of an optional argument"
+
+    def eval(self, f, evaluation):
+        "Default[f_Symbol]"
+        return get_default_value(f.name, evaluation)
+
+    def eval_position(self, f, k, evaluation):
+        "Default[f_Symbol, k_Integer]"
+        return get_default_value(f.name, evaluation, k.value)
+
+    def eval_position_count(self, f, k, n, evaluation):
+        "Default[f_Symbol, k_Integer, n_Integer]"
+        return get_default_value(f.name, evaluation, k.value, n.value)

@@ -1,0 +1,113 @@
+"""What the definitions say about display: `Format` values and `MakeBoxes` rules, wired into the
+output forms of `norvex.core.format` through its two hooks.
+
+For every part being displayed (in every form but FullForm) the format hook applies the format
+values of the part's symbol, and the display hook the rules of `MakeBoxes` (the display rules
+builtins declare, such as the one that shows Blank[] as "_", and the user's own). A part that no
+rule concerns is built by the default construction.
+"""
+
+from norvex.core.element import BaseElement
+from norvex.core.expression import Expression
+from norvex.core.symbols import Symbol
+
+SymbolMakeBoxes = Symbol("System`MakeBoxes")
+
+# Boxes a display rule may give: strings and these box heads (anything else is not shown as
+# boxes, so the default construction is used).
+_BOX_HEADS = frozenset(
+    "System`" + name
+    for name in (
+        "RowBox",
+        "SubsuperscriptBox",
+        "SuperscriptBox",
+        "SubscriptBox",
+        "UnderoverscriptBox",
+        "FractionBox",
+        "SqrtBox",
+        "StyleBox",
+        "TagBox",
+        "FormBox",
+        "InterpretationBox",
+        "GridBox",
+        "List",
+    )
+)
+
+
+def _definitions(evaluation):
+    return getattr(evaluation, "definitions", None) if evaluation is not None else None
+
+
+def _lookup_name(expr: BaseElement) -> str:
+    if type(expr) is Symbol:
+        return expr.name
+    if isinstance(expr, Expression):
+        return expr.get_lookup_name()
+    return ""
+
+
+def format_value(expr: BaseElement, form: str, evaluation) -> BaseElement | None:
+    """The display form of `expr` by the format values of its symbol, or None."""
+    definitions = _definitions(evaluation)
+    if definitions is None:
+        return None
+    name = _lookup_name(expr)
+    if not name:
+        return None
+    rules = definitions.get_formats(name, "System`" + form)
+    if not rules:
+        return None
+    for rule in rules:
+        result = rule.apply(expr, evaluation, fully=True)
+        if result is None or result is expr or result.sameQ(expr):
+            continue
+        return evaluation.evaluate(result)
+    return None
+
+
+def _is_fallback(rule) -> bool:
+    """The MakeBoxes builtin's own rule, which builds the default boxes."""
+    return rule.system and getattr(rule, "name", None) == SymbolMakeBoxes.name
+
+
+def _is_boxes(element: BaseElement) -> bool:
+    if element.get_string_value() is not None:
+        return True
+    return isinstance(element, Expression) and element.get_head_name() in _BOX_HEADS
+
+
+def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | None:
+    """The boxes of `expr` by the MakeBoxes rules, or None."""
+    definitions = _definitions(evaluation)
+    if definitions is None:
+        return None
+    rules = definitions.get_downvalues(SymbolMakeBoxes.name)
+    if not rules:
+        return None
+    request = Expression(SymbolMakeBoxes, expr, Symbol("System`" + form))
+    for rule in rules:
+        if _is_fallback(rule):
+            continue
+        result = rule.apply(request, evaluation, fully=True)
+        if result is None or result is request or result.sameQ(request):
+            continue
+        boxes = evaluation.evaluate(result)
+        if _is_boxes(boxes):
+            return boxes
+    return None
+
+
+def install_display_hooks() -> None:
+    """Make the output forms consult the definitions of the evaluation they are given."""
+    from norvex.core.format import set_display_hook, set_format_hook
+
+    set_format_hook(format_value)
+    set_display_hook(display_boxes)
+
+
+def message_text(element: BaseElement, evaluation=None) -> str:
+    """The text of a message argument: its OutputForm."""
+    from norvex.core.format import format_expr
+
+    return format_expr(element, "OutputForm", evaluation)
