@@ -124,9 +124,16 @@ class Prompt:
     """The interactive loop: In[n]:= prompts, inputs over several lines while brackets are
     open, Out[n]= results. `read_line(prompt)` gives a line or raises EOFError."""
 
-    def __init__(self, form: str, read_line: Callable[[str], str] = input):
+    def __init__(
+        self,
+        form: str,
+        read_line: Callable[[str], str] = input,
+        remember: Callable[[list[str]], None] | None = None,
+    ):
         self.runner = _Runner(form)
         self.read_line = read_line
+        # called with the lines of each input read over several lines
+        self.remember = remember
 
     def read_input(self) -> list[BaseElement] | None:
         """The inputs of the next complete text, None at the end of input."""
@@ -141,12 +148,15 @@ class Prompt:
             lines.append(line)
             text = "\n".join(lines)
             try:
-                return session.parse(text)
+                inputs = session.parse(text)
             except IncompleteInput:
                 continue
             except SyntaxError_ as error:
                 print(f"{error}\n", file=sys.stderr, flush=True)
-                return []
+                inputs = []
+            if len(lines) > 1 and self.remember is not None:
+                self.remember(lines)
+            return inputs
 
     def loop(self) -> None:
         session = self.runner.session
@@ -180,6 +190,21 @@ def _start_line_editing() -> None:
         pass
 
 
+def _remember_as_one_entry(lines: list[str]) -> None:
+    """Replace the history entries of the lines of one input by a single entry, so that the
+    up arrow brings the whole input back. Inside brackets a line end is a space."""
+    import readline
+
+    # readline keeps the lines that were not empty
+    typed = [line.strip() for line in lines if line]
+    length = readline.get_current_history_length()
+    if length < len(typed):
+        return
+    for position in range(length - 1, length - 1 - len(typed), -1):
+        readline.remove_history_item(position)
+    readline.add_history(" ".join(line for line in typed if line))
+
+
 def _save_history() -> None:
     try:
         import readline
@@ -193,7 +218,8 @@ def _run_prompt(arguments: argparse.Namespace) -> int:
     _start_line_editing()
     print(f"norvex {norvex.__version__}  (Ctrl-D leaves, Ctrl-C aborts an evaluation)\n")
     try:
-        Prompt(arguments.form).loop()
+        remember = _remember_as_one_entry if "readline" in sys.modules else None
+        Prompt(arguments.form, remember=remember).loop()
     finally:
         _save_history()
     return 0

@@ -155,3 +155,11 @@ def test_ctrl_c_while_typing_drops_the_line(capsys):
     out, _ = capsys.readouterr()
     assert "Out[1]= g[1]\n" in out
     assert "f[x" not in out
+
+
+def test_an_input_over_several_lines_is_remembered_as_one(capsys):
+    remembered = []
+    typed = Typed("f[x,", "", "  y]", "g[1]")
+    Prompt("OutputForm", typed, remember=remembered.append).loop()
+    assert remembered == [["f[x,", "", "  y]"]]
+    assert "Out[1]= f[x, y]" in capsys.readouterr().out
