@@ -9,7 +9,7 @@ from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
-from norvex.eval.inference import assumptions_of
+from norvex.eval.inference import conditions_in_force
 
 SymbolAssumptions = Symbol("System`$Assumptions")
 
@@ -96,8 +96,37 @@ def decide(condition, assumptions: tuple):
     try:
         answer = sympy.ask(predicate, sympy.And(*known)) if known else sympy.ask(predicate)
     except (ValueError, TypeError, NotImplementedError, RecursionError):
-        return None
+        answer = None
+    if answer is None:
+        answer = _decide_on_the_line(condition, assumptions)
     return answer
+
+
+def _decide_on_the_line(condition, assumptions: tuple):
+    """Decide a condition on one real variable by the sets the conditions describe: it holds
+    when the assumptions on that variable leave no other value, and fails when they leave
+    none of its values."""
+    converted = condition.to_sympy()
+    if converted is None or not converted.is_Relational or len(converted.free_symbols) != 1:
+        return None
+    (variable,) = converted.free_symbols
+    try:
+        allowed = sympy.S.Reals
+        for assumption in assumptions:
+            fact = assumption.to_sympy()
+            if fact is None or not fact.is_Relational or fact.free_symbols != {variable}:
+                continue
+            allowed = allowed.intersect(fact.as_set())
+        if allowed == sympy.S.Reals:
+            return None
+        holds = converted.as_set()
+        if allowed.is_subset(holds):
+            return True
+        if allowed.intersect(holds) == sympy.S.EmptySet:
+            return False
+    except (ValueError, TypeError, NotImplementedError, RecursionError):
+        return None
+    return None
 
 
 def simplify(expr, assumptions: tuple, evaluation):
@@ -122,6 +151,10 @@ def simplify(expr, assumptions: tuple, evaluation):
         decision = decide(expr, assumptions)
         if decision is not None:
             return SymbolTrue if decision else SymbolFalse
+        if name == "System`And":
+            # What the assumptions settle drops out of a conjunction.
+            open_parts = [part for part in expr.elements if decide(part, assumptions) is None]
+            return Expression(expr.head, *open_parts)
         return expr
     converted = expr.to_sympy(evaluation=evaluation, convert_all_global_functions=True)
     if converted is None:
@@ -148,7 +181,7 @@ class Simplify(Builtin):
     def eval(self, expr, evaluation, options=None):
         """Simplify[expr_, OptionsPattern[Simplify]]"""
         setting = self.get_option(options or {}, "Assumptions", evaluation)
-        assumptions = assumptions_of(setting.evaluate(evaluation)) if setting else ()
+        assumptions = conditions_in_force(setting, evaluation) if setting else ()
         return simplify(expr, assumptions, evaluation)
 
     def eval_assuming(self, expr, assumptions, evaluation, options=None):
@@ -156,6 +189,6 @@ class Simplify(Builtin):
         if assumptions.has_form(("Rule", "RuleDelayed"), 2):
             return None
         setting = self.get_option(options or {}, "Assumptions", evaluation)
-        extra = assumptions_of(assumptions)
-        current = assumptions_of(setting.evaluate(evaluation)) if setting else ()
+        extra = conditions_in_force(assumptions, evaluation)
+        current = conditions_in_force(setting, evaluation) if setting else ()
         return simplify(expr, extra + current, evaluation)

@@ -17,13 +17,18 @@ def assumptions_of(value) -> tuple:
     return (value,)
 
 
-def get_assumptions_list(evaluation) -> tuple:
-    """The conditions of `$Assumptions` in force, in order; the value True means none."""
-    value = SymbolAssumptions.evaluate(evaluation)
-    if value is SymbolAssumptions:
-        return ()
+def conditions_in_force(value, evaluation) -> tuple:
+    """The conditions of an assumptions value; False among them is reported and left out."""
     conditions = assumptions_of(value)
     if SymbolFalse in conditions:
         evaluation.message("$Assumptions", "faas")
         return tuple(condition for condition in conditions if condition is not SymbolFalse)
     return conditions
+
+
+def get_assumptions_list(evaluation) -> tuple:
+    """The conditions of `$Assumptions` in force, in order; the value True means none."""
+    value = SymbolAssumptions.evaluate(evaluation)
+    if value is SymbolAssumptions:
+        return ()
+    return conditions_in_force(value, evaluation)
