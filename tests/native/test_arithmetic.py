@@ -859,3 +859,20 @@ def test_iteration_base_rules_unchanged_after_import():
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "unchanged"
+
+
+def test_stub_declares_every_public_name():
+    import ast
+    from pathlib import Path
+
+    stub = Path(arithmetic.__file__).with_name("arithmetic.pyi")
+    declared = set()
+    for node in ast.parse(stub.read_text()).body:
+        if isinstance(node, (ast.Import, ast.ImportFrom)):
+            declared |= {alias.asname for alias in node.names if alias.asname}
+        elif isinstance(node, (ast.ClassDef, ast.FunctionDef)):
+            declared.add(node.name)
+        elif isinstance(node, ast.AnnAssign):
+            declared.add(node.target.id)
+    public = {name for name in vars(arithmetic) if not name.startswith("__")}
+    assert public == declared
