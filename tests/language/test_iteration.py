@@ -1,0 +1,82 @@
+"""Iterators of Table, Sum and Product, and the list builtins Range, Flatten, Apply, Length."""
+
+import pytest
+
+from norvex.session import Session
+
+ITERB = "Table::iterb: Iterator does not have appropriate bounds."
+
+CASES = [
+    # iterator shapes
+    ("Table[i^2, {i, 5}]", "{1, 4, 9, 16, 25}"),
+    ("Table[i, {i, 3, 6}]", "{3, 4, 5, 6}"),
+    ("Table[i, {i, 1, 10, 3}]", "{1, 4, 7, 10}"),
+    ("Table[i, {i, 10, 1, -3}]", "{10, 7, 4, 1}"),
+    ("Table[i, {i, 5, 1}]", "{}"),
+    ("Table[i, {i, 0, 1, 1/4}]", "{0, 1 / 4, 1 / 2, 3 / 4, 1}"),
+    ("Table[i, {i, 0., 1., 0.5}]", "{0., 0.5, 1.}"),
+    ("Table[i, {i, 1, 2.5}]", "{1, 2}"),
+    ("Table[i, {i, 1.1, 2.5}]", "{1.1, 2.1}"),
+    ("Table[k, {k, I, I + 2}]", "{I, 1 + I, 2 + I}"),
+    ("Table[x, {3}]", "{x, x, x}"),
+    ("Table[i, {i, {a, b, c}}]", "{a, b, c}"),
+    ("Table[i, {i, Range[3]}]", "{1, 2, 3}"),
+    ("Table[{i, j}, {i, 2}, {j, i}]", "{{{1, 1}}, {{2, 1}, {2, 2}}}"),
+    ("Table[i + j, {i, 2}, {j, 3}]", "{{2, 3, 4}, {3, 4, 5}}"),
+    ("Table[i, {i, n, n + 2}]", "{n, 1 + n, 2 + n}"),
+    # the iterator variable is local to the iteration
+    ("i = 7; Table[i, {i, 2}]", "{1, 2}"),
+    # sums and products over the same iterators
+    ("Sum[k, {k, 1, 10}]", "55"),
+    ("Sum[k, {k, 10, 1, -2}]", "30"),
+    ("Sum[i, {i, 1.1, 2.5}]", "3.2"),
+    ("Sum[k, {k, I, I + 1}]", "1 + 2 I"),
+    ("Sum[k, {k, Range[5]}]", "15"),
+    ("Sum[i j, {i, 1, 2}, {j, 1, 3}]", "18"),
+    ("Sum[k, {k, 1, n}]", "n (1 + n) / 2"),
+    ("Sum[k^2, {k, n}]", "n (1 + n) (1 + 2 n) / 6"),
+    ("Sum[1 / 2 ^ i, {i, 1, k}]", "1 - 2 ^ (-k)"),
+    ("Product[k, {k, 1, 6}]", "720"),
+    ("Product[x^k, {k, 2, 20, 2}]", "x ^ 110"),
+    ("Product[k, {k, n}]", "n!"),
+    ("Product[2 ^ i, {i, 1, n}]", "2 ^ (n / 2 + n ^ 2 / 2)"),
+    # lists
+    ("Range[5]", "{1, 2, 3, 4, 5}"),
+    ("Range[2, 6]", "{2, 3, 4, 5, 6}"),
+    ("Range[1, 2, 1/2]", "{1, 3 / 2, 2}"),
+    ("Range[0., 1., 0.25]", "{0., 0.25, 0.5, 0.75, 1.}"),
+    ("Range[5, 1, -2]", "{5, 3, 1}"),
+    ("Range[0]", "{}"),
+    ("Range[{2, 3}]", "{{1, 2}, {1, 2, 3}}"),
+    ("Flatten[{{1, {2}}, {3}}]", "{1, 2, 3}"),
+    ("Flatten[{{1, {2}}, {3}}, 1]", "{1, {2}, 3}"),
+    ("Flatten[f[f[a], b]]", "f[a, b]"),
+    ("f @@ {1, 2}", "f[1, 2]"),
+    ("Apply[Plus, {1, 2, 3}]", "6"),
+    ("Apply[f, x]", "x"),
+    ("And @@ Flatten[{x > 0, {y > 0}}]", "x > 0 && y > 0"),
+    ("Length[{1, 2, 3}]", "3"),
+    ("Length[f[a, b]]", "2"),
+    ("Length[x]", "0"),
+]
+
+
+@pytest.mark.parametrize("text, expected", CASES, ids=[case[0] for case in CASES])
+def test_iteration_output(text, expected):
+    session = Session()
+    assert session.run(text) == expected
+    assert session.messages == []
+
+
+@pytest.mark.parametrize(
+    "text", ["Table[i, {i, n}]", "Table[i, {i, 1, 3, 0}]", "Table[i, {i, 1, x}]"]
+)
+def test_bounds_that_are_not_numbers_are_reported(text):
+    session = Session()
+    assert session.run(text) == text
+    assert session.messages == [ITERB]
+
+
+def test_a_symbolic_sum_that_sympy_cannot_close_stays():
+    session = Session()
+    assert session.run("Sum[f[k], {k, 1, n}]") == "Sum[f[k], {k, 1, n}]"
