@@ -195,6 +195,18 @@ def test_subclassed_candidates_are_asked_through_their_methods(cls):
 
 
 @pytest.mark.parametrize("cls", SEQUENCE_BLANKS)
+def test_a_patched_symbol_inequality_is_honoured(cls):
+    pattern = blank(cls, SymbolInteger)
+    assert len(matches(pattern, sequence(Integer(1), Integer(2)))) == 1
+    Symbol.__ne__ = lambda self, other: True
+    try:
+        assert matches(pattern, sequence(Integer(1), Integer(2))) == []
+    finally:
+        del Symbol.__ne__
+    assert len(matches(pattern, sequence(Integer(1), Integer(2)))) == 1
+
+
+@pytest.mark.parametrize("cls", SEQUENCE_BLANKS)
 def test_run_is_rejected_at_the_first_element_with_another_head(cls):
     run = [Probe(SymbolReal), Probe(SymbolInteger), Probe(SymbolInteger)]
     assert matches(blank(cls, SymbolInteger), sequence(*run)) == []

@@ -267,15 +267,6 @@ PyObject* blank_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
 
 // --- BlankSequence and BlankNullSequence -------------------------------------------------------
 
-// `a != b` reduced by the truth test: 1/0, -1 on error.
-int heads_differ(PyObject* a, PyObject* b) {
-    Ref result = Ref::steal(PyObject_RichCompare(a, b, Py_NE));
-    if (!result) return -1;
-    if (result.get() == Py_True) return 1;
-    if (result.get() == Py_False) return 0;
-    return PyObject_IsTrue(result.get());
-}
-
 template <bool NonEmpty>
 PyObject* sequence_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
@@ -295,7 +286,7 @@ PyObject* sequence_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         for (Py_ssize_t i = 0; i < length; ++i) {
             Ref element_head = host::get_head(PyTuple_GET_ITEM(run.get(), i));
             if (!element_head) return nullptr;
-            int differ = heads_differ(element_head.get(), head.get());
+            int differ = host::not_equal(element_head.get(), head.get());
             if (differ < 0) return nullptr;
             if (differ) Py_RETURN_NONE;
         }

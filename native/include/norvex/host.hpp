@@ -11,6 +11,7 @@
 //   Ref els = get_elements(expr);                 // expr.get_elements()
 //   Ref seq = get_sequence(expr);                 // expr.get_sequence(), always a tuple
 //   int same = sameQ(a, b);                       // a.sameQ(b) reduced to 1/0, -1 on error
+//   int ne = not_equal(a, b);                     // bool(a != b) as 1/0, -1 on error
 //   int atom = is_atom_instance(obj);             // isinstance(obj, Atom), by the C type check
 //   bool e = is_host_expression(obj);             // type(obj) is Expression, class unchanged
 //
@@ -49,7 +50,7 @@ inline Name s_empty{""};
 // on a class from what bind() saw, the direct routes for that class are off.
 inline const char* const watched_attributes[] = {
     "head",         "elements", "name",     "value",  "get_head", "get_head_name",
-    "has_form",     "get_sequence", "sameQ", "__eq__", "get_elements",
+    "has_form",     "get_sequence", "sameQ", "__eq__", "__ne__", "get_elements",
 };
 constexpr size_t n_watched = sizeof(watched_attributes) / sizeof(watched_attributes[0]);
 
@@ -74,6 +75,7 @@ struct State {
     Py_ssize_t str_value_offset = -1;  // String.value
     PyTypeObject* atom = nullptr;
     PyObject* symbol_sequence = nullptr;
+    bool symbols_compare_by_identity = false;  // Symbol has object's __eq__ and __ne__
     PyObject* empty_tuple = nullptr;
 };
 
@@ -228,6 +230,15 @@ inline int bind() {
     }
     Py_XSETREF(s.atom, reinterpret_cast<PyTypeObject*>(atom.release()));
     Py_XSETREF(s.symbol_sequence, sequence.release());
+    s.symbols_compare_by_identity = true;
+    for (const char* op : {"__eq__", "__ne__"}) {
+        Ref name = Ref::steal(PyUnicode_InternFromString(op));
+        if (!name) return -1;
+        if (_PyType_Lookup(s.types[SYMBOL].type, name.get()) !=
+            _PyType_Lookup(&PyBaseObject_Type, name.get())) {
+            s.symbols_compare_by_identity = false;
+        }
+    }
     s.head_offset = member_offset(s.types[EXPRESSION].type, "head");
     if (s.head_offset < 0) return -1;
     s.elements_offset = member_offset(s.types[EXPRESSION].type, "elements");
@@ -432,6 +443,20 @@ inline int same_shallow(PyObject* a, PyObject* b) {
 }
 
 }  // namespace detail
+
+// bool(a != b) as 1/0, -1 on error. Two symbols whose class compares by identity (as bound,
+// and unchanged since) are unequal exactly when they are different objects.
+inline int not_equal(PyObject* a, PyObject* b) {
+    using namespace detail;
+    if (state().symbols_compare_by_identity && is_exactly(a, SYMBOL) && is_exactly(b, SYMBOL)) {
+        return a != b;
+    }
+    Ref r = Ref::steal(PyObject_RichCompare(a, b, Py_NE));
+    if (!r) return -1;
+    if (r.get() == Py_True) return 1;
+    if (r.get() == Py_False) return 0;
+    return PyObject_IsTrue(r.get());
+}
 
 // a.sameQ(b) as 1/0, -1 on error. Compares nested expressions without recursion in C.
 inline int sameQ(PyObject* a, PyObject* b) {
