@@ -125,6 +125,8 @@ OUTPUT_FORM = [
     (E("Condition", a, b), "a /; b"),
     (E("ReplaceAll", a, E("Rule", b, x)), "a /. b -> x"),
     (E("Alternatives", a, b, x), "a | b | x"),
+    (E("Element", E("Alternatives", a), S("Integers")), "Element[a, Integers]"),
+    (times(E("And", a), plus(b)), "a b"),
     (E("StringJoin", String("a"), x), "a <> x"),
     (E("Not", a), "!a"),
     (E("Not", E("And", a, b)), "!(a && b)"),

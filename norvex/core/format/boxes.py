@@ -170,6 +170,11 @@ _INFIX = {
     "System`Map": (" /@ ", prec.APPLY, "right"),
     "System`PatternTest": ("?", prec.PATTERN_TEST, "left"),
 }
+_ONE_OPERAND_SHOWN_ALONE = {
+    "System`Plus",
+    "System`Times",
+    *(name for name, (_, _, grouping) in _INFIX.items() if grouping == "flat"),
+}
 _INEQUALITY_TEXTS = {
     "System`Equal": " == ",
     "System`Unequal": " != ",
@@ -318,6 +323,10 @@ class BoxBuilder:
             return self.times(elements)
         if head_name == "System`Power" and count == 2:
             return self.power(expr, *elements)
+        if count == 1 and (head_name in _ONE_OPERAND_SHOWN_ALONE):
+            # An operator written between operands shows a single operand alone: a | b with
+            # b gone is a.
+            return self.boxes_with_precedence(elements[0])
         if head_name in _INFIX and count >= 2:
             return self.infix(head_name, elements)
         if count == 1 and head_name == "System`HoldForm":
