@@ -463,10 +463,12 @@ Signature<2> sig_number_eval{"eval", {{{"number"}, {"evaluation"}}}};
 Signature<2> sig_number_eval_complex{"eval_complex", {{{"number"}, {"evaluation"}}}};
 Signature<2> sig_number_eval_number{"eval_number", {{{"number"}, {"evaluation"}}}};
 
-// part(number), part being sympy.re or sympy.im, computed on the complex expansion of number.
+// part(number), part being sympy.re or sympy.im, computed on the complex expansion of number;
+// None (no rewrite) when number has no SymPy form.
 PyObject* sympy_part(PyObject* part, PyObject* number) {
     Ref x = to_sympy(number, nullptr);
     if (!x) return nullptr;
+    if (x.get() == Py_None) Py_RETURN_NONE;
     Ref expanded = call_method_kw(x.get(), s_expand, mk.kw_complex, Py_True);
     if (!expanded) return nullptr;
     Ref value = call(part, expanded);
