@@ -585,20 +585,29 @@ PyObject* rule_pattern_precedence(PyObject* self) {
 
 // -- FunctionApplyRule --------------------------------------------------------------------
 
+// Types are checked in the order the construction states: system, attributes, then name.
 norvex::Signature<7> function_init_signature{"__init__",
-                                             {{{"name", ArgType::Str},
+                                             {{{"name"},
                                                {"pattern"},
                                                {"function"},
                                                {"check_options"},
-                                               {"system", ArgType::Bool, Py_False},
+                                               {"system", ArgType::Object, Py_False},
                                                {"evaluation", ArgType::Object, Py_None},
-                                               {"attributes", ArgType::IntOrNone, Py_None}}}};
+                                               {"attributes", ArgType::Object, Py_None}}}};
 
 PyObject* function_rule_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                              PyObject* kwnames) {
     norvex::Args<7> a;
     if (!function_init_signature.parse(args, nargs, kwnames, a)) return nullptr;
-    PyObject* argv[] = {a[1], a.truth(4) ? Py_True : Py_False, a[6], a[5]};
+    int system = PyObject_IsTrue(a[4]);
+    if (system < 0) return nullptr;
+    Ref attributes = Ref::steal(norvex::to_int_or_none("attributes", a[6]));
+    if (!attributes) return nullptr;
+    if (!PyUnicode_CheckExact(a[0])) {
+        norvex::raise_arg_type_error("name", "str", a[0]);
+        return nullptr;
+    }
+    PyObject* argv[] = {a[1], system ? Py_True : Py_False, attributes.get(), a[5]};
     Ref done = norvex::call_super_vector(function_apply_rule_class, self, s_init, argv, 1,
                                          function_init_kwnames);
     if (!done) return nullptr;

@@ -4,6 +4,7 @@
 pattern_context["yield_func"], so that what the driver does with each report is seen directly.
 """
 
+import os
 import pickle
 import subprocess
 import sys
@@ -986,3 +987,95 @@ def test_function_arguments_of_a_non_callable():
         function_arguments(3)
     with pytest.raises(TypeError):
         function_arguments()
+
+
+# -- further bad input ----------------------------------------------------------------------
+
+
+class Truthless:
+    def __bool__(self):
+        raise ZeroDivisionError("no truth")
+
+
+@pytest.mark.parametrize(
+    "kwargs, error, text",
+    [
+        ({"name": 1, "attributes": "x"}, TypeError, "Argument 'attributes'"),
+        ({"name": 1, "system": Truthless()}, ZeroDivisionError, "no truth"),
+        ({"name": 1}, TypeError, "Argument 'name'"),
+    ],
+)
+def test_function_rule_checks_system_then_attributes_then_name(kwargs, error, text):
+    arguments = {"pattern": Expression(F, a), "function": wrap_in_g, "check_options": None}
+    with pytest.raises(error, match=text):
+        FunctionApplyRule(**arguments, **kwargs)
+
+
+@pytest.mark.parametrize(
+    "report",
+    [
+        lambda y: y(),
+        lambda y: y({}),
+        lambda y: y({}, None, None),
+        lambda y: y({}, rest=None, more=1),
+    ],
+)
+def test_a_callback_called_wrongly_raises(evaluation, report):
+    class Calling:
+        def match(self, expression, pattern_context):
+            report(pattern_context["yield_func"])
+
+    rule = with_pattern(Rule(Expression(F, x), b))
+    rule.pattern = Calling()
+    with pytest.raises(TypeError):
+        rule.apply(Expression(F, a), evaluation)
+
+
+def test_the_callback_takes_its_arguments_by_keyword(evaluation):
+    class Calling:
+        def match(self, expression, pattern_context):
+            pattern_context["yield_func"](rest=None, vars={"Global`x": a})
+
+    rule = with_pattern(Rule(Expression(F, x), Expression(G, x)))
+    rule.pattern = Calling()
+    assert rule.apply(Expression(F, b), evaluation) == Expression(G, a)
+
+
+def test_unbounded_recursion_is_a_recursion_error(evaluation):
+    def again(x, evaluation):
+        return rule.apply(Expression(F, x), evaluation)
+
+    rule = FunctionApplyRule("F", Expression(F, x), again, None)
+    rule.pattern = UnwrapF()
+    with pytest.raises(RecursionError):
+        rule.apply(Expression(F, a), evaluation)
+
+
+class OwnExpression(Expression):
+    """A subclass: the module must ask its methods rather than read the host's slots."""
+
+    __slots__ = ()
+
+
+def test_subclassed_elements_are_asked_through_their_methods(evaluation):
+    test = OwnExpression(Positive, x)
+    replace = OwnExpression(Condition, OwnExpression(G, x), test)
+    rule = with_pattern(
+        Rule(Expression(F, x), replace),
+        binding(Integer(-1), ([a], [])),
+        binding(Integer(2), ([a], [])),
+    )
+    result = rule.apply(OwnExpression(F, a, b), evaluation)
+    assert result == Expression(F, a, Expression(G, Integer(2)))
+    assert rule.pattern_precedence[1][0] == 0b11111100000 & PATTERN_SORT_KEY_CONDITIONAL
+
+
+def test_the_python_routes_give_the_same_results():
+    done = subprocess.run(
+        [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", __file__,
+         "-k", "not python_routes and not second_initialisation and not failing_host_import"],
+        capture_output=True,
+        text=True,
+        env={**os.environ, "NORVEX_NO_FAST_PATHS": "1"},
+    )  # fmt: skip
+    assert done.returncode == 0, done.stdout[-3000:]
