@@ -158,15 +158,11 @@ def apply_floor(impl_for_pattern) -> Case:
     return Case(source, names)
 
 
-class CheapForm:
-    """A form whose match costs one identity test: the walk is what is measured."""
+def cheap_form():
+    """A compiled blank for a head nothing has: its match is cheap, so the walk is measured."""
+    from norvex.builtin.patterns.basic import Blank
 
-    def __init__(self, target):
-        self.target = target
-
-    def match(self, expression, pattern_context):
-        if expression is self.target:
-            pattern_context["yield_func"](None, None)
+    return Blank(Expression(SymbolBlank, Symbol("Global`absent")))
 
 
 def balanced_tree(nodes: int):
@@ -188,7 +184,7 @@ def free_of(impl, item) -> Case:
     names = {
         "free": impl["test"].item_is_free,
         "item": item,
-        "form": CheapForm(g),
+        "form": cheap_form(),
         "evaluation": None,
     }
     return Case("free(item, form, evaluation)", names)
@@ -203,6 +199,6 @@ def free_of_floor(item) -> Case:
         if isinstance(node, Expression):
             stack.append(node.head)
             stack.extend(node.elements)
-    form = CheapForm(g)
+    form = cheap_form()
     statement = "for node in nodes: form.match(node, pattern_context={'yield_func': None, 'vars_dict': {}, 'evaluation': None, 'fully': False})"  # noqa: E501
     return Case(statement, {"nodes": nodes, "form": form})
