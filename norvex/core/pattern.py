@@ -424,7 +424,9 @@ class ExpressionPattern(BasePattern):
                 after = position + length
                 if length == 1 and single:
                     candidate = items[position]
-                elif wraps[i] and length > 1:
+                elif wraps[i] and length > 1 and bounds[i][1] == 1:
+                    # a single-element pattern takes a run wrapped in the Flat head; a
+                    # sequence pattern takes the run itself
                     candidate = Expression(head, *items[position:after])
                 else:
                     candidate = sequence_of(items[position:after])
@@ -513,7 +515,7 @@ class ExpressionPattern(BasePattern):
                     continue
                 for chosen in combinations(free, size):
                     run = [items[k] for k in chosen]
-                    if wraps[i] and size > 1:
+                    if wraps[i] and size > 1 and bounds[i][1] == 1:
                         candidate = Expression(head, *run)
                     else:
                         candidate = sequence_of(run)

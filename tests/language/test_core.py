@@ -1,0 +1,199 @@
+"""The language core as a user sees it: input, output and messages through a Session."""
+
+import pytest
+
+from norvex.session import Session
+
+ARGX_HEAD = "Head::argx: Head called with 2 arguments; 1 argument is expected."
+
+# (inputs evaluated first in the same session, input, output (None: Null), messages of the input)
+CASES = [
+    # patterns: blanks, sequences, optionals
+    ((), "MatchQ[a + b, _]", "True", []),
+    ((), "MatchQ[42, _Integer]", "True", []),
+    ((), "MatchQ[1.0, _Integer]", "False", []),
+    ((), "MatchQ[f[1, 2], f[_]]", "False", []),
+    ((), "MatchQ[f[], f[___]]", "True", []),
+    ((), "MatchQ[f[1, 2, 3], f[__]]", "True", []),
+    ((), "MatchQ[f[], f[__]]", "False", []),
+    ((), "MatchQ[f[1, 2, 3], f[__Integer]]", "True", []),
+    ((), "MatchQ[f[1, 2.0, 3], f[__Integer]]", "False", []),
+    (
+        (),
+        '{42, 1.0, x} /. {_Integer -> "integer", _Real -> "real"} // InputForm',
+        '{"integer", "real", x}',
+        [],
+    ),
+    ((), "f[1, 2, 3] /. f[x__] -> x", "Sequence[1, 2, 3]", []),
+    (("Default[h, k_] := k",), "h[a] /. h[x_, y_.] -> {x, y}", "{a, 2}", []),
+    (("f[x_, y_:1] := {x, y}",), "f[a]", "{a, 1}", []),
+    (("f[x_, y_:1] := {x, y}",), "f[1, 2]", "{1, 2}", []),
+    (("Default[h, k_] := k",), "Default[h, 3]", "3", []),
+    ((), "x:_ // FullForm", "Pattern[x, Blank[]]", []),
+    ((), "_:d // FullForm", "Optional[Blank[], d]", []),
+    ((), "FullForm[s_.]", "Optional[Pattern[s, Blank[]]]", []),
+    # display of patterns through the display rules
+    ((), "Blank[]", "_", []),
+    ((), "Blank[Integer]", "_Integer", []),
+    ((), "BlankSequence[]", "__", []),
+    ((), "BlankNullSequence[Integer]", "___Integer", []),
+    ((), "Optional[Pattern[s, Blank[]]]", "s_.", []),
+    ((), "Optional[Blank[]]", "_.", []),
+    ((), "Hold[f[x_, y__, z___Integer]]", "Hold[f[x_, y__, z___Integer]]", []),
+    # assignments
+    (("x = 5",), "x + 1", "6", []),
+    (("a = 1; b := a",), "a = 2; b", "2", []),
+    (("g[x_] := x^2",), "g[3]", "9", []),
+    (("g[1] = one; g[x_] := other",), "{g[1], g[2]}", "{one, other}", []),
+    (("g[x_] := first", "g[x_] := second"), "g[1]", "second", []),
+    (("x = 2", "f[x] = 7"), "f[2]", "7", []),
+    (("{u, v} = {1, 2}",), "{v, u}", "{2, 1}", []),
+    ((), "f[x_] := x /; x > 0", None, []),
+    (("f[x_] := pos /; x > 0",), "{f[1], f[-1]}", "{pos, f[-1]}", []),
+    (("f[x_] /; x > 0 := pos",), "{f[1], f[-1]}", "{pos, f[-1]}", []),
+    ((), "Plus = 1", "1", ["Set::wrsym: Symbol Plus is Protected."]),
+    ((), "Head[x_] := 1", "$Failed", ["SetDelayed::wrsym: Symbol Head is Protected."]),
+    ((), '"text" = 1', "1", ["Set::setraw: Cannot assign to raw object text."]),
+    (
+        ('f::oops = "It went `1`."',),
+        "Message[f::oops, wrong]; done",
+        "done",
+        ["f::oops: It went wrong."],
+    ),  # fmt: skip
+    (('f::oops = "It went `1`."',), "f::oops", "It went `1`.", []),
+    # sequences, holding, compound expressions
+    ((), "f[Sequence[1, 2], 3]", "f[1, 2, 3]", []),
+    ((), "Hold[Sequence[1, 2]]", "Hold[1, 2]", []),
+    ((), "Hold[1 + 2]", "Hold[1 + 2]", []),
+    ((), "HoldForm[1 + 2]", "1 + 2", []),
+    ((), "f[Unevaluated[1 + 2]]", "f[Unevaluated[1 + 2]]", []),
+    ((), "Head[Unevaluated[1 + 2]]", "Plus", []),
+    ((), "a = 1; a + 1", "2", []),
+    ((), "a = 1;", None, []),
+    ((), "CompoundExpression[]", None, []),
+    ((), "{Head[f[x]], Head[{}], Head[1/2], Head[x]}", "{f, List, Rational, Symbol}", []),
+    ((), "Head[1, 2]", "Head[1, 2]", [ARGX_HEAD]),
+    ((), "Head[]", "Head[]", ["Head::argx: Head called with 0 arguments; 1 argument is expected."]),
+    (
+        (),
+        "MatchQ[1]",
+        "MatchQ[1]",
+        ["MatchQ::argr: MatchQ called with 1 argument; 2 arguments are expected."],
+    ),  # fmt: skip
+    (
+        (),
+        "MatchQ[1, 2, 3]",
+        "MatchQ[1, 2, 3]",
+        ["MatchQ::argrx: MatchQ called with 3 arguments; 2 arguments are expected."],
+    ),  # fmt: skip
+    # replacement
+    ((), "{a, b, c} /. a -> x", "{x, b, c}", []),
+    ((), "f[a] /. {f[x_] :> g[x], a -> b}", "g[a]", []),
+    ((), "f[f[a]] /. f[x_] -> x", "f[a]", []),
+    ((), "x /. {{x -> 1}, {x -> 2}}", "{1, 2}", []),
+    ((), "f[2] /. f[x_] :> x + 1", "3", []),
+    ((), "x /. 1", "x /. 1", ["ReplaceAll::reps: 1 is not a valid replacement rule."]),
+    ((), "FreeQ[f[x, y], x]", "False", []),
+    ((), "FreeQ[f[x, y], z]", "True", []),
+    ((), "FreeQ[f[1, g[2]], _g]", "False", []),
+    # strings
+    ((), 'StringJoin["a", "b", "c"]', "abc", []),
+    ((), '"a" <> "b"', "ab", []),
+    (
+        (),
+        'StringJoin["a", 1]',
+        "a <> 1",
+        ["StringJoin::string: String expected at position 2 in a <> 1."],
+    ),  # fmt: skip
+    # scoping
+    (("x = 5",), "Block[{x = 2}, x + 1]", "3", []),
+    (("x = 5", "Block[{x = 2}, x + 1]"), "x", "5", []),
+    (("x = 5",), "Block[{x}, Hold[x]]", "Hold[x]", []),
+    (
+        (),
+        "Block[x, 1]",
+        "Block[x, 1]",
+        ["Block::lvlist: Local variable specification x is not a List."],
+    ),
+    (
+        (),
+        "Block[{1}, 1]",
+        "Block[{1}, 1]",
+        [
+            "Block::lvsym: Local variable specification contains 1, which is not a symbol or an "
+            "assignment to a symbol."
+        ],
+    ),  # fmt: skip
+    # display definitions
+    (("Format[p[x_]] := {x}",), "p[1] + 1", "1 + {1}", []),
+    (("Format[p[x_], InputForm] := {x}",), "InputForm[p[1]]", "{1}", []),
+    (("Format[p[x_], InputForm] := {x}",), "p[1]", "p[1]", []),
+    (('MakeBoxes[q[x_], form_] := "Q"',), "{q[1], 2}", "{Q, 2}", []),
+    (('MakeBoxes[q[x_], form_] := "Q"',), "FullForm[q[1]]", "q[1]", []),
+    (
+        ('MakeBoxes[q[x_], form_] := RowBox[{"<", MakeBoxes[x, form], ">"}]',),
+        "q[a + b]",
+        "<a + b>",
+        [],
+    ),
+    ((), "MakeBoxes[Blank[], OutputForm]", "_", []),
+    ((), "MakeBoxes[Blank[Integer], InputForm] // InputForm", '"_Integer"', []),
+    # messages and bad input
+    (
+        (),
+        "Message[Infinity::indet, Unevaluated[1 + 2]]",
+        None,
+        ["Infinity::indet: Indeterminate expression 1 + 2 encountered."],
+    ),  # fmt: skip
+    ((), "Message[f::nothere, 1]", None, ["f::nothere: -- Message text not found -- (1)"]),
+    (
+        (),
+        "Message[f::argx, f, 3]",
+        None,
+        ["f::argx: f called with 3 arguments; 1 argument is expected."],
+    ),  # fmt: skip
+    (
+        (),
+        "Message[x]",
+        None,
+        [
+            "Message::name: Message name x is not of the form symbol::name or symbol::name::language."
+        ],
+    ),  # fmt: skip
+    (
+        ("f[x_] := 1 + f[x + 1]",),
+        "f[1]",
+        "$Aborted",
+        ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."],
+    ),  # fmt: skip
+    (
+        ("f[x_] := f[x + 1]",),
+        "f[1]",
+        "$Aborted",
+        ["$IterationLimit::itlim: Iteration limit of 4096 exceeded."],
+    ),  # fmt: skip
+    (
+        ("y := z", "z := y"),
+        "y",
+        "$Aborted",
+        ["$IterationLimit::itlim: Iteration limit of 4096 exceeded."],
+    ),  # fmt: skip
+    (
+        ("$RecursionLimit = 20", "f[x_] := 1 + f[x + 1]"),
+        "f[1]",
+        "$Aborted",
+        ["$RecursionLimit::reclim: Recursion depth of 20 exceeded."],
+    ),  # fmt: skip
+    (("f[x_] := 1 + f[x + 1]", "f[1]"), "1 + 1", "2", []),
+    ((), "True", "True", []),
+    ((), "{True, False, Null}", "{True, False, Null}", []),
+]
+
+
+@pytest.mark.parametrize(("setup", "text", "output", "messages"), CASES)
+def test_core(setup, text, output, messages):
+    session = Session()
+    for line in setup:
+        session.run(line)
+    assert session.run(text) == output
+    assert session.messages == messages
