@@ -34,6 +34,8 @@ OPERATORS = [
     ("a*b", "Times[a, b]"),
     ("2 (x + 1)", "Times[2, Plus[x, 1]]"),
     ("(a b) c", "Times[Times[a, b], c]"),
+    ("Times[a, b] c", "Times[Times[a, b], c]"),
+    ("-Times[2, x]", "Times[-1, Times[2, x]]"),
     ("a/b", "Times[a, Power[b, -1]]"),
     ("1/2", "Times[1, Power[2, -1]]"),
     ("a b/c", "Times[a, b, Power[c, -1]]"),

@@ -107,11 +107,11 @@ class Parser:
         self.depth = 0
         # Products built by the operators (not written Times[...] nor in parentheses), which
         # absorb the factors around them: -a b is Times[-1, a, b].
-        self._open_products: set[int] = set()
+        self._open_products: dict[int, Expression] = {}
 
     # -- token stream ------------------------------------------------------------------------
-    def peek(self, offset: int = 0) -> Token:
-        return self.tokens[min(self.index + offset, len(self.tokens) - 1)]
+    def peek(self) -> Token:
+        return self.tokens[self.index]
 
     def advance(self) -> Token:
         token = self.tokens[self.index]
@@ -254,7 +254,7 @@ class Parser:
         inner = self.parse_expression(0)
         self.expect(")", opening)
         self.depth -= 1
-        self._open_products.discard(id(inner))
+        self._open_products.pop(id(inner), None)
         return inner
 
     def sequence(self, closing: str, opening: Token) -> list[BaseElement]:
@@ -285,13 +285,16 @@ class Parser:
     def product(self, factors: list[BaseElement]) -> Expression:
         flat: list[BaseElement] = []
         for factor in factors:
-            if id(factor) in self._open_products:
+            if self.is_open_product(factor):
                 flat.extend(factor.elements)
             else:
                 flat.append(factor)
         result = Expression(SymbolTimes, *flat)
-        self._open_products.add(id(result))
+        self._open_products[id(result)] = result
         return result
+
+    def is_open_product(self, expr: BaseElement) -> bool:
+        return self._open_products.get(id(expr)) is expr
 
     def negate(self, operand: BaseElement) -> BaseElement:
         """-x: a number literal changes sign, a product takes -1 (or a negated coefficient)."""
@@ -299,7 +302,7 @@ class Parser:
             return Integer(-operand.value)
         if type(operand) is Real:
             return Real(-operand.value)
-        if id(operand) in self._open_products:
+        if self.is_open_product(operand):
             first = operand.elements[0]
             if type(first) in (Integer, Real):
                 return self.product([self.negate(first), *operand.elements[1:]])
