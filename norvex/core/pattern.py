@@ -214,46 +214,48 @@ class ExpressionPattern(BasePattern):
             if isinstance(expression, Expression):
                 self._match_head(expression, pattern_context)
             return
-        evaluation = pattern_context["evaluation"]
-        attributes = self.attributes
-        if attributes is None:
-            attributes = self.head_attributes(evaluation)
         if isinstance(expression, Expression):
             head = expression.head
-            if head is literal or (type(literal) is not Symbol and literal.sameQ(head)):
-                items = expression.elements
-                if attributes & _FLAT_OR_ORDERLESS:
-                    self.match_elements(
-                        items,
-                        head,
-                        pattern_context["vars_dict"],
-                        pattern_context["yield_func"],
-                        evaluation,
-                        attributes,
-                        pattern_context.get("fully", True),
-                    )
-                elif self.all_single:
-                    if len(items) != len(self.elements):
-                        return
-                    for i, atom in self.literals:
-                        if not items[i].sameQ(atom):
-                            return
-                    self._match_singles(
-                        items, head, pattern_context["vars_dict"], pattern_context["yield_func"],
-                        evaluation,
-                    )  # fmt: skip
-                else:
-                    self._match_sequence(
-                        items,
-                        head,
-                        pattern_context["vars_dict"],
-                        pattern_context["yield_func"],
-                        evaluation,
-                        False,
-                        False,
-                    )
+            if head is not literal and (type(literal) is Symbol or not literal.sameQ(head)):
+                self._match_lone(expression, pattern_context)
                 return
-        elif type(expression) is Rational or type(expression) is Complex:
+            evaluation = pattern_context["evaluation"]
+            attributes = self.attributes
+            if attributes is None:
+                attributes = self.head_attributes(evaluation)
+            items = expression.elements
+            if attributes & _FLAT_OR_ORDERLESS:
+                self.match_elements(
+                    items,
+                    head,
+                    pattern_context["vars_dict"],
+                    pattern_context["yield_func"],
+                    evaluation,
+                    attributes,
+                    pattern_context.get("fully", True),
+                )
+            elif self.all_single:
+                if len(items) != len(self.elements):
+                    return
+                for i, atom in self.literals:
+                    if not items[i].sameQ(atom):
+                        return
+                self._match_singles(
+                    items, head, pattern_context["vars_dict"], pattern_context["yield_func"],
+                    evaluation,
+                )  # fmt: skip
+            else:
+                self._match_sequence(
+                    items,
+                    head,
+                    pattern_context["vars_dict"],
+                    pattern_context["yield_func"],
+                    evaluation,
+                    False,
+                    False,
+                )
+            return
+        if type(expression) is Rational or type(expression) is Complex:
             # A number atom is matched by Rational[n_, d_] and Complex[re_, im_] by its parts.
             if literal is expression.get_head():
                 if type(expression) is Rational:
@@ -266,16 +268,26 @@ class ExpressionPattern(BasePattern):
                     literal,
                     pattern_context["vars_dict"],
                     pattern_context["yield_func"],
-                    evaluation,
+                    pattern_context["evaluation"],
                     False,
                     False,
                 )
                 return
-        if self.can_omit and attributes & A_ONE_IDENTITY:
-            # h[x_, y_.] with OneIdentity matches a lone x: the other elements take defaults.
+        self._match_lone(expression, pattern_context)
+
+    def _match_lone(self, expression, pattern_context) -> None:
+        # h[x_, y_.] with OneIdentity matches a lone x that is no h[...]: the other elements
+        # take their defaults.
+        if not self.can_omit:
+            return
+        evaluation = pattern_context["evaluation"]
+        attributes = self.attributes
+        if attributes is None:
+            attributes = self.head_attributes(evaluation)
+        if attributes & A_ONE_IDENTITY:
             self._match_sequence(
                 (expression,),
-                literal,
+                self.literal_head,
                 pattern_context["vars_dict"],
                 pattern_context["yield_func"],
                 evaluation,
