@@ -62,10 +62,11 @@ class Builtin:
     def get_name(cls) -> str:
         return ensure_context(cls.name or cls.__name__)
 
-    def get_option(self, options: dict, name: str, evaluation):
+    def get_option(self, options: dict | None, name: str, evaluation):
         """The evaluated setting of the option `name`: from `options` (the settings matched by
-        an OptionsPattern), else the builtin's default; None when neither has it."""
-        value = _find_option(options, name)
+        an OptionsPattern, None for none), else the builtin's default; None when neither has
+        it."""
+        value = _find_option(options, name) if options else None
         if value is None and evaluation is not None and evaluation.definitions is not None:
             value = _find_option(evaluation.definitions.get_options(self.get_name()), name)
         if value is None:
