@@ -439,7 +439,24 @@ method = S("Method")
 COMPOSITE_CASES = [
     ("x:(a|b) on b", E(f, pat(x, E("Alternatives", a, b))), E(f, b), [{"x": "b"}]),
     ("a|b on c", E(f, E("Alternatives", a, b)), E(f, c), []),
-    ("x_|y_ in order", E("Alternatives", pat(x), pat(y)), a, [{"x": "a"}, {"y": "a"}]),
+    (
+        "x_|y_ in order, the other name standing for nothing",
+        E("Alternatives", pat(x), pat(y)),
+        a,
+        [{"x": "a", "y": "Sequence[]"}, {"y": "a", "x": "Sequence[]"}],
+    ),
+    (
+        "f[x_] | g[y_], x bound before",
+        E(h, pat(x), E("Alternatives", E(f, pat(x)), E(g, pat(y)))),
+        E(h, a, E(f, a)),
+        [{"x": "a", "y": "Sequence[]"}],
+    ),
+    (
+        "f[x_] | g[y_], x bound before, g taken",
+        E(h, pat(x), E("Alternatives", E(f, pat(x)), E(g, pat(y)))),
+        E(h, a, E(g, b)),
+        [{"x": "a", "y": "b"}],
+    ),
     (
         "x:(_Integer|_Real) on 1.5",
         E(f, pat(x, E("Alternatives", blank(S("Integer")), blank(S("Real"))))),
@@ -582,7 +599,7 @@ def test_pattern_test_runs_once_per_candidate():
     evaluation = _Evaluation()
     pattern = E("PatternTest", E("Alternatives", pat(x), pat(y)), S("EvenQ"))
     found = bindings_of(pattern, n(2), evaluation=evaluation)
-    assert found == [{"x": "2"}, {"y": "2"}]
+    assert found == [{"x": "2", "y": "Sequence[]"}, {"y": "2", "x": "Sequence[]"}]
     assert evaluation.tested == ["2"]
 
 

@@ -20,7 +20,7 @@ from norvex.core.keycomparable import (
     VERBATIM_PATTERN_SORT_KEY,
 )
 from norvex.core.list import ListExpression
-from norvex.core.pattern import BasePattern
+from norvex.core.pattern import BasePattern, sequence_of
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, SymbolTrue
 
 SymbolPattern = Symbol("System`Pattern")
@@ -126,9 +126,41 @@ class Pattern(PatternObject):
         return self.pattern.pattern_precedence
 
 
+def _pattern_names(expr) -> list[str]:
+    """The names the pattern `expr` binds, in order of first appearance."""
+    if isinstance(expr, Atom):
+        return []
+    found = []
+    if expr.head is SymbolPattern and len(expr.elements) == 2:
+        name = expr.elements[0]
+        if type(name) is Symbol:
+            found.append(name.name)
+    for part in (expr.head, *expr.elements):
+        for name in _pattern_names(part):
+            if name not in found:
+                found.append(name)
+    return found
+
+
+def _match_binding_nothing(pattern, candidate, pattern_context, names) -> None:
+    yield_func = pattern_context["yield_func"]
+
+    def bind_nothing(vars_, rest):
+        missing = [name for name in names if name not in vars_]
+        if missing:
+            vars_ = vars_.copy()
+            for name in missing:
+                vars_[name] = sequence_of(())
+        yield_func(vars_, rest)
+
+    context = pattern_context.copy()
+    context["yield_func"] = bind_nothing
+    pattern.match(candidate, context)
+
+
 class Alternatives(PatternObject):
     """`Alternatives[p1, p2, ...]`, written `p1 | p2 | ...`: matches what any `pi` matches, trying
-    them in order."""
+    them in order. Names bound only in other alternatives stand for nothing (`Sequence[]`)."""
 
     attributes = A_PROTECTED
     summary_text = "match to any of several patterns"
@@ -137,23 +169,34 @@ class Alternatives(PatternObject):
         self.expr = expr
         self.elements = [BasePattern.create(e, evaluation=evaluation) for e in expr.elements]
         self.counts = [alternative.get_match_count() for alternative in self.elements]
+        # Names that other alternatives bind: when this one matches they stand for nothing.
+        names = [_pattern_names(e) for e in expr.elements]
+        every = [name for found in names for name in found]
+        unbound = [tuple(dict.fromkeys(n for n in every if n not in found)) for found in names]
+        self.unbound = unbound if any(unbound) else None
 
     def match(self, expression, pattern_context) -> None:
+        unbound = self.unbound
         if type(expression) is not Expression or not expression.pattern_sequence:
-            for alternative in self.elements:
-                alternative.match(expression, pattern_context)
+            for k, alternative in enumerate(self.elements):
+                if unbound is None or not unbound[k]:
+                    alternative.match(expression, pattern_context)
+                else:
+                    _match_binding_nothing(alternative, expression, pattern_context, unbound[k])
             return
         # A run offered because some alternative takes runs: each alternative is offered only
         # the runs its own count allows, a run of one as the element itself to a single one.
         run = expression.elements
         length = len(run)
-        for alternative, (least, most) in zip(self.elements, self.counts, strict=True):
+        for k, alternative in enumerate(self.elements):
+            least, most = self.counts[k]
             if length < least or (most is not None and length > most):
                 continue
-            if most == 1 and length == 1:
-                alternative.match(run[0], pattern_context)
+            candidate = run[0] if most == 1 and length == 1 else expression
+            if unbound is None or not unbound[k]:
+                alternative.match(candidate, pattern_context)
             else:
-                alternative.match(expression, pattern_context)
+                _match_binding_nothing(alternative, candidate, pattern_context, unbound[k])
 
     def get_match_count(self, vars_dict=None) -> tuple:
         counts = [alternative.get_match_count(vars_dict) for alternative in self.elements]
