@@ -2,6 +2,7 @@
 
 import abc
 import inspect
+import os
 import subprocess
 import sys
 import typing
@@ -448,6 +449,45 @@ def test_cache_starts_empty_and_is_filled_by_the_first_element_less_construction
         "print(Blank._instance is first, BlankSequence._instance is None)\n"
     )
     assert run_python(code) == "True True\nTrue True\n"
+
+
+ROUTES_SCRIPT = """
+from norvex.builtin.patterns.basic import Blank, BlankNullSequence, BlankSequence
+from norvex.core.atoms import Integer, Real, String
+from norvex.core.expression import Expression
+from norvex.core.symbols import Symbol
+
+f, x = Symbol("Global`f"), Symbol("Global`x")
+heads = [None, Symbol("System`Integer"), Symbol("System`Symbol"), Expression(f, x), f]
+items = [Integer(1), Real(2.5), String("s"), x, Expression(f, Integer(1)),
+         Expression(Expression(f, x), Integer(1))]
+candidates = items + [Expression("System`Sequence", *run)
+                      for run in ([], items[:1], items[:2], [Integer(1), Integer(2)], items)]
+reports = []
+for cls in (Blank, BlankSequence, BlankNullSequence):
+    for head in heads:
+        pattern = cls(Expression(cls.get_name(), *([] if head is None else [head])))
+        for candidate in candidates:
+            calls = []
+            pattern.match(candidate, {"vars_dict": {}, "yield_func": lambda v, r: calls.append(r)})
+            reports.append(len(calls))
+print(reports)
+"""
+
+
+def test_direct_and_python_routes_agree():
+    fast = subprocess.run(
+        [sys.executable, "-c", ROUTES_SCRIPT], capture_output=True, text=True, check=True
+    )
+    slow = subprocess.run(
+        [sys.executable, "-c", ROUTES_SCRIPT],
+        capture_output=True,
+        text=True,
+        check=True,
+        env={**os.environ, "NORVEX_NO_FAST_PATHS": "1"},
+    )
+    assert fast.stdout == slow.stdout
+    assert "1" in fast.stdout and "0" in fast.stdout
 
 
 @pytest.fixture
