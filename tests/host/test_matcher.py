@@ -928,4 +928,4 @@ def test_option_value_of_an_unknown_option_reports_optnf():
     option_value = composite.OptionValue(expression=False)
     assert option_value.eval_with_function(f, method, evaluation) is None
     assert option_value.eval(String("Method"), evaluation) is None
-    assert evaluation.reported == ["OptionValue::optnf", "OptionValue::optnf"]
+    assert evaluation.reported == ["OptionValue::optnf"]  # none without a function to name

@@ -464,7 +464,8 @@ class OptionValue(Builtin):
                 for key in (name, short):
                     if key in source:
                         return source[key]
-        evaluation.message("OptionValue", "optnf", optname, f if f is not None else "")
+        if f is not None:
+            evaluation.message("OptionValue", "optnf", optname, f)
         return None
 
 
