@@ -97,6 +97,11 @@ def _multiply(a: tuple, b: tuple) -> tuple:
 
 
 def add_numbers(numbers) -> Number:
+    kinds = {type(number) for number in numbers}
+    if kinds == {Integer}:
+        return Integer(sum(number.value for number in numbers))
+    if kinds == {Real}:
+        return Real(math.fsum(number.value for number in numbers))
     total = (Fraction(0), Fraction(0), False)
     for number in numbers:
         total = _add(total, _parts(number))
@@ -104,6 +109,11 @@ def add_numbers(numbers) -> Number:
 
 
 def multiply_numbers(numbers) -> Number:
+    kinds = {type(number) for number in numbers}
+    if kinds == {Integer}:
+        return Integer(math.prod(number.value for number in numbers))
+    if kinds == {Real}:
+        return Real(math.prod(number.value for number in numbers))
     product = (Fraction(1), Fraction(0), False)
     for number in numbers:
         product = _multiply(product, _parts(number))
