@@ -297,8 +297,12 @@ PyObject* sequence_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 // --- class texts -------------------------------------------------------------------------------
 
 const char* const kBlankDoc =
-    "Blank[] and _ stand for any single expression in a pattern.\n"
-    "Blank[h] and _h stand for any expression whose head is h.\n"
+    "Blank[]\n"
+    "_\n"
+    "    stands for any single expression in a pattern.\n"
+    "Blank[h]\n"
+    "_h\n"
+    "    stands for any single expression whose head is h.\n"
     "\n"
     ">> MatchQ[a + b, _]\n"
     " = True\n"
@@ -308,24 +312,31 @@ const char* const kBlankDoc =
     " = False\n"
     ">> {42, 1.0, x} /. {_Integer -> \"integer\", _Real -> \"real\"} // InputForm\n"
     " = {\"integer\", \"real\", x}\n"
+    "\n"
     "A single blank takes exactly one element:\n"
     ">> MatchQ[f[1, 2], f[_]]\n"
     " = False\n";
 
 const char* const kBlankNullSequenceDoc =
-    "BlankNullSequence[] and ___ stand for any sequence of expression elements in a pattern,\n"
-    "the empty sequence included.\n"
-    "BlankNullSequence[h] and ___h stand for any sequence of elements all of which have head h.\n"
-    "BlankNullSequence is like BlankSequence, except that it also matches an empty sequence.\n"
+    "BlankNullSequence[]\n"
+    "___\n"
+    "    stands for any sequence of expression elements in a pattern, the empty sequence\n"
+    "    included.\n"
+    "BlankNullSequence[h]\n"
+    "___h\n"
+    "    stands for any sequence of elements, possibly empty, all of which have head h.\n"
     "\n"
+    "BlankNullSequence is like BlankSequence, except that it also matches an empty sequence:\n"
     ">> MatchQ[f[], f[___]]\n"
     " = True\n";
 
 const char* const kBlankSequenceDoc =
-    "BlankSequence[] and __ stand for any non-empty sequence of expression elements in a\n"
-    "pattern.\n"
-    "BlankSequence[h] and __h stand for any sequence of elements all of which have head h.\n"
-    "A named BlankSequence pattern captures its elements as a Sequence object.\n"
+    "BlankSequence[]\n"
+    "__\n"
+    "    stands for any non-empty sequence of expression elements in a pattern.\n"
+    "BlankSequence[h]\n"
+    "__h\n"
+    "    stands for any non-empty sequence of elements all of which have head h.\n"
     "\n"
     ">> MatchQ[f[1, 2, 3], f[__]]\n"
     " = True\n"
@@ -335,6 +346,8 @@ const char* const kBlankSequenceDoc =
     " = True\n"
     ">> MatchQ[f[1, 2.0, 3], f[__Integer]]\n"
     " = False\n"
+    "\n"
+    "A named BlankSequence pattern captures its elements as a Sequence object:\n"
     ">> f[1, 2, 3] /. f[x__] -> x\n"
     " = Sequence[1, 2, 3]\n";
 

@@ -208,14 +208,15 @@ PyObject* optional_pattern_precedence(PyObject* self) {
 }
 
 const char* const kOptionalDoc =
-    "Optional[pattern, default] and pattern : default stand for a pattern that matches\n"
-    "pattern and that, when the argument is omitted, is replaced by default.\n"
+    "Optional[pattern, default]\n"
+    "pattern : default\n"
+    "    is a pattern that matches pattern and that, when the argument is omitted, stands\n"
+    "    for default instead.\n"
     "\n"
-    "In symb : pattern the symbol symb names the pattern: it is a Pattern object. There is no\n"
-    "ambiguity, as symb has to be a symbol there.\n"
-    "\n"
+    "symb : pattern, with a symbol symb before the colon, is a Pattern object naming pattern;\n"
+    "there is no ambiguity, as symb has to be a symbol there.\n"
     "s_. is the same as Optional[s_]: when the argument is omitted, its value comes from the\n"
-    "Default values of the head.\n"
+    "Default values of the head being matched.\n"
     "\n"
     ">> f[x_, y_:1] := {x, y}\n"
     ">> f[1, 2]\n"
