@@ -69,9 +69,9 @@ FAILED_CONDITION = Expression(Condition, Expression(G, x), Symbol("System`False"
 
 PATHS = {
     "first match": (lambda: rule_with(Fixed(X_IS_A)), {}, None),
-    "list mode": (lambda: rule_with(Fixed(X_IS_A)), {"return_list": True}, None),
+    "list mode": (lambda: rule_with(Fixed(X_IS_A), x), {"return_list": True}, None),
     "list mode, max_list": (
-        lambda: rule_with(Fixed(X_IS_A)),
+        lambda: rule_with(Fixed(X_IS_A), x),
         {"return_list": True, "max_list": 1},
         None,
     ),
@@ -92,7 +92,7 @@ PATHS = {
     ),
     "function raising": (lambda: function_rule_with(Fixed(X_IS_A), raising), {}, ValueError),
     "matcher raising": (lambda: rule_with(Failing()), {}, LookupError),
-    "vars not a dict": (lambda: rule_with(Fixed([("Global`x", a)])), {}, TypeError),
+    "vars not a dict": (lambda: rule_with(Fixed([("Global`x", a)]), x), {}, TypeError),
     "keyword collision": (
         lambda: function_rule_with(Fixed({"Global`evaluation": a})),
         {},
