@@ -29,6 +29,7 @@ _MAX_FORMAT_DEPTH = 64
 SymbolRowBox = Symbol("System`RowBox")
 SymbolI = Symbol("System`I")
 SymbolSqrt = Symbol("System`Sqrt")
+_LEVEL_ONE = ListExpression(Integer(1))
 
 
 def set_format_hook(hook: FormatHook | None) -> None:
@@ -327,8 +328,10 @@ class BoxBuilder:
             # An operator written between operands shows a single operand alone: a | b with
             # b gone is a.
             return self.boxes_with_precedence(elements[0])
-        if head_name in _INFIX and count >= 2:
+        if head_name in _INFIX and (count == 2 or (count > 2 and _INFIX[head_name][2] == "flat")):
             return self.infix(head_name, elements)
+        if head_name == "System`Apply" and count == 3 and elements[2].sameQ(_LEVEL_ONE):
+            return self.joined(elements[:2], " @@@ ", prec.APPLY, "right"), prec.APPLY
         if count == 1 and head_name == "System`HoldForm":
             return self.boxes_with_precedence(elements[0])
         if count == 1 and head_name.startswith("System`") and strip_context(head_name) in FORMS:

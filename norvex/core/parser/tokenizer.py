@@ -53,6 +53,10 @@ class Token:
         return f"Token({self.kind}, {self.value!r}, {self.position})"
 
 
+def _is_digit(char: str) -> bool:
+    return "0" <= char <= "9"
+
+
 def _is_name_start(char: str) -> bool:
     return char.isalpha() or char == "$"
 
@@ -126,7 +130,7 @@ class Tokenizer:
         def make(kind, value):
             return Token(kind, value, start, newline, space)
 
-        if char.isdigit() or (char == "." and text[start + 1 : start + 2].isdigit()):
+        if _is_digit(char) or (char == "." and _is_digit(text[start + 1 : start + 2])):
             return make(NUMBER, self._read_number())
         if char == '"':
             return make(STRING, self._read_string())
@@ -144,7 +148,7 @@ class Tokenizer:
         for operator in OPERATORS:
             if text.startswith(operator, start):
                 # "=." before a digit is "=" followed by a number such as ".5".
-                if operator == "=." and text[start + 2 : start + 3].isdigit():
+                if operator == "=." and _is_digit(text[start + 2 : start + 3]):
                     continue
                 self.pos = start + len(operator)
                 return make(OPERATOR, operator)
@@ -152,7 +156,7 @@ class Tokenizer:
 
     def _read_digits(self) -> str:
         start = self.pos
-        while self.pos < len(self.text) and self.text[self.pos].isdigit():
+        while self.pos < len(self.text) and _is_digit(self.text[self.pos]):
             self.pos += 1
         return self.text[start : self.pos]
 
@@ -234,8 +238,11 @@ class Tokenizer:
         code = self.text[self.pos + 1 : self.pos + 1 + digits]
         if len(code) != digits or any(c not in "0123456789abcdefABCDEF" for c in code):
             raise self.error("bad character code", escape_at)
+        point = int(code, 16)
+        if 0xD800 <= point <= 0xDFFF:
+            raise self.error("bad character code", escape_at)
         self.pos += 1 + digits
-        return chr(int(code, 16))
+        return chr(point)
 
     def _read_name(self) -> str:
         """A symbol name, with context marks (a`b`c, `c) and letter-like named characters."""
@@ -286,7 +293,11 @@ class Tokenizer:
         while self.pos < len(text) and text[self.pos] == "_" and count < 3:
             count += 1
             self.pos += 1
-        if count == 1 and text.startswith(".", self.pos) and not text[self.pos + 1 :][:1].isdigit():
+        if (
+            count == 1
+            and text.startswith(".", self.pos)
+            and not _is_digit(text[self.pos + 1 : self.pos + 2])
+        ):
             self.pos += 1
             return (name, count, None, True)
         head = None
