@@ -96,9 +96,13 @@ class Pattern(PatternObject):
         if pattern_context.get("fully", True):
             bindings = vars_dict.copy()
             bindings[name] = expression
-            context = pattern_context.copy()
-            context["vars_dict"] = bindings
-            self.pattern.match(expression, context)
+            # The context is lent to the wrapped pattern with the new bindings, then given back
+            # as it came: the caller may offer it again with other candidates.
+            pattern_context["vars_dict"] = bindings
+            try:
+                self.pattern.match(expression, pattern_context)
+            finally:
+                pattern_context["vars_dict"] = vars_dict
             return
         # The wrapped pattern may match a part of the expression: bind what it matched.
         yield_func = pattern_context["yield_func"]
