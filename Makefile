@@ -1,4 +1,6 @@
 PY := .venv/bin/python
+# The directory holding the package: src/ once the package lives there, else the root.
+PKG_ROOT := $(if $(wildcard src/norvex/__init__.py),src,.)
 
 .PHONY: all bootstrap test bench lint format test-asan
 
@@ -25,14 +27,16 @@ format: bootstrap
 	.venv/bin/ruff check --fix .
 
 # The native contracts under ASan and UBSan. The sanitized modules go to build/asan/tree, a copy
-# of the package that shadows src/ on sys.path, so the development build stays untouched.
+# of the package that shadows the source tree on sys.path; the development build stays untouched.
 ASAN_TREE := build/asan/tree
 test-asan: bootstrap
 	.venv/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath .venv/bin/ninja) \
 	    -DNORVEX_SANITIZE=ON -DNORVEX_OUTPUT_IN_SOURCE=ON -DNORVEX_OUTPUT_ROOT=$(abspath $(ASAN_TREE)) \
 	    -DPython_EXECUTABLE=$(abspath $(PY)) >/dev/null
 	.venv/bin/cmake --build build/asan
-	cd src && find norvex -name '*.py' -exec install -D -m 644 {} ../$(ASAN_TREE)/{} \;
+	find $(ASAN_TREE)/norvex -type f ! -name '*.so' -delete 2>/dev/null || true
+	cd $(PKG_ROOT) && find norvex -type f ! -name '*.so' ! -path '*/__pycache__/*' \
+	    -exec install -D -m 644 {} $(abspath $(ASAN_TREE))/{} \;
 	PYTHONPATH=$(abspath $(ASAN_TREE)) ASAN_OPTIONS=detect_leaks=0 \
 	    LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	    $(PY) -m pytest -q tests/native -p no:cacheprovider
