@@ -170,23 +170,22 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
         Ref expression = Ref::borrow(cb->expression);
         Ref evaluation = Ref::borrow(cb->evaluation);
 
+        // Tuples: the unmatched parts stay as they were reported while the replacement step
+        // runs, whatever happens to the matcher's own sequences.
         Ref before, after;
         Py_ssize_t n_rest = 0;
         if (rest != Py_None) {
-            Ref pair = Ref::steal(
-                PySequence_Fast(rest, "rest must be None or a pair of sequences"));
+            Ref pair = Ref::steal(PySequence_Tuple(rest));
             if (!pair) return nullptr;
-            if (PySequence_Fast_GET_SIZE(pair.get()) != 2) {
+            if (PyTuple_GET_SIZE(pair.get()) != 2) {
                 PyErr_SetString(PyExc_TypeError, "rest must be None or a pair of sequences");
                 return nullptr;
             }
-            before = Ref::steal(PySequence_Fast(PySequence_Fast_GET_ITEM(pair.get(), 0),
-                                                "rest must be None or a pair of sequences"));
+            before = Ref::steal(PySequence_Tuple(PyTuple_GET_ITEM(pair.get(), 0)));
             if (!before) return nullptr;
-            after = Ref::steal(PySequence_Fast(PySequence_Fast_GET_ITEM(pair.get(), 1),
-                                               "rest must be None or a pair of sequences"));
+            after = Ref::steal(PySequence_Tuple(PyTuple_GET_ITEM(pair.get(), 1)));
             if (!after) return nullptr;
-            n_rest = PySequence_Fast_GET_SIZE(before.get()) + PySequence_Fast_GET_SIZE(after.get());
+            n_rest = PyTuple_GET_SIZE(before.get()) + PyTuple_GET_SIZE(after.get());
         }
         if (n_rest > 0) {
             Ref elements = norvex::host::get_elements(expression.get());
@@ -214,16 +213,14 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
         if (n_rest > 0) {
             Ref head = norvex::host::get_head(expression.get());
             if (!head) return nullptr;
-            Py_ssize_t n_before = PySequence_Fast_GET_SIZE(before.get());
-            Py_ssize_t n_after = PySequence_Fast_GET_SIZE(after.get());
+            Py_ssize_t n_before = PyTuple_GET_SIZE(before.get());
+            Py_ssize_t n_after = PyTuple_GET_SIZE(after.get());
             std::vector<PyObject*> argv(static_cast<size_t>(n_rest) + 3);
             size_t i = 1;  // argv[0] is the spare slot of PY_VECTORCALL_ARGUMENTS_OFFSET
             argv[i++] = head.get();
-            PyObject** items = PySequence_Fast_ITEMS(before.get());
-            for (Py_ssize_t k = 0; k < n_before; ++k) argv[i++] = items[k];
+            for (Py_ssize_t k = 0; k < n_before; ++k) argv[i++] = PyTuple_GET_ITEM(before.get(), k);
             argv[i++] = replaced.get();
-            items = PySequence_Fast_ITEMS(after.get());
-            for (Py_ssize_t k = 0; k < n_after; ++k) argv[i++] = items[k];
+            for (Py_ssize_t k = 0; k < n_after; ++k) argv[i++] = PyTuple_GET_ITEM(after.get(), k);
             result = Ref::steal(PyObject_Vectorcall(host_expression, argv.data() + 1,
                                                     (i - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
                                                     nullptr));

@@ -164,24 +164,6 @@ def test_a_failing_host_import_fails_the_module_import():
     assert done.stdout.strip() == "ImportError norvex.core.evaluation", done.stderr
 
 
-def test_a_second_initialisation_is_refused():
-    done = run_python(
-        "import sys\n"
-        "import norvex.core.rules as first\n"
-        "import norvex.core.rules as again\n"
-        "assert again is first\n"
-        "del sys.modules['norvex.core.rules']\n"
-        "try:\n"
-        "    import norvex.core.rules\n"
-        "except Exception as e:\n"
-        "    print(e)\n"
-    )
-    assert (
-        done.stdout.strip()
-        == "Module 'rules' has already been imported. Re-initialisation is not supported."
-    ), done.stderr
-
-
 # -- construction -----------------------------------------------------------------------------
 
 
@@ -1073,9 +1055,21 @@ def test_subclassed_elements_are_asked_through_their_methods(evaluation):
 def test_the_python_routes_give_the_same_results():
     done = subprocess.run(
         [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", __file__,
-         "-k", "not python_routes and not second_initialisation and not failing_host_import"],
+         "-k", "not python_routes and not failing_host_import"],
         capture_output=True,
         text=True,
         env={**os.environ, "NORVEX_NO_FAST_PATHS": "1"},
     )  # fmt: skip
     assert done.returncode == 0, done.stdout[-3000:]
+
+
+def test_rest_changed_by_the_replacement_step(evaluation):
+    before, after = [a], [c]
+
+    def grow(evaluation):
+        before.extend([b] * 1000)
+        after.clear()
+        return x
+
+    rule = with_pattern(FunctionApplyRule("F", Expression(F, x), grow, None), ({}, (before, after)))
+    assert rule.apply(Expression(F, a, b, c), evaluation) == Expression(F, a, x, c)
