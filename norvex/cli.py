@@ -228,12 +228,20 @@ def _run_prompt(arguments: argparse.Namespace) -> int:
 def main(argv: list[str] | None = None) -> int:
     """Run the command with `argv` (default: the process arguments); gives the exit code."""
     arguments = _argument_parser().parse_args(argv)
-    if arguments.inputs or arguments.file is not None:
-        return _run_batch(arguments)
-    if not sys.stdin.isatty():
-        arguments.file = "-"
-        return _run_batch(arguments)
-    return _run_prompt(arguments)
+    try:
+        if arguments.inputs or arguments.file is not None:
+            return _run_batch(arguments)
+        if not sys.stdin.isatty():
+            arguments.file = "-"
+            return _run_batch(arguments)
+        return _run_prompt(arguments)
+    except KeyboardInterrupt:
+        # Ctrl-C outside an evaluation (while the builtins load, say) just ends the command.
+        return 130
+    except BrokenPipeError:
+        # The reader of the output went away (norvex FILE | head): stop quietly.
+        sys.stdout = open(os.devnull, "w")  # noqa: SIM115 - replaces the closed stream for good
+        return 141
 
 
 if __name__ == "__main__":
