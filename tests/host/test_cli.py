@@ -163,3 +163,17 @@ def test_an_input_over_several_lines_is_remembered_as_one(capsys):
     Prompt("OutputForm", typed, remember=remembered.append).loop()
     assert remembered == [["f[x,", "", "  y]"]]
     assert "Out[1]= f[x, y]" in capsys.readouterr().out
+
+
+def test_a_reader_that_stops_early_ends_the_command_quietly():
+    inputs = ["-e", "Table[i, {i, 1, 5000}]"] * 10
+    with subprocess.Popen(
+        [sys.executable, "-m", "norvex", *inputs],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    ) as process:
+        assert process.stdout.readline().startswith("{1, 2, 3")
+        process.stdout.close()
+        assert process.wait(timeout=120) == 141
+        assert process.stderr.read() == ""
