@@ -876,3 +876,64 @@ def test_stub_declares_every_public_name():
             declared.add(node.target.id)
     public = {name for name in vars(arithmetic) if not name.startswith("__")}
     assert public == declared
+
+
+# -- reference counts ------------------------------------------------------------------------
+
+
+def _leak_paths():
+    from norvex.session import Session
+
+    evaluation = Session().evaluation
+    greater = Expression(SymbolGreater, x, Integer0)
+    table = iterated(SymbolSum, k, (k, Integer1, Integer(3)))
+    return {
+        "Complex recombined": lambda: builtin(arithmetic.Complex_).eval(
+            NORVEX3_COMPLEX_I, x, evaluation
+        ),
+        "Re without SymPy form": lambda: builtin(arithmetic.Re).eval(String("s"), evaluation),
+        "Arg unknown method": lambda: builtin(arithmetic.Arg).eval(
+            Integer(2), evaluation, {"System`Method": String("numpy")}
+        ),
+        "DirectedInfinity kept": lambda: builtin(
+            arithmetic.DirectedInfinity
+        ).eval_directed_infinity(x, evaluation),
+        "DirectedInfinity to SymPy": lambda: builtin(arithmetic.DirectedInfinity).to_sympy(
+            Expression(Symbol("System`DirectedInfinity"), x), flag=x
+        ),
+        "ConditionalExpression decided": lambda: builtin(
+            arithmetic.ConditionalExpression
+        ).eval_generic(x, greater, evaluation),
+        "ConditionalExpression to SymPy": lambda: builtin(
+            arithmetic.ConditionalExpression
+        ).to_sympy(conditional(x, greater), flag=x),
+        "Element alternatives": lambda: builtin(arithmetic.Element).eval_Element_alternatives(
+            alternatives(Integer(3), x), SymbolIntegers, evaluation
+        ),
+        "Assuming": lambda: builtin(arithmetic.Assuming).eval_assuming(greater, x, evaluation),
+        "Sum table route": lambda: builtin(arithmetic.Sum).to_sympy(table, evaluation=evaluation),
+        "create_infix failing": lambda: arithmetic.create_infix([x, x], x, "p", x),
+        "bad call": lambda: builtin(arithmetic.Boole).eval(x, x, x),
+    }
+
+
+@pytest.mark.parametrize("path", list(_leak_paths()))
+def test_paths_keep_reference_counts(path):
+    import gc
+
+    call = _leak_paths()[path]
+
+    def run(times):
+        for _ in range(times):
+            try:
+                call()
+            except (TypeError, ValueError):
+                pass
+
+    run(50)
+    gc.collect()
+    objects, refs = len(gc.get_objects()), sys.getrefcount(x)
+    run(200)
+    gc.collect()
+    assert sys.getrefcount(x) == refs
+    assert len(gc.get_objects()) - objects < 50
