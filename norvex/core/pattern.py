@@ -418,8 +418,9 @@ class ExpressionPattern(BasePattern):
                     if rest_length < least or rest_length > longest:
                         return
                     lengths = (rest_length,)
-                elif most == 1:
-                    lengths = range(longest, least - 1, -1)  # an optional takes its argument first
+                elif least == 0 and bounds[i][1] == 1:
+                    # an optional takes its argument first and is omitted last
+                    lengths = (*range(1, longest + 1), 0)
                 else:
                     lengths = range(least, longest + 1)
             context = {
@@ -503,8 +504,8 @@ class ExpressionPattern(BasePattern):
                     if left < least or left > longest:
                         return
                     sizes = (left,)
-                elif most == 1:
-                    sizes = range(longest, least - 1, -1)
+                elif least == 0 and bounds[i][1] == 1:
+                    sizes = (*range(1, longest + 1), 0)
                 else:
                     sizes = range(least, longest + 1)
             context = {

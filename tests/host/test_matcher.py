@@ -684,6 +684,17 @@ FLAT_CASES = [
         True,
         [({"a": "Times[" + ", ".join(f"s{i}" for i in range(14)) + "]"}, None)],
     ),
+    (
+        "x_:d + y_ takes an argument before the default",
+        plus(E("Optional", pat(x), d), pat(y)),
+        plus(a, b),
+        True,
+        [
+            ({"x": "a", "y": "b"}, None),
+            ({"x": "b", "y": "a"}, None),
+            ({"x": "d", "y": "Plus[a, b]"}, None),
+        ],
+    ),
     ("x_ + x_ on a + a", plus(pat(x), pat(x)), plus(a, a), True, [({"x": "a"}, None)] * 2),
     ("x_ + x_ on a + b", plus(pat(x), pat(x)), plus(a, b), True, []),
     (
