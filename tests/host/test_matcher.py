@@ -889,7 +889,9 @@ def test_every_kind_of_pattern_compares_with_every_other():
     for wrap in (lambda p: p, lambda p: E(f, p)):
         created = [BasePattern.create(wrap(kind)) for kind in kinds]
         keys = [p.pattern_precedence for p in created]
-        assert len(sorted(keys)) == len(kinds)
+        for key in keys:
+            for other in keys:
+                assert (key < other) + (other < key) + (key == other) == 1
     assert (
         ExpressionPattern(E(f, a)).pattern_precedence
         < BasePattern.create(E(f, blank())).pattern_precedence
