@@ -6,6 +6,7 @@ pattern_context["yield_func"], so that what the driver does with each report is 
 
 import os
 import pickle
+import re
 import subprocess
 import sys
 from abc import ABC, ABCMeta
@@ -245,15 +246,15 @@ def test_every_parameter_can_be_given_by_keyword(evaluation):
     ],
 )
 def test_calls_that_do_not_fit_raise_type_errors(call, message):
-    with pytest.raises(TypeError, match=message.replace("(", r"\(").replace(")", r"\)")):
+    with pytest.raises(TypeError, match=re.escape(message)):
         call()
 
 
-class NamedStr(str):
+class DerivedStr(str):
     pass
 
 
-class PlainDict(dict):
+class DerivedDict(dict):
     pass
 
 
@@ -269,14 +270,14 @@ def type_error_cases():
          "int", "dict"),
         (lambda: FunctionApplyRule(1, left, wrap_in_g, None), "name", "str", "int"),
         (lambda: FunctionApplyRule(None, left, wrap_in_g, None), "name", "str", "NoneType"),
-        (lambda: FunctionApplyRule(NamedStr("F"), left, wrap_in_g, None), "name", "str",
-         "NamedStr"),
+        (lambda: FunctionApplyRule(DerivedStr("F"), left, wrap_in_g, None), "name", "str",
+         "DerivedStr"),
         (lambda: rule.apply(left, ev, max_list="2"), "max_list", "int", "str"),
         (lambda: rule.apply_rule(left, [], {}, ev), "vars", "dict", "list"),
-        (lambda: rule.apply_rule(left, PlainDict(), {}, ev), "vars", "dict", "PlainDict"),
+        (lambda: rule.apply_rule(left, DerivedDict(), {}, ev), "vars", "dict", "DerivedDict"),
         (lambda: rule.apply_rule(left, {}, None, ev), "options", "dict", "NoneType"),
         (lambda: fa.apply_function(left, None, {}, ev), "vars", "dict", "NoneType"),
-        (lambda: fa.apply_function(left, {}, PlainDict(), ev), "options", "dict", "PlainDict"),
+        (lambda: fa.apply_function(left, {}, DerivedDict(), ev), "options", "dict", "DerivedDict"),
         (lambda: BaseRule(left).apply_rule(left, {}, (), ev), "options", "dict", "tuple"),
         (lambda: BaseRule(left).apply_function(left, 1, {}, ev), "vars", "dict", "int"),
         (lambda: g_rule(([("x", a)], None)).apply(left, ev), "vars", "dict", "list"),
