@@ -165,6 +165,7 @@ OUTPUT_FORM = [
     (E("HoldForm", times(IM1, S("Infinity"))), "-Infinity"),
     (S("Global`x"), "x"),
     (S("Other`x"), "Other`x"),
+    (S("Global`sub`x"), "Global`sub`x"),
     (E("FullForm", E("Pattern", x, E("Blank"))), "Pattern[x, Blank[]]"),
     (
         E("InputForm", ListExpression(String("integer"), String("real"), x)),

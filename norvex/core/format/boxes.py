@@ -100,7 +100,7 @@ def _row(*parts) -> Expression:
 
 def _symbol_text(symbol: Symbol) -> str:
     name = symbol.name
-    if name.startswith(("System`", "Global`")):
+    if name.startswith(("System`", "Global`")) and name.count("`") == 1:
         return strip_context(name)
     return name
 
