@@ -1,172 +1,23 @@
-"""The matcher: what each pattern reports, in order, for an expression.
-
-The blanks and Optional are the C++ pattern objects when those modules are built; until then
-small stand-ins written from their contracts take their place, so that these tests check the
-matcher itself either way.
-"""
-
-import importlib
+"""The matcher: what each pattern reports, in order, for an expression, with the C++ blanks and
+Optional inside the host's expression and composite patterns."""
 
 import pytest
 
 from norvex.builtin.patterns import composite
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_ONE_IDENTITY, A_ORDERLESS
-from norvex.core.builtin import PatternObject
 from norvex.core.definitions import Definitions
 from norvex.core.evaluation import Evaluation
 from norvex.core.expression import Expression
-from norvex.core.keycomparable import (
-    BASIC_ATOM_PATTERN_SORT_KEY,
-    BLANK_GENERAL_PATTERN_SORT_KEY,
-    BLANK_WITH_PATTERN_PATTERN_SORT_KEY,
-    BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY,
-    BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY,
-    BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY,
-    BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY,
-    PATTERN_SORT_KEY_OPTIONAL,
-)
 from norvex.core.pattern import (
     BasePattern,
     ExpressionPattern,
     StopGenerator,
-    pattern_objects,
+    register_pattern_objects,
 )
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
-from norvex.eval.patterns import get_default_value
 
-# -- stand-ins for the C++ blanks and Optional, used while those modules are not built ----------
-
-
-class _BlankStandIn(PatternObject):
-    arg_counts = [0, 1]
-
-    def init(self, expr, evaluation=None):
-        super().init(expr, evaluation=evaluation)
-        self.head = expr.elements[0] if expr.elements else None
-
-    def _key(self, general, with_head):
-        return (
-            with_head if self.elements else general,
-            BASIC_ATOM_PATTERN_SORT_KEY,
-            tuple(e.pattern_precedence for e in self.elements),
-        )
-
-
-class _Blank(_BlankStandIn):
-    name = "Blank"
-
-    def match(self, expression, pattern_context):
-        vars_dict = pattern_context["vars_dict"]
-        yield_func = pattern_context["yield_func"]
-        if expression.has_form("Sequence", 0):
-            return
-        if self.head is None or expression.get_head().sameQ(self.head):
-            yield_func(vars_dict, None)
-
-    @property
-    def pattern_precedence(self):
-        return self._key(BLANK_GENERAL_PATTERN_SORT_KEY, BLANK_WITH_PATTERN_PATTERN_SORT_KEY)
-
-
-class _BlankNullSequence(_BlankStandIn):
-    name = "BlankNullSequence"
-    least = 0
-
-    def match(self, expression, pattern_context):
-        vars_dict = pattern_context["vars_dict"]
-        yield_func = pattern_context["yield_func"]
-        elements = expression.get_sequence()
-        if self.least and not elements:
-            return
-        if self.head and any(element.get_head() != self.head for element in elements):
-            return
-        yield_func(vars_dict, None)
-
-    def get_match_count(self, vars_dict=None):
-        return (self.least, None)
-
-    @property
-    def pattern_precedence(self):
-        return self._key(
-            BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY,
-            BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY,
-        )
-
-
-class _BlankSequence(_BlankNullSequence):
-    name = "BlankSequence"
-    least = 1
-
-    @property
-    def pattern_precedence(self):
-        return self._key(
-            BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY, BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY
-        )
-
-
-class _Optional(PatternObject):
-    name = "Optional"
-    arg_counts = [1, 2]
-
-    def init(self, expr, evaluation=None):
-        super().init(expr, evaluation=evaluation)
-        self.pattern = BasePattern.create(expr.elements[0], evaluation=evaluation)
-        self.default = expr.elements[1] if len(expr.elements) == 2 else None
-
-    def match(self, expression, pattern_context):
-        head = pattern_context.get("head")
-        evaluation = pattern_context["evaluation"]
-        index = pattern_context.get("element_index")
-        count = pattern_context.get("element_count")
-        candidate = expression
-        if expression.has_form("Sequence", 0):
-            candidate = self.default
-            if candidate is None and head is not None:
-                candidate = get_default_value(head.get_name(), evaluation, index, count)
-            if candidate is None:
-                evaluation.message("Pattern", "nodef", head, index, count)
-                return
-        context = {
-            "yield_func": pattern_context["yield_func"],
-            "vars_dict": pattern_context["vars_dict"],
-            "evaluation": evaluation,
-        }
-        self.pattern.match(candidate, context)
-
-    def get_match_count(self, vars_dict=None):
-        return (0, 1)
-
-    @property
-    def pattern_precedence(self):
-        key = list(self.pattern.pattern_precedence)
-        key[0] &= PATTERN_SORT_KEY_OPTIONAL
-        return tuple(key)
-
-
-def _register() -> str:
-    """Fill the pattern registry with the blanks, Optional and the composite patterns; says
-    which blanks are in use."""
-    try:
-        modules = [
-            importlib.import_module("norvex.builtin.patterns.basic"),
-            importlib.import_module("norvex.builtin.patterns.defaults"),
-        ]
-        used = "C++"
-    except ImportError:
-        modules = []
-        for cls in (_Blank, _BlankSequence, _BlankNullSequence, _Optional):
-            pattern_objects[cls.get_name()] = cls
-        used = "stand-ins"
-    for module in [*modules, composite]:
-        for value in vars(module).values():
-            if isinstance(value, type) and issubclass(value, PatternObject):
-                if value.__module__ == module.__name__ and not value.__name__.startswith("_"):
-                    pattern_objects[value.get_name()] = value
-    return used
-
-
-BLANKS_IN_USE = _register()
+register_pattern_objects()
 
 # -- building expressions ----------------------------------------------------------------------
 
