@@ -26,8 +26,9 @@ format: bootstrap
 	.venv/bin/ruff format .
 	.venv/bin/ruff check --fix .
 
-# The native contracts under ASan and UBSan. The sanitized modules go to build/asan/tree, a copy
-# of the package that shadows the source tree on sys.path; the development build stays untouched.
+# The native contracts under ASan and UBSan. The sanitized modules are built into build/asan/tree,
+# which gets a copy of the package's Python files, tests/, reference/ and native/; the tests run
+# from there, so that copy shadows the source tree and the development build stays untouched.
 ASAN_TREE := build/asan/tree
 test-asan: bootstrap
 	.venv/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath .venv/bin/ninja) \
@@ -37,6 +38,8 @@ test-asan: bootstrap
 	find $(ASAN_TREE)/norvex -type f ! -name '*.so' -delete 2>/dev/null || true
 	cd $(PKG_ROOT) && find norvex -type f ! -name '*.so' ! -path '*/__pycache__/*' \
 	    -exec install -D -m 644 {} $(abspath $(ASAN_TREE))/{} \;
-	PYTHONPATH=$(abspath $(ASAN_TREE)) ASAN_OPTIONS=detect_leaks=0 \
+	rm -rf $(ASAN_TREE)/tests $(ASAN_TREE)/reference $(ASAN_TREE)/native
+	cp -r tests reference native pyproject.toml $(ASAN_TREE)/
+	cd $(ASAN_TREE) && ASAN_OPTIONS=detect_leaks=0 \
 	    LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
-	    $(PY) -m pytest -q tests/native -p no:cacheprovider
+	    $(abspath $(PY)) -m pytest -q tests/native -p no:cacheprovider

@@ -73,16 +73,16 @@ Ref new_yield_match() {
     return Ref::steal(reinterpret_cast<PyObject*>(cb));
 }
 
-// Whether `form` matches `part` itself: 1 yes, 0 no, -1 error.
-int part_matches(PyObject* part, PyObject* form, PyObject* evaluation) {
+// Whether `form` matches `part` itself: 1 yes, 0 no, -1 error. `context_template` holds the four
+// keys in their order with the values shared by all parts; each part gets a copy with its own
+// callback and its own empty "vars_dict".
+int part_matches(PyObject* part, PyObject* form, PyObject* context_template) {
     Ref callback = new_yield_match();
-    Ref context = Ref::steal(PyDict_New());
+    Ref context = Ref::steal(PyDict_Copy(context_template));
     Ref vars = Ref::steal(PyDict_New());
     if (!callback || !context || !vars) return -1;
     if (PyDict_SetItem(context.get(), s_yield_func, callback.get()) < 0 ||
-        PyDict_SetItem(context.get(), s_vars_dict, vars.get()) < 0 ||
-        PyDict_SetItem(context.get(), s_evaluation, evaluation) < 0 ||
-        PyDict_SetItem(context.get(), s_fully, Py_False) < 0) {
+        PyDict_SetItem(context.get(), s_vars_dict, vars.get()) < 0) {
         return -1;
     }
     Ref result = norvex::call_method_kw(form, s_match, match_kwnames, part, context);
@@ -106,10 +106,18 @@ struct Frame {
 };
 
 PyObject* is_free(PyObject* item, PyObject* form, PyObject* evaluation) {
+    Ref context_template = Ref::steal(PyDict_New());
+    if (!context_template) return nullptr;
+    if (PyDict_SetItem(context_template.get(), s_yield_func, Py_None) < 0 ||
+        PyDict_SetItem(context_template.get(), s_vars_dict, Py_None) < 0 ||
+        PyDict_SetItem(context_template.get(), s_evaluation, evaluation) < 0 ||
+        PyDict_SetItem(context_template.get(), s_fully, Py_False) < 0) {
+        return nullptr;
+    }
     std::vector<Frame> stack;
     Ref part = Ref::borrow(item);
     for (;;) {
-        int matched = part_matches(part.get(), form, evaluation);
+        int matched = part_matches(part.get(), form, context_template.get());
         if (matched < 0) return nullptr;
         if (matched) return norvex::py_bool(false);
         int atom = is_atom(part.get());
