@@ -167,6 +167,7 @@ class ExpressionPattern(BasePattern):
         )
         self.can_omit = any(bound == (0, 1) for bound in bounds)
         self.all_single = all(bound == (1, 1) for bound in bounds)
+        self.unary = self.all_single and len(elements) == 1 and type(elements[0]) is not AtomPattern
         self.literals = [(i, e.expr) for i, e in enumerate(elements) if type(e) is AtomPattern]
         self.non_literals = [i for i, e in enumerate(elements) if type(e) is not AtomPattern]
         # Which elements may take a run wrapped in the head when the head is Flat.
@@ -220,10 +221,17 @@ class ExpressionPattern(BasePattern):
                 self._match_lone(expression, pattern_context)
                 return
             evaluation = pattern_context["evaluation"]
+            items = expression.elements
+            if self.unary and len(items) == 1:
+                # f[p] on f[e]: Flat and Orderless change nothing, no need to ask for them
+                self._match_singles(
+                    items, head, pattern_context["vars_dict"], pattern_context["yield_func"],
+                    evaluation,
+                )  # fmt: skip
+                return
             attributes = self.attributes
             if attributes is None:
                 attributes = self.head_attributes(evaluation)
-            items = expression.elements
             if attributes & _FLAT_OR_ORDERLESS:
                 self.match_elements(
                     items,
