@@ -74,6 +74,30 @@ PyObject* probe_parse(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     return Py_BuildValue("(OOOOO)", a[0], a[1], options, text, a.truth(4) ? Py_True : Py_False);
 }
 
+// --- loading ------------------------------------------------------------------------------
+
+// version_warning(name, compiled_major, compiled_minor, runtime_major, runtime_minor)
+PyObject* probe_version_warning(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) {
+    static norvex::Signature<5> sig{"version_warning",
+                                    {{{"name", norvex::ArgType::Str},
+                                      {"compiled_major", norvex::ArgType::IntOrNone},
+                                      {"compiled_minor", norvex::ArgType::IntOrNone},
+                                      {"runtime_major", norvex::ArgType::IntOrNone},
+                                      {"runtime_minor", norvex::ArgType::IntOrNone}}}};
+    norvex::Args<5> a;
+    if (!sig.parse(args, nargs, kwnames, a)) return nullptr;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = static_cast<int>(PyLong_AsLong(a[i + 1]));
+        if (v[i] == -1 && PyErr_Occurred()) return nullptr;
+    }
+    const char* name = PyUnicode_AsUTF8(a[0]);
+    if (name == nullptr) return nullptr;
+    if (norvex::detail::warn_if_version_differs(name, v[0], v[1], v[2], v[3]) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
 // --- a class built by ClassBuilder ---------------------------------------------------------
 
 PyObject* sample_new(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -164,6 +188,8 @@ PyMethodDef probe_functions[] = {
     {"set_fast_paths", NORVEX_METH_O(probe_set_fast_paths), METH_O, nullptr},
     {"fast_paths", probe_fast_paths, METH_NOARGS, nullptr},
     {"parse", NORVEX_FASTCALL(probe_parse), METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"version_warning", NORVEX_FASTCALL(probe_version_warning), METH_FASTCALL | METH_KEYWORDS,
+     nullptr},
     {"build_sample", NORVEX_FASTCALL(probe_build_sample), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -2,6 +2,7 @@
 
 import importlib
 import textwrap
+import warnings
 
 import pytest
 
@@ -88,3 +89,22 @@ def test_the_first_interpreter_to_load_keeps_the_module(short):
         "Interpreter change detected - this module can only be loaded into one interpreter per "
         "process."
     )
+
+
+def test_a_module_built_for_another_python_warns():
+    probe = pytest.importorskip("_norvex_probe")
+    with pytest.warns(RuntimeWarning) as caught:
+        probe.version_warning("norvex.eval.test", 3, 11, 3, 12)
+    assert [str(w.message) for w in caught] == [
+        "compile time Python version 3.11 of module 'norvex.eval.test' does not match runtime "
+        "version 3.12"
+    ]
+
+
+def test_the_same_python_gives_no_warning():
+    probe = pytest.importorskip("_norvex_probe")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        probe.version_warning("norvex.eval.test", 3, 12, 3, 12)
+        with pytest.raises(RuntimeWarning):
+            probe.version_warning("norvex.eval.test", 3, 13, 3, 12)

@@ -45,16 +45,22 @@ inline PyObject* module_create(PyObject* spec, PyModuleDef*) noexcept {
     return PyModule_NewObject(name.get());
 }
 
-inline int check_python_version(const char* full_name) {
-    int compiled_major = PY_MAJOR_VERSION, compiled_minor = PY_MINOR_VERSION;
-    int runtime_major = static_cast<int>((Py_Version >> 24) & 0xff);
-    int runtime_minor = static_cast<int>((Py_Version >> 16) & 0xff);
+// Warns (RuntimeWarning) when the compile-time and runtime versions differ; -1 when the warning
+// was turned into an error.
+inline int warn_if_version_differs(const char* full_name, int compiled_major, int compiled_minor,
+                                   int runtime_major, int runtime_minor) {
     if (compiled_major == runtime_major && compiled_minor == runtime_minor) return 0;
     return PyErr_WarnFormat(PyExc_RuntimeWarning, 1,
                             "compile time Python version %d.%d of module '%.100s' %s runtime "
                             "version %d.%d",
                             compiled_major, compiled_minor, full_name, "does not match",
                             runtime_major, runtime_minor);
+}
+
+inline int check_python_version(const char* full_name) {
+    return warn_if_version_differs(full_name, PY_MAJOR_VERSION, PY_MINOR_VERSION,
+                                   static_cast<int>((Py_Version >> 24) & 0xff),
+                                   static_cast<int>((Py_Version >> 16) & 0xff));
 }
 
 template <int (*Exec)(PyObject*)>
