@@ -126,8 +126,7 @@ const ImportEntry kImports[] = {
     {"norvex.core.element", "BaseElement", &im.BaseElement},
     {"norvex.core.evaluation", "Evaluation", &im.Evaluation},
     {"norvex.core.expression", "Expression", &im.Expression},
-    {"norvex.core.expression_predefined", "NORVEX3_COMPLEX_INFINITY",
-     &im.NORVEX3_COMPLEX_INFINITY},
+    {"norvex.core.expression_predefined", "NORVEX3_COMPLEX_INFINITY", &im.NORVEX3_COMPLEX_INFINITY},
     {"norvex.core.expression_predefined", "NORVEX3_I_INFINITY", &im.NORVEX3_I_INFINITY},
     {"norvex.core.expression_predefined", "NORVEX3_I_NEG_INFINITY", &im.NORVEX3_I_NEG_INFINITY},
     {"norvex.core.expression_predefined", "NORVEX3_INFINITY", &im.NORVEX3_INFINITY},
@@ -237,9 +236,9 @@ Ref expression_of(PyObject* head, PyObject* items) {
     std::vector<PyObject*> argv(static_cast<size_t>(n) + 2);
     argv[1] = head;
     for (Py_ssize_t k = 0; k < n; ++k) argv[static_cast<size_t>(k) + 2] = src[k];
-    return Ref::steal(PyObject_Vectorcall(im.Expression, argv.data() + 1,
-                                          static_cast<size_t>(n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                          nullptr));
+    return Ref::steal(
+        PyObject_Vectorcall(im.Expression, argv.data() + 1,
+                            static_cast<size_t>(n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 // obj.to_sympy(**kwargs); kwargs may be nullptr (no keywords).
@@ -326,15 +325,14 @@ Ref with_global_functions(PyObject* kwargs) {
     return copy;
 }
 
-using norvex::ArgType;
 using norvex::Args;
+using norvex::ArgType;
 using norvex::Signature;
 
 // ---------------------------------------------------------------------------------------------
 // create_infix
 
-Signature<4> sig_create_infix{"create_infix",
-                              {{{"items"}, {"operator"}, {"prec"}, {"grouping"}}}};
+Signature<4> sig_create_infix{"create_infix", {{{"items"}, {"operator"}, {"prec"}, {"grouping"}}}};
 
 PyObject* create_infix(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Args<4> a;
@@ -393,7 +391,8 @@ PyObject* arg_eval(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
     Ref preference = setting.get() == Py_None ? Ref::borrow(Py_None)
                                               : call_method(setting.get(), s_get_string_value);
     if (!preference) return nullptr;
-    if (preference.get() == Py_None) return norvex::call_super(mk.Arg, self, s_eval, z, evaluation).release();
+    if (preference.get() == Py_None)
+        return norvex::call_super(mk.Arg, self, s_eval, z, evaluation).release();
     int match = equals(preference.get(), mk.method_automatic);
     if (match < 0) return nullptr;
     if (match) return norvex::call_super(mk.Arg, self, s_eval, z, evaluation).release();
@@ -490,15 +489,13 @@ PyObject* re_eval(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     return sympy_part(sp.re, a[0]);
 }
 
-PyObject* re_eval_complex(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames) {
+PyObject* re_eval_complex(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Args<2> a;
     if (!sig_number_eval_complex.parse(args, nargs, kwnames, a)) return nullptr;
     return complex_part(a[0], s_real);
 }
 
-PyObject* re_eval_number(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                         PyObject* kwnames) {
+PyObject* re_eval_number(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Args<2> a;
     if (!sig_number_eval_number.parse(args, nargs, kwnames, a)) return nullptr;
     return Py_NewRef(a[0]);
@@ -510,15 +507,13 @@ PyObject* im_eval(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     return sympy_part(sp.im, a[0]);
 }
 
-PyObject* im_eval_complex(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames) {
+PyObject* im_eval_complex(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Args<2> a;
     if (!sig_number_eval_complex.parse(args, nargs, kwnames, a)) return nullptr;
     return complex_part(a[0], s_imag);
 }
 
-PyObject* im_eval_number(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                         PyObject* kwnames) {
+PyObject* im_eval_number(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Args<2> a;
     if (!sig_number_eval_number.parse(args, nargs, kwnames, a)) return nullptr;
     return Py_NewRef(im.Integer0);
@@ -576,8 +571,7 @@ PyObject* rational_eval(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 
 Signature<1> sig_real_valued_test{"test", {{{"expr"}}}};
 
-PyObject* real_valued_test(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                           PyObject* kwnames) {
+PyObject* real_valued_test(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Args<1> a;
     if (!sig_real_valued_test.parse(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
@@ -886,9 +880,7 @@ Signature<3> sig_eval_assuming{"eval_assuming", {{{"assumptions"}, {"expr"}, {"e
 
 // The function handed to dynamic_scoping: evaluates the captured expression (its `self`) in the
 // evaluation it is given.
-PyObject* evaluate_held(PyObject* expr, PyObject* ev) {
-    return evaluate(expr, ev).release();
-}
+PyObject* evaluate_held(PyObject* expr, PyObject* ev) { return evaluate(expr, ev).release(); }
 
 PyMethodDef evaluate_held_def = {
     "evaluate_held", NORVEX_METH_O(evaluate_held), METH_O,
@@ -994,8 +986,7 @@ int is_finite_bound(PyObject* bound) {
     return PyObject_IsTrue(constant.get());
 }
 
-PyObject* sum_to_sympy(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                       PyObject* kwnames) {
+PyObject* sum_to_sympy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* expr;
     Ref kwargs;
     if (!parse_expr_kwargs("to_sympy", args, nargs, kwnames, expr, kwargs)) return nullptr;
@@ -1083,8 +1074,7 @@ PyObject* sum_to_sympy(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     return call(sp.summation, f_sympy, bounds).release();
 }
 
-PyObject* product_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                           PyObject* kwnames) {
+PyObject* product_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* expr;
     Ref kwargs;
     if (!parse_expr_kwargs("to_sympy", args, nargs, kwnames, expr, kwargs)) return nullptr;
@@ -1347,11 +1337,16 @@ int find_sympy_parts() {
         const char* name;
         PyObject** slot;
     } parts[] = {
-        {"I", &sp.I},         {"re", &sp.re},
-        {"im", &sp.im},       {"oo", &sp.oo},
-        {"zoo", &sp.zoo},     {"Mul", &sp.Mul},
-        {"Piecewise", &sp.Piecewise}, {"Symbol", &sp.Symbol},
-        {"summation", &sp.summation}, {"product", &sp.product},
+        {"I", &sp.I},
+        {"re", &sp.re},
+        {"im", &sp.im},
+        {"oo", &sp.oo},
+        {"zoo", &sp.zoo},
+        {"Mul", &sp.Mul},
+        {"Piecewise", &sp.Piecewise},
+        {"Symbol", &sp.Symbol},
+        {"summation", &sp.summation},
+        {"product", &sp.product},
     };
     for (const auto& part : parts) {
         *part.slot = PyObject_GetAttrString(im.sympy, part.name);
@@ -1428,8 +1423,7 @@ Ref iteration_rules(const char* pattern, const char* boxes) {
 using norvex::ClassBuilder;
 
 int add_classes(PyObject* module) {
-    Ref listable_numeric =
-        flags({im.A_LISTABLE, im.A_NUMERIC_FUNCTION, im.A_PROTECTED});
+    Ref listable_numeric = flags({im.A_LISTABLE, im.A_NUMERIC_FUNCTION, im.A_PROTECTED});
     Ref listable = flags({im.A_LISTABLE, im.A_PROTECTED});
     Ref hold_rest = flags({im.A_HOLD_REST, im.A_PROTECTED});
     if (!listable_numeric || !listable || !hold_rest) return -1;
@@ -1471,8 +1465,8 @@ int add_classes(PyObject* module) {
     // $Assumptions
     {
         Ref rules = text_dict<1>({{{"$Assumptions", "True"}}});
-        Ref messages = text_dict<2>({{{"faas", "Assumptions should not be False."},
-                                      {"baas", "Bad formed assumption."}}});
+        Ref messages = text_dict<2>(
+            {{{"faas", "Assumptions should not be False."}, {"baas", "Bad formed assumption."}}});
         if (!rules || !messages) return -1;
         Ref cls = ClassBuilder("Assumptions", kModuleName, kAssumptionsDoc)
                       .base(im.Predefined)
@@ -1486,12 +1480,13 @@ int add_classes(PyObject* module) {
     }
     // Boole
     {
-        Ref cls = ClassBuilder("Boole", kModuleName, kBooleDoc)
-                      .base(im.Builtin)
-                      .attr("attributes", listable)
-                      .attr("summary_text", text("translate 'True' to 1, and 'False' to 0"))
-                      .method("eval", boole_eval, "eval($self, expr, evaluation)\n--\n\nBoole[expr_]")
-                      .build();
+        Ref cls =
+            ClassBuilder("Boole", kModuleName, kBooleDoc)
+                .base(im.Builtin)
+                .attr("attributes", listable)
+                .attr("summary_text", text("translate 'True' to 1, and 'False' to 0"))
+                .method("eval", boole_eval, "eval($self, expr, evaluation)\n--\n\nBoole[expr_]")
+                .build();
         if (add_class(module, "Boole", std::move(cls)) < 0) return -1;
     }
     // Complex
@@ -1523,20 +1518,19 @@ int add_classes(PyObject* module) {
              "ConditionalExpression[expr1^expr2, cond]"},
         }});
         if (!rules) return -1;
-        Ref cls =
-            ClassBuilder("ConditionalExpression", kModuleName, kConditionalExpressionDoc)
-                .base(im.Builtin)
-                .attr("summary_text", text("expression defined under condition"))
-                .attr("sympy_name", text("Piecewise"))
-                .attr("rules", rules)
-                .method("eval_generic", conditional_eval_generic,
-                        "eval_generic($self, expr, cond, evaluation)\n--\n\n"
-                        "ConditionalExpression[expr_, cond_]")
-                .method("to_sympy", conditional_to_sympy,
-                        "to_sympy($self, expr, **kwargs)\n--\n\n"
-                        "The SymPy Piecewise of the value where the condition holds and "
-                        "Undefined elsewhere, or None.")
-                .build();
+        Ref cls = ClassBuilder("ConditionalExpression", kModuleName, kConditionalExpressionDoc)
+                      .base(im.Builtin)
+                      .attr("summary_text", text("expression defined under condition"))
+                      .attr("sympy_name", text("Piecewise"))
+                      .attr("rules", rules)
+                      .method("eval_generic", conditional_eval_generic,
+                              "eval_generic($self, expr, cond, evaluation)\n--\n\n"
+                              "ConditionalExpression[expr_, cond_]")
+                      .method("to_sympy", conditional_to_sympy,
+                              "to_sympy($self, expr, **kwargs)\n--\n\n"
+                              "The SymPy Piecewise of the value where the condition holds and "
+                              "Undefined elsewhere, or None.")
+                      .build();
         if (add_class(module, "ConditionalExpression", std::move(cls)) < 0) return -1;
     }
     // Conjugate
@@ -1621,25 +1615,24 @@ int add_classes(PyObject* module) {
     }
     // I
     {
-        Ref cls =
-            ClassBuilder("I_", kModuleName, kIDoc)
-                .base(im.Predefined)
-                .base(im.SympyObject)
-                .attr("name", text("I"))
-                .attr("summary_text", text("imaginary unit number Sqrt[-1]"))
-                .attr("sympy_name", text("I"))
-                .attr("sympy_obj", sp.I)
-                .attr("python_equivalent", Ref::steal(PyComplex_FromDoubles(0.0, 1.0)))
-                .method("evaluate", i_evaluate,
-                        "evaluate($self, evaluation)\n--\n\nThe complex number I, made anew.")
-                .method("is_constant", i_is_constant,
-                        "is_constant($self)\n--\n\n"
-                        "The value and evaluation of this object can never change.")
-                .property("is_literal", i_is_literal)
-                .property("value", i_value)
-                .method("to_sympy", i_to_sympy,
-                        "to_sympy($self, expr, **kwargs)\n--\n\nSymPy's imaginary unit.")
-                .build();
+        Ref cls = ClassBuilder("I_", kModuleName, kIDoc)
+                      .base(im.Predefined)
+                      .base(im.SympyObject)
+                      .attr("name", text("I"))
+                      .attr("summary_text", text("imaginary unit number Sqrt[-1]"))
+                      .attr("sympy_name", text("I"))
+                      .attr("sympy_obj", sp.I)
+                      .attr("python_equivalent", Ref::steal(PyComplex_FromDoubles(0.0, 1.0)))
+                      .method("evaluate", i_evaluate,
+                              "evaluate($self, evaluation)\n--\n\nThe complex number I, made anew.")
+                      .method("is_constant", i_is_constant,
+                              "is_constant($self)\n--\n\n"
+                              "The value and evaluation of this object can never change.")
+                      .property("is_literal", i_is_literal)
+                      .property("value", i_value)
+                      .method("to_sympy", i_to_sympy,
+                              "to_sympy($self, expr, **kwargs)\n--\n\nSymPy's imaginary unit.")
+                      .build();
         if (add_class(module, "I_", std::move(cls)) < 0) return -1;
     }
     // Im
@@ -1654,8 +1647,7 @@ int add_classes(PyObject* module) {
                       .method("eval_number", im_eval_number,
                               "eval_number($self, number, evaluation)\n--\n\n"
                               "Im[number_?NumberQ]")
-                      .method("eval", im_eval,
-                              "eval($self, number, evaluation)\n--\n\nIm[number_]")
+                      .method("eval", im_eval, "eval($self, number, evaluation)\n--\n\nIm[number_]")
                       .build();
         if (add_class(module, "Im", std::move(cls)) < 0) return -1;
     }
@@ -1672,7 +1664,9 @@ int add_classes(PyObject* module) {
     {
         Ref rules = iteration_rules(
             "MakeBoxes[Product[f_, {i_, a_, b_, 1}],  form:StandardForm|TraditionalForm]",
-            R"(RowBox[{SubsuperscriptBox["\\[Product]",  RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  MakeBoxes[b, form]], MakeBoxes[f, form]}])");
+            R"(RowBox[{SubsuperscriptBox["\\[Product]",  )"
+            R"(RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  )"
+            R"(MakeBoxes[b, form]], MakeBoxes[f, form]}])");
         if (!rules) return -1;
         Ref cls = ClassBuilder("Product", kModuleName, kProductDoc)
                       .base(im.IterationFunction)
@@ -1746,7 +1740,9 @@ int add_classes(PyObject* module) {
     {
         Ref rules = iteration_rules(
             "MakeBoxes[Sum[f_, {i_, a_, b_, 1}],  form:StandardForm|TraditionalForm]",
-            R"(RowBox[{SubsuperscriptBox["\\[Sum]",  RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  MakeBoxes[b, form]], MakeBoxes[f, form]}])");
+            R"(RowBox[{SubsuperscriptBox["\\[Sum]",  )"
+            R"(RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  )"
+            R"(MakeBoxes[b, form]], MakeBoxes[f, form]}])");
         if (!rules) return -1;
         Ref cls = ClassBuilder("Sum", kModuleName, kSumDoc)
                       .base(im.IterationFunction)
@@ -1773,8 +1769,8 @@ int arithmetic_exec(PyObject* module) {
     if (import_all(module) < 0) return -1;
     if (norvex::host::bind() < 0) return -1;
     if (find_sympy_parts() < 0 || make_values() < 0) return -1;
-    if (PyModule_AddStringConstant(module, "sort_order",
-                                   "norvex.builtin.mathematical-functions") < 0) {
+    if (PyModule_AddStringConstant(module, "sort_order", "norvex.builtin.mathematical-functions") <
+        0) {
         return -1;
     }
     if (add_map_direction_infinity(module) < 0) return -1;
