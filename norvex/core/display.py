@@ -35,6 +35,16 @@ _BOX_HEADS = frozenset(
 )
 
 
+def _apply(rule, expr, evaluation):
+    """The rule's result for `expr`, or None; a rule that fails does not stop the display."""
+    try:
+        return rule.apply(expr, evaluation, fully=True)
+    except KeyboardInterrupt:
+        raise
+    except Exception:  # noqa: BLE001 - what cannot be shown by its rule is shown by default
+        return None
+
+
 def _definitions(evaluation):
     return getattr(evaluation, "definitions", None) if evaluation is not None else None
 
@@ -59,7 +69,7 @@ def format_value(expr: BaseElement, form: str, evaluation) -> BaseElement | None
     if not rules:
         return None
     for rule in rules:
-        result = rule.apply(expr, evaluation, fully=True)
+        result = _apply(rule, expr, evaluation)
         if result is None or result is expr or result.sameQ(expr):
             continue
         return evaluation.evaluate(result)
@@ -89,7 +99,7 @@ def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | Non
     for rule in rules:
         if _is_fallback(rule):
             continue
-        result = rule.apply(request, evaluation, fully=True)
+        result = _apply(rule, request, evaluation)
         if result is None or result is request or result.sameQ(request):
             continue
         boxes = evaluation.evaluate(result)

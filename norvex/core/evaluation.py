@@ -194,8 +194,9 @@ class Evaluation:
         self._read_limits()
         try:
             return expr.evaluate(self)
-        except (RecursionLimitExceeded, RecursionError):
-            self.message(SymbolRecursionLimit, "reclim", self.recursion_limit)
+        except (RecursionLimitExceeded, RecursionError) as exc:
+            depth = exc.args[0] if isinstance(exc, RecursionLimitExceeded) and exc.args else None
+            self.message(SymbolRecursionLimit, "reclim", depth or self.recursion_limit)
             return SymbolAborted
         except IterationLimitExceeded:
             self.message(SymbolIterationLimit, "itlim", self.iteration_limit)
@@ -263,6 +264,9 @@ class Evaluation:
                 if iterations > self.iteration_limit:
                     raise IterationLimitExceeded()
                 expr = new
+        except RecursionError:
+            # Python's own stack ran out first: the same end as the evaluator's limit.
+            raise RecursionLimitExceeded(self._depth) from None
         finally:
             self._depth -= 1
 

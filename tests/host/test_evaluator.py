@@ -124,7 +124,7 @@ def test_a_held_element_is_evaluated_by_the_rule_that_uses_it():
 
 def test_unevaluated_hands_the_element_to_the_rule_unevaluated():
     session = session_with()
-    session.run("count[x_] := Length[Hold[x]]; k[x_] := Hold[x]")
+    session.run("k[x_] := Hold[x]")
     assert session.run("k[Unevaluated[1 + 1]]") == "Hold[1 + 1]"
 
 
@@ -219,6 +219,23 @@ def test_deep_recursion_ends_with_its_message_and_the_session_goes_on():
     assert session.messages == ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."]
     assert session.run("deep[3]") == "3"
     assert session.messages == []
+
+
+class _FailingExpression(Expression):
+    __slots__ = ()
+
+    def evaluate(self, evaluation):
+        raise ValueError("cannot be evaluated")
+
+
+def test_a_failure_outside_any_rule_leaves_the_input_as_it_was():
+    session = session_with()
+    expr = Expression("Global`f", _FailingExpression("Global`g"))
+    assert session.evaluation.evaluate(expr) is expr
+    assert session.evaluation.messages[-1] == (
+        "General::interr: Evaluation of f[g[]] failed: ValueError: cannot be evaluated."
+    )
+    assert session.run("1 + 1") == "2"
 
 
 def test_a_builtin_that_gives_no_element_is_reported():

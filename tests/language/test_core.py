@@ -138,6 +138,17 @@ CASES = [
     ),
     ((), "MakeBoxes[Blank[], OutputForm]", "_", []),
     ((), "MakeBoxes[Blank[Integer], InputForm] // InputForm", '"_Integer"', []),
+    ((), "StandardForm[Hold[Sum[k^2, {k, 1, n, 1}]]]", "Hold[\u2211_(k=1)^n k ^ 2]", []),
+    ((), "TraditionalForm[HoldForm[Product[k, {k, 1, n, 1}]]]", "\u220f_(k=1)^n k", []),
+    ((), "HoldForm[Product[k, {k, 1, n, 1}]]", "Product[k, {k, 1, n, 1}]", []),
+    ((), "Hold[f[x_:1, y_.]]", "Hold[f[x_:1, y_.]]", []),
+    (('Format[zz] := "ZZ"',), "zz + 1", "1 + ZZ", []),
+    # replacement inside Flat and Orderless heads
+    ((), "a + b + c /. a + b -> x", "c + x", []),
+    ((), "g[1, 2] /. g[x__] :> Plus[x]", "3", []),
+    ((), "Hold[a + b] /. a -> 1", "Hold[1 + b]", []),
+    ((), "{a, b} /. a -> Sequence[1, 2]", "{1, 2, b}", []),
+    (("f[x_][y_] := {x, y}",), "f[1][2]", "{1, 2}", []),
     # messages and bad input
     (
         (),
