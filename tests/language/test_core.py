@@ -59,7 +59,7 @@ CASES = [
         "Message[f::oops, wrong]; done",
         "done",
         ["f::oops: It went wrong."],
-    ),  # fmt: skip
+    ),
     (('f::oops = "It went `1`."',), "f::oops", "It went `1`.", []),
     # sequences, holding, compound expressions
     ((), "f[Sequence[1, 2], 3]", "f[1, 2, 3]", []),
@@ -79,13 +79,13 @@ CASES = [
         "MatchQ[1]",
         "MatchQ[1]",
         ["MatchQ::argr: MatchQ called with 1 argument; 2 arguments are expected."],
-    ),  # fmt: skip
+    ),
     (
         (),
         "MatchQ[1, 2, 3]",
         "MatchQ[1, 2, 3]",
         ["MatchQ::argrx: MatchQ called with 3 arguments; 2 arguments are expected."],
-    ),  # fmt: skip
+    ),
     # replacement
     ((), "{a, b, c} /. a -> x", "{x, b, c}", []),
     ((), "f[a] /. {f[x_] :> g[x], a -> b}", "g[a]", []),
@@ -104,7 +104,7 @@ CASES = [
         'StringJoin["a", 1]',
         "a <> 1",
         ["StringJoin::string: String expected at position 2 in a <> 1."],
-    ),  # fmt: skip
+    ),
     # scoping
     (("x = 5",), "Block[{x = 2}, x + 1]", "3", []),
     (("x = 5", "Block[{x = 2}, x + 1]"), "x", "5", []),
@@ -123,7 +123,7 @@ CASES = [
             "Block::lvsym: Local variable specification contains 1, which is not a symbol or an "
             "assignment to a symbol."
         ],
-    ),  # fmt: skip
+    ),
     # display definitions
     (("Format[p[x_]] := {x}",), "p[1] + 1", "1 + {1}", []),
     (("Format[p[x_], InputForm] := {x}",), "InputForm[p[1]]", "{1}", []),
@@ -155,46 +155,47 @@ CASES = [
         "Message[Infinity::indet, Unevaluated[1 + 2]]",
         None,
         ["Infinity::indet: Indeterminate expression 1 + 2 encountered."],
-    ),  # fmt: skip
+    ),
     ((), "Message[f::nothere, 1]", None, ["f::nothere: -- Message text not found -- (1)"]),
     (
         (),
         "Message[f::argx, f, 3]",
         None,
         ["f::argx: f called with 3 arguments; 1 argument is expected."],
-    ),  # fmt: skip
+    ),
     (
         (),
         "Message[x]",
         None,
         [
-            "Message::name: Message name x is not of the form symbol::name or symbol::name::language."
+            "Message::name: Message name x is not of the form symbol::name or "
+            "symbol::name::language."
         ],
-    ),  # fmt: skip
+    ),
     (
         ("f[x_] := 1 + f[x + 1]",),
         "f[1]",
         "$Aborted",
         ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."],
-    ),  # fmt: skip
+    ),
     (
         ("f[x_] := f[x + 1]",),
         "f[1]",
         "$Aborted",
         ["$IterationLimit::itlim: Iteration limit of 4096 exceeded."],
-    ),  # fmt: skip
+    ),
     (
         ("y := z", "z := y"),
         "y",
         "$Aborted",
         ["$IterationLimit::itlim: Iteration limit of 4096 exceeded."],
-    ),  # fmt: skip
+    ),
     (
         ("$RecursionLimit = 20", "f[x_] := 1 + f[x + 1]"),
         "f[1]",
         "$Aborted",
         ["$RecursionLimit::reclim: Recursion depth of 20 exceeded."],
-    ),  # fmt: skip
+    ),
     (("f[x_] := 1 + f[x + 1]", "f[1]"), "1 + 1", "2", []),
     ((), "True", "True", []),
     ((), "{True, False, Null}", "{True, False, Null}", []),
