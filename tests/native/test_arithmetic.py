@@ -595,24 +595,29 @@ def test_tolerance_of_complex_directions(squared_magnitude, kept):
     if kept:
         assert result.elements[0] is direction
     else:
-        assert result.elements[0] is not direction
-        assert Symbol("System`Abs") in _symbols_in(result.elements[0])
+        assert is_divided_by_magnitude(result.elements[0], direction)
 
 
 @pytest.mark.parametrize("value, kept", [(-1.0, True), (1.0, True), (1.0000000001, False)])
 def test_real_directions_pass_only_at_magnitude_one(value, kept):
     direction = RealDirection(value)
     result = directed(direction)
-    assert (result.elements[0] is direction) is kept
+    if kept:
+        assert result.elements[0] is direction
+    else:
+        assert is_divided_by_magnitude(result.elements[0], direction)
 
 
-def _symbols_in(expr):
-    found = {expr.head} if isinstance(expr, Expression) else {expr}
-    for element in getattr(expr, "elements", ()):
-        found |= _symbols_in(element)
-    if isinstance(expr, Expression):
-        found |= _symbols_in(expr.head)
-    return found
+def is_divided_by_magnitude(quotient, direction):
+    """quotient is direction / Abs[direction] as the host writes it (nothing evaluates it here):
+    Times[direction, Power[Abs[direction], -1]], holding the direction object itself."""
+    if not quotient.has_form("Times", 2) or quotient.elements[0] is not direction:
+        return False
+    power = quotient.elements[1]
+    if not power.has_form("Power", 2) or power.elements[1] != IntegerM1:
+        return False
+    magnitude = power.elements[0]
+    return magnitude.has_form("Abs", 1) and magnitude.elements[0] is direction
 
 
 def test_axis_and_zero_directions_are_the_shared_constants():
