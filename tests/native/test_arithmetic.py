@@ -942,3 +942,13 @@ def test_paths_keep_reference_counts(path):
     gc.collect()
     assert sys.getrefcount(x) == refs
     assert len(gc.get_objects()) - objects < 50
+
+
+def test_element_division_is_the_unevaluated_quotient():
+    # What normalising a direction divides with.
+    quotient = a / Integer(2)
+    assert quotient == Expression(
+        Symbol("System`Times"), a, Expression(Symbol("System`Power"), Integer(2), IntegerM1)
+    )
+    with pytest.raises(TypeError):
+        a / 2
