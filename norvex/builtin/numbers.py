@@ -120,6 +120,10 @@ def multiply_numbers(numbers) -> Number:
     return _number(*product)
 
 
+def _is_inexact(element) -> bool:
+    return isinstance(element, Number) and not element.is_exact()
+
+
 def _is_one(number) -> bool:
     return type(number) is Integer and number.value == 1
 
@@ -279,6 +283,24 @@ def _exact_integer_power(parts: tuple, exponent: int) -> tuple:
     return result
 
 
+# Exact powers whose result would take more bits than this are not worked out.
+MAX_EXACT_POWER_BITS = 1 << 27
+
+
+def _exact_power_bits(parts: tuple, exponent: int) -> int:
+    real, imag, _ = parts
+    size = max(
+        abs(real.numerator).bit_length() + real.denominator.bit_length(),
+        abs(imag.numerator).bit_length() + imag.denominator.bit_length(),
+    )
+    return size * abs(exponent)
+
+
+def _overflow(evaluation):
+    evaluation.message("Overflow", "ovfl")
+    return Expression(Symbol("System`Overflow"))
+
+
 def power_of_numbers(base: Number, exponent: Number, evaluation):
     """base ^ exponent for two numbers, or None when it stays as it is."""
     if type(exponent) is Integer:
@@ -289,10 +311,17 @@ def power_of_numbers(base: Number, exponent: Number, evaluation):
             return Integer0 if base.is_exact() else Real(0.0)
         parts = _parts(base)
         if type(parts[0]) is float or type(parts[1]) is float:
-            value = base.value**exponent.value
+            try:
+                value = base.value**exponent.value
+            except OverflowError:
+                return _overflow(evaluation)
             if isinstance(value, complex):
+                if not (math.isfinite(value.real) and math.isfinite(value.imag)):
+                    return _overflow(evaluation)
                 return Complex(Real(value.real), Real(value.imag))
             return Real(float(value))
+        if _exact_power_bits(parts, exponent.value) > MAX_EXACT_POWER_BITS:
+            return _overflow(evaluation)
         return _number(*_exact_integer_power(parts, exponent.value))
     if base.is_exact() and exponent.is_exact():
         if base.is_zero:
@@ -316,9 +345,14 @@ def power_of_numbers(base: Number, exponent: Number, evaluation):
             # Worked out with guard digits, so that (-8.) ^ (1/3) is 1. + 1.7320508075688772 I.
             with mpmath.workdps(30):
                 value = mpmath.power(_to_mp(base_value), _to_mp(exponent_value))
-                return Complex(Real(float(value.real)), Real(float(value.imag)))
+                real, imag = float(value.real), float(value.imag)
+            if not (math.isfinite(real) and math.isfinite(imag)):
+                return _overflow(evaluation)
+            return Complex(Real(real), Real(imag))
         return Real(float(base_value) ** float(exponent_value))
-    except (OverflowError, ZeroDivisionError):
+    except OverflowError:
+        return _overflow(evaluation)
+    except ZeroDivisionError:
         return None
 
 
@@ -359,6 +393,12 @@ def power(base, exponent, evaluation):
         and exponent.is_numeric()
         and not (isinstance(base, Number) and isinstance(exponent, Number))
     ):
+        if _is_inexact(base) or _is_inexact(exponent):
+            # E ^ 2.5: an inexact part makes the whole power a machine number.
+            numeric_base, numeric_exponent = eval_N(base, evaluation), eval_N(exponent, evaluation)
+            if isinstance(numeric_base, Number) and isinstance(numeric_exponent, Number):
+                return power_of_numbers(numeric_base, numeric_exponent, evaluation)
+            return None
         exact = _exact_power_through_sympy(base, exponent)
         if exact is not None:
             return exact
@@ -542,6 +582,7 @@ class Overflow(Builtin):
     """Overflow[]: a number too large to be represented."""
 
     summary_text = "overflow in numeric evaluation"
+    messages = {"ovfl": "Overflow occurred in computation."}
 
 
 class Underflow(Builtin):

@@ -47,6 +47,8 @@ CASES = [
     ("1.1 + 1", "2.1"),
     ("2 I + 3.0", "3. + 2. I"),
     ("Sqrt[2.0]", "1.4142135623730951"),
+    ("E^2.5", "12.182493960703471"),
+    ("2.^Pi", "8.824977827076287"),
     ("Sqrt[-4.]", "0. + 2. I"),
     ("(-8.)^(1/3)", "1. + 1.7320508075688772 I"),
     ("0. x", "0."),
@@ -152,3 +154,10 @@ def test_rules_of_infinity_come_before_the_numbers():
     session = Session()
     assert session.run("0 DirectedInfinity[1]") == "Indeterminate"
     assert [m.split(":")[0] for m in session.messages] == ["Infinity"]
+
+
+@pytest.mark.parametrize("text", ["10.^400", "Exp[1000.]", "(10. + I)^400", "2^(10^10)"])
+def test_results_too_large_are_overflow(fresh, text):
+    result, messages = fresh(text)
+    assert result == "Overflow[]"
+    assert messages == ["Overflow::ovfl: Overflow occurred in computation."]
