@@ -17,6 +17,9 @@ from norvex.core.symbols import Symbol, SymbolNull
 SymbolCondition = Symbol("System`Condition")
 SymbolFailed = Symbol("System`$Failed")
 
+# Symbols whose values the evaluator keeps at hand: it reads them again when they change.
+_LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
+
 
 def _evaluate_arguments(lhs: Expression, evaluation) -> Expression:
     """The left side with its arguments evaluated as its head's Hold attributes allow (so
@@ -56,6 +59,8 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
             evaluation.message(operator, "wrsym", lhs)
             return False
         definitions.add_rule(lhs.name, Rule(lhs, rhs), "ownvalues")
+        if lhs.name in _LIMITS:
+            evaluation.read_limits()
         return True
     if not isinstance(lhs, Expression):
         evaluation.message(operator, "setraw", lhs)

@@ -191,15 +191,15 @@ class Evaluation:
         input left as it was."""
         if self._depth > 0:
             return expr.evaluate(self)
-        self._read_limits()
+        self.read_limits()
         try:
             return expr.evaluate(self)
         except (RecursionLimitExceeded, RecursionError) as exc:
             depth = exc.args[0] if isinstance(exc, RecursionLimitExceeded) and exc.args else None
             self.message(SymbolRecursionLimit, "reclim", depth or self.recursion_limit)
             return SymbolAborted
-        except IterationLimitExceeded:
-            self.message(SymbolIterationLimit, "itlim", self.iteration_limit)
+        except IterationLimitExceeded as exc:
+            self.message(SymbolIterationLimit, "itlim", exc.args[0])
             return SymbolAborted
         except (AbortEvaluation, KeyboardInterrupt):
             return SymbolAborted
@@ -209,7 +209,8 @@ class Evaluation:
         finally:
             self._depth = 0
 
-    def _read_limits(self) -> None:
+    def read_limits(self) -> None:
+        """Take the limits from the values of `$RecursionLimit` and `$IterationLimit`."""
         self.recursion_limit = self._limit(SymbolRecursionLimit, DEFAULT_RECURSION_LIMIT)
         self.iteration_limit = self._limit(SymbolIterationLimit, DEFAULT_ITERATION_LIMIT)
 
@@ -244,13 +245,13 @@ class Evaluation:
                 return result.evaluate(self)
             iterations += 1
             if iterations > self.iteration_limit:
-                raise IterationLimitExceeded()
+                raise IterationLimitExceeded(self.iteration_limit)
             current = result
 
     # -- expressions -------------------------------------------------------------------------
     def evaluate_expression(self, expr: Expression) -> BaseElement:
         if self._depth >= self.recursion_limit:
-            raise RecursionLimitExceeded()
+            raise RecursionLimitExceeded(self.recursion_limit)
         self._depth += 1
         try:
             iterations = 0
@@ -262,7 +263,7 @@ class Evaluation:
                     return new.evaluate(self)
                 iterations += 1
                 if iterations > self.iteration_limit:
-                    raise IterationLimitExceeded()
+                    raise IterationLimitExceeded(self.iteration_limit)
                 expr = new
         except RecursionError:
             # Python's own stack ran out first: the same end as the evaluator's limit.

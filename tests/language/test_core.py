@@ -197,6 +197,18 @@ CASES = [
         ["$RecursionLimit::reclim: Recursion depth of 20 exceeded."],
     ),
     (("f[x_] := 1 + f[x + 1]", "f[1]"), "1 + 1", "2", []),
+    (
+        ("f[x_] := 1 + f[x + 1]",),
+        "Block[{$RecursionLimit = 30}, f[1]]",
+        "$Aborted",
+        ["$RecursionLimit::reclim: Recursion depth of 30 exceeded."],
+    ),
+    (
+        ("f[x_] := f[x + 1]",),
+        "$IterationLimit = 100; f[1]",
+        "$Aborted",
+        ["$IterationLimit::itlim: Iteration limit of 100 exceeded."],
+    ),
     ((), "True", "True", []),
     ((), "{True, False, Null}", "{True, False, Null}", []),
 ]
