@@ -66,7 +66,8 @@ enum Kind { EXPRESSION, SYMBOL, INTEGER, RATIONAL, REAL, COMPLEX, STRING, N_KIND
 
 struct State {
     bool bound = false;
-    bool fast = true;
+    bool wanted = true;  // the switch
+    bool fast = false;   // wanted and bound: the direct routes are taken
     BoundType types[N_KINDS];
     Py_ssize_t head_offset = -1;
     Py_ssize_t elements_offset = -1;
@@ -193,7 +194,7 @@ inline int bind() {
     State& s = state();
     if (s.bound) return 0;
     const char* off = std::getenv("NORVEX_NO_FAST_PATHS");
-    s.fast = !(off != nullptr && off[0] != '\0' && std::strcmp(off, "0") != 0);
+    if (off != nullptr && off[0] != '\0' && std::strcmp(off, "0") != 0) s.wanted = false;
     static const struct {
         Kind kind;
         const char* module;
@@ -254,12 +255,17 @@ inline int bind() {
         if (s.empty_tuple == nullptr) return -1;
     }
     s.bound = true;
+    s.fast = s.wanted;
     return 0;
 }
 
-inline bool fast_paths() { return detail::state().fast && detail::state().bound; }
+inline bool fast_paths() { return detail::state().fast; }
 // Turns the direct routes on or off (they are also off until bind() succeeds).
-inline void set_fast_paths(bool on) { detail::state().fast = on; }
+inline void set_fast_paths(bool on) {
+    detail::State& s = detail::state();
+    s.wanted = on;
+    s.fast = on && s.bound;
+}
 
 // isinstance(obj, Atom) by the C-level subtype test; before bind(), through isinstance().
 inline int is_atom_instance(PyObject* obj) {

@@ -128,20 +128,21 @@ inline Ref call_kw(PyObject* callable, PyObject* kwnames, const A&... args) {
 }
 
 // obj.name(args...), without making a bound method.
+// (A spare slot precedes obj: the offset flag lets the callee use it.)
 template <class... A>
 inline Ref call_method(PyObject* obj, PyObject* name, const A&... args) {
-    PyObject* argv[sizeof...(A) + 1] = {obj, detail::as_ptr(args)...};
+    PyObject* argv[sizeof...(A) + 2] = {nullptr, obj, detail::as_ptr(args)...};
     return Ref::steal(PyObject_VectorcallMethod(
-        name, argv, (sizeof...(A) + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        name, argv + 1, (sizeof...(A) + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
 }
 
 // obj.name(positional..., key=value...), the keys being kwnames.
 template <class... A>
 inline Ref call_method_kw(PyObject* obj, PyObject* name, PyObject* kwnames, const A&... args) {
-    PyObject* argv[sizeof...(A) + 1] = {obj, detail::as_ptr(args)...};
+    PyObject* argv[sizeof...(A) + 2] = {nullptr, obj, detail::as_ptr(args)...};
     size_t npos = sizeof...(A) + 1 - static_cast<size_t>(PyTuple_GET_SIZE(kwnames));
-    return Ref::steal(
-        PyObject_VectorcallMethod(name, argv, npos | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+    return Ref::steal(PyObject_VectorcallMethod(name, argv + 1,
+                                                npos | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
 }
 
 // A tuple of names, e.g. the kwnames of a keyword call; build it once at module exec.
