@@ -132,10 +132,16 @@ def takes_single_element_only(pattern, head) -> bool:
         if inner is None:
             break
         pattern = inner
-    # A blank with a head takes only elements with that head.
-    if pattern.get_head_name() == "System`Blank":
+    kind = pattern.get_head_name()
+    if kind == "System`Blank":
+        # a blank with a head takes only elements with that head
         required = getattr(pattern, "head", None)
         return required is not None and required is not head
+    if kind == "System`Alternatives":
+        return all(takes_single_element_only(p, head) for p in pattern.elements)
+    if kind == "System`Verbatim":
+        content = pattern.expr.elements[0]
+        return isinstance(content, Atom) or content.head is not head
     return False
 
 

@@ -14,6 +14,7 @@ from norvex.core.pattern import (
     ExpressionPattern,
     StopGenerator,
     register_pattern_objects,
+    takes_single_element_only,
 )
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 
@@ -599,6 +600,28 @@ FLAT_CASES = [
 )
 def test_flat_and_orderless(pattern, expression, fully, expected):
     assert run(pattern, expression, fully=fully) == expected
+
+
+@pytest.mark.parametrize(
+    "element, single",
+    [
+        (a, True),
+        (E(g, pat(x)), True),
+        (plus(pat(x)), False),
+        (pat(x), False),
+        (pat(x, blank(S("Integer"))), True),
+        (E("PatternTest", blank(S("Integer")), S("EvenQ")), True),
+        (E("Condition", pat(x, blank(S("Plus"))), SymbolTrue), False),
+        (E("Alternatives", n(0), n(0.0)), True),
+        (E("Alternatives", n(0), blank()), False),
+        (E("Verbatim", pat(x)), True),
+        (E("Verbatim", plus(a, b)), False),
+        (blank_seq(), False),
+    ],
+)
+def test_which_elements_may_take_a_run_under_a_flat_head(element, single):
+    # Under Plus, an element that can never match a sum is offered single elements only.
+    assert takes_single_element_only(BasePattern.create(element), S("Plus")) is single
 
 
 def test_attributes_given_to_create_win_over_definitions():
