@@ -2,7 +2,7 @@
 
 import math
 
-from norvex.core.atoms import Integer, Number, Rational, Real
+from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin, IterationFunction
 from norvex.core.expression import Expression
@@ -25,23 +25,32 @@ class Range(Builtin):
     attributes = A_LISTABLE | A_PROTECTED
     summary_text = "form a list from a range of numbers"
     messages = {"range": "Range specification does not have appropriate bounds."}
-    rules = {"Range[imax_]": "Range[1, imax, 1]", "Range[imin_, imax_]": "Range[imin, imax, 1]"}
+
+    def eval_to(self, imax, evaluation):
+        """Range[imax_]"""
+        return _range(Integer(1), imax, Integer(1), evaluation)
+
+    def eval_from_to(self, imin, imax, evaluation):
+        """Range[imin_, imax_]"""
+        return _range(imin, imax, Integer(1), evaluation)
 
     def eval(self, imin, imax, di, evaluation):
         """Range[imin_, imax_, di_]"""
-        if not all(isinstance(x, Number) for x in (imin, imax, di)) or di.is_zero:
-            evaluation.message("Range", "range")
-            return None
-        if not all(isinstance(x, (Integer, Rational, Real)) for x in (imin, imax, di)):
-            evaluation.message("Range", "range")
-            return None
-        count = math.floor((imax.value - imin.value) / di.value + 1e-12)
-        items = []
-        value = imin
-        for _ in range(max(count + 1, 0)):
-            items.append(value)
-            value = Expression("System`Plus", value, di).evaluate(evaluation)
-        return ListExpression(*items)
+        return _range(imin, imax, di, evaluation)
+
+
+def _range(imin, imax, di, evaluation):
+    bounds = (imin, imax, di)
+    if not all(isinstance(x, (Integer, Rational, Real)) for x in bounds) or di.is_zero:
+        evaluation.message("Range", "range")
+        return None
+    count = math.floor((imax.value - imin.value) / di.value + 1e-12)
+    items = []
+    value = imin
+    for _ in range(max(count + 1, 0)):
+        items.append(value)
+        value = Expression("System`Plus", value, di).evaluate(evaluation)
+    return ListExpression(*items)
 
 
 def _flatten(expr, depth, head):

@@ -15,7 +15,7 @@ from norvex.core.builtin import Builtin
 from norvex.core.convert.sympy import from_sympy, sympy_name_of, sympy_symbol_prefix
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.symbols import Symbol, SymbolList
+from norvex.core.symbols import Symbol
 
 
 class SympyObject(Builtin):
@@ -249,7 +249,4 @@ class IterationFunction(Builtin):
         if converted is None or isinstance(converted, (sympy.Sum, sympy.Product)):
             return None
         converted = _polynomial_factored(sympy.simplify(converted))
-        result = from_sympy(converted)
-        if result.has_form(SymbolList.name, None) and not expr.has_form("List", None):
-            return None
-        return result
+        return from_sympy(converted)

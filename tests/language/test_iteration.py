@@ -5,6 +5,7 @@ import pytest
 from norvex.session import Session
 
 ITERB = "Table::iterb: Iterator does not have appropriate bounds."
+RANGE = "Range::range: Range specification does not have appropriate bounds."
 
 CASES = [
     # iterator shapes
@@ -80,3 +81,10 @@ def test_bounds_that_are_not_numbers_are_reported(text):
 def test_a_symbolic_sum_that_sympy_cannot_close_stays():
     session = Session()
     assert session.run("Sum[f[k], {k, 1, n}]") == "Sum[f[k], {k, 1, n}]"
+
+
+@pytest.mark.parametrize("text", ['Range["a"]', "Range[1, x]", "Range[1, 5, 0]", "Range[I]"])
+def test_range_of_bounds_that_are_not_real_numbers_is_reported_and_stays(text):
+    session = Session()
+    assert session.run(text) == text.replace('"', "")
+    assert session.messages == [RANGE]
