@@ -2,7 +2,7 @@
 
 from norvex.core.element import BaseElement, full_name
 from norvex.core.monomial import Monomial
-from norvex.core.symbols import Atom, Symbol, SymbolPower, SymbolSequence, SymbolTimes
+from norvex.core.symbols import Symbol, SymbolPower, SymbolSequence, SymbolTimes
 
 # Heads whose expressions are numeric when all their elements are. The builtin framework adds the
 # names of builtins declared with the NumericFunction attribute.
@@ -132,16 +132,7 @@ class Expression(BaseElement):
     def replace_vars(self, vars: dict) -> BaseElement:
         if not vars:
             return self
-        head = self.head.replace_vars(vars)
-        changed = head is not self.head
-        elements = []
-        for element in self.elements:
-            new = element.replace_vars(vars)
-            changed = changed or new is not element
-            elements.append(new)
-        if not changed:
-            return self
-        return Expression(head, *elements)
+        return _replace_vars(self, vars)
 
     def copy(self, reevaluate: bool = False) -> "Expression":
         new = Expression(self.head, *self.elements)
@@ -158,13 +149,16 @@ class Expression(BaseElement):
         changed = False
         elements = []
         for element in self.elements:
-            flat = element.flatten_pattern_sequence(evaluation)
-            if type(flat) is Expression and flat.pattern_sequence and flat.head is SymbolSequence:
-                elements.extend(flat.elements)
-                changed = True
-            else:
-                changed = changed or flat is not element
-                elements.append(flat)
+            if isinstance(element, Expression):
+                flat = element.flatten_pattern_sequence(evaluation)
+                if flat.pattern_sequence and flat.head is SymbolSequence:
+                    elements.extend(flat.elements)
+                    changed = True
+                    continue
+                if flat is not element:
+                    changed = True
+                element = flat
+            elements.append(element)
         if not changed:
             return self
         new = Expression(self.head, *elements)
@@ -173,28 +167,52 @@ class Expression(BaseElement):
         return new
 
     def _build_elements_properties(self) -> None:
+        # Cheap facts only: whether the elements are in canonical order is left unknown (False),
+        # which tells a reader to sort where order matters.
         head = self.head
         fully_evaluated = True
         is_flat = True
-        previous = None
-        is_ordered = True
         for element in self.elements:
-            if not isinstance(element, Atom) or type(element) is Symbol:
+            if isinstance(element, Expression):
                 fully_evaluated = False
-            if isinstance(element, Expression) and element.head is head:
-                is_flat = False
-            if is_ordered:
-                order = element.element_order
-                if previous is not None and order < previous:
-                    is_ordered = False
-                previous = order
-        self.elements_properties = ElementsProperties(fully_evaluated, is_flat, is_ordered)
+                if element.head is head:
+                    is_flat = False
+            elif type(element) is Symbol:
+                fully_evaluated = False
+        self.elements_properties = ElementsProperties(
+            fully_evaluated, is_flat, len(self.elements) <= 1
+        )
 
     def evaluate(self, evaluation) -> BaseElement:
         return evaluation.evaluate_expression(self)
 
     def __str__(self) -> str:
         return f"{self.head}[{', '.join(str(element) for element in self.elements)}]"
+
+
+def _replace_vars(expr: "Expression", vars: dict) -> BaseElement:
+    head = expr.head
+    if type(head) is Symbol:
+        new_head = vars.get(head.name, head)
+    elif isinstance(head, Expression):
+        new_head = _replace_vars(head, vars)
+    else:
+        new_head = head
+    changed = new_head is not head
+    elements = []
+    for element in expr.elements:
+        if type(element) is Symbol:
+            new = vars.get(element.name, element)
+        elif isinstance(element, Expression):
+            new = _replace_vars(element, vars)
+        else:
+            new = element.replace_vars(vars)
+        if new is not element:
+            changed = True
+        elements.append(new)
+    if not changed:
+        return expr
+    return Expression(new_head, *elements)
 
 
 def _monomial_exponents(expr: Expression) -> dict:
