@@ -43,6 +43,15 @@ PyObject* probe_sameQ(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     return norvex::py_bool(r);
 }
 
+PyObject* probe_not_equal(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static norvex::Signature<2> sig{"not_equal", {{{"a"}, {"b"}}}};
+    norvex::Args<2> a;
+    if (!sig.parse(args, nargs, kwnames, a)) return nullptr;
+    int r = norvex::host::not_equal(a[0], a[1]);
+    if (r < 0) return nullptr;
+    return norvex::py_bool(r);
+}
+
 PyObject* probe_is_atom(PyObject*, PyObject* arg) {
     int r = norvex::host::is_atom_instance(arg);
     if (r < 0) return nullptr;
@@ -182,6 +191,8 @@ PyMethodDef probe_functions[] = {
     {"get_head_name", NORVEX_METH_O(probe_unary<norvex::host::get_head_name>), METH_O, nullptr},
     {"head", NORVEX_METH_O(probe_unary<norvex::host::head>), METH_O, nullptr},
     {"elements", NORVEX_METH_O(probe_unary<norvex::host::elements>), METH_O, nullptr},
+    {"get_elements", NORVEX_METH_O(probe_unary<norvex::host::get_elements>), METH_O, nullptr},
+    {"not_equal", NORVEX_FASTCALL(probe_not_equal), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"get_sequence", NORVEX_METH_O(probe_unary<norvex::host::get_sequence>), METH_O, nullptr},
     {"sameQ", NORVEX_FASTCALL(probe_sameQ), METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"is_atom_instance", NORVEX_METH_O(probe_is_atom), METH_O, nullptr},

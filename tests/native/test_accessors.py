@@ -103,6 +103,8 @@ def test_heads_and_names(item):
 def test_elements_and_sequences(item):
     fast, slow = both_routes(probe.elements, item)
     assert fast is slow is item.elements
+    fast, slow = both_routes(probe.get_elements, item)
+    assert fast is slow is item.get_elements()
     fast, slow = both_routes(probe.get_sequence, item)
     assert type(fast) is tuple and type(slow) is tuple
     assert fast == slow == tuple(item.get_sequence())
@@ -136,6 +138,12 @@ SAME_PAIRS = [
 def test_sameQ(left, right):
     fast, slow = both_routes(probe.sameQ, left, right)
     assert fast is slow is left.sameQ(right)
+
+
+@pytest.mark.parametrize(("left", "right"), SAME_PAIRS + [(x, Symbol("Global`x")), (x, None)])
+def test_not_equal(left, right):
+    fast, slow = both_routes(probe.not_equal, left, right)
+    assert fast is slow is bool(left != right)
 
 
 def test_sameQ_of_deep_expressions_needs_no_recursion():
