@@ -27,7 +27,7 @@ def S(name: str) -> Symbol:
     return Symbol(name if "`" in name else "System`" + name)
 
 
-a, b, c, d, k, x, y, z, f, g, h, hh = (Symbol("Global`" + n) for n in "abcdkxyzfghH")
+a, b, c, d, x, y, z, f, g, h, hh = (Symbol("Global`" + n) for n in "abcdxyzfghH")
 
 
 def E(head, *elements) -> Expression:
@@ -98,8 +98,6 @@ class _Evaluation(Evaluation):
         if name == "System`EvenQ":
             self.tested.append(str(items[0]))
             return _truth(isinstance(value, int) and value % 2 == 0)
-        if name == "System`IntegerQ":
-            return _truth(isinstance(items[0], Integer))
         if name == "System`Greater" and all(isinstance(i, Integer) for i in items):
             return _truth(items[0].value > items[1].value)
         if name == "System`Raise":
