@@ -397,8 +397,8 @@ def _basic_from_sympy(obj) -> BaseElement:
         return Expression(logic, *(from_sympy(arg) for arg in args))
     if isinstance(obj, sympy.Piecewise):
         return _piecewise_from_sympy(obj)
-    if isinstance(obj, sympy.gamma):
-        # Gamma[z] is (z - 1)!: keeps factorial results of products in their usual form.
+    if isinstance(obj, sympy.gamma) and _defining_builtin("gamma") is None:
+        # Without a Gamma builtin, Gamma[z] is (z - 1)!: products come back as factorials.
         return Expression(
             SymbolFactorial, Expression("System`Plus", from_sympy(args[0]), IntegerM1)
         )
@@ -431,11 +431,16 @@ def _piecewise_from_sympy(obj) -> BaseElement:
     return Expression(SymbolPiecewise, pairs, default)
 
 
-def _function_from_sympy(obj) -> BaseElement:
-    sympy_name = getattr(obj.func, "__name__", type(obj).__name__)
+def _defining_builtin(sympy_name: str) -> str | None:
+    """The full name of the builtin that converts to the SymPy function `sympy_name`."""
     if _sympy_names is None:
         _collect_builtins()
-    name = _sympy_names.get(sympy_name)
+    return _sympy_names.get(sympy_name)
+
+
+def _function_from_sympy(obj) -> BaseElement:
+    sympy_name = getattr(obj.func, "__name__", type(obj).__name__)
+    name = _defining_builtin(sympy_name)
     if name is None:
         name = "System`" + sympy_name[:1].upper() + sympy_name[1:]
     return Expression(Symbol(name), *(from_sympy(arg) for arg in obj.args))
