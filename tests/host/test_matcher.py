@@ -1,6 +1,8 @@
 """The matcher: what each pattern reports, in order, for an expression, with the C++ blanks and
 Optional inside the host's expression and composite patterns."""
 
+from itertools import product
+
 import pytest
 
 from norvex.builtin.patterns import composite
@@ -823,3 +825,73 @@ def test_option_value_of_an_unknown_option_reports_optnf():
     assert option_value.eval_with_function(f, method, evaluation) is None
     assert option_value.eval(String("Method"), evaluation) is None
     assert evaluation.reported == ["OptionValue::optnf"]  # none without a function to name
+
+
+# -- against an exhaustive search --------------------------------------------------------------
+
+# Element kinds: (pattern, least, most, name or None, literal or None)
+_KINDS = {
+    "x_": (pat(x), 1, 1, "x", None),
+    "x__": (pat(x, blank_seq()), 1, None, "x", None),
+    "y___": (pat(y, blank_null_seq()), 0, None, "y", None),
+    "y_": (pat(y), 1, 1, "y", None),
+    "a": (a, 1, 1, None, a),
+    "z_:d": (E("Optional", pat(z), d), 0, 1, "z", None),
+}
+
+
+def _splits(n_items, bounds):
+    if not bounds:
+        if n_items == 0:
+            yield ()
+        return
+    least, most = bounds[0]
+    top = n_items if most is None else min(most, n_items)
+    for length in range(least, top + 1):
+        for rest in _splits(n_items - length, bounds[1:]):
+            yield (length, *rest)
+
+
+def _expected(kinds, items):
+    """Every consistent way to cut `items` into runs for the pattern elements."""
+    found = []
+    for lengths in _splits(len(items), [(_KINDS[k][1], _KINDS[k][2]) for k in kinds]):
+        bindings, seen, position, ok = {}, {}, 0, True
+        for kind, length in zip(kinds, lengths, strict=True):
+            _, least, most, name, literal = _KINDS[kind]
+            run = items[position : position + length]
+            position += length
+            if literal is not None:
+                ok = run[0] is literal
+            elif name is not None:
+                if most == 1 and least == 0 and not run:
+                    value, shown = (d,), "d"
+                elif most == 1:
+                    value, shown = tuple(run), _show(run[0])
+                else:
+                    value = tuple(run)
+                    shown = "Sequence[" + ", ".join(_show(e) for e in run) + "]"
+                if name in seen:
+                    ok = seen[name] == value
+                else:
+                    seen[name], bindings[name] = value, shown
+            if not ok:
+                break
+        if ok:
+            found.append(bindings)
+    return found
+
+
+def _key(bindings):
+    return sorted(bindings.items())
+
+
+@pytest.mark.parametrize("size", [1, 2, 3])
+def test_sequences_agree_with_an_exhaustive_search(size):
+    for kinds in product(_KINDS, repeat=size):
+        pattern = E(f, *(_KINDS[kind][0] for kind in kinds))
+        for length in range(4):
+            for items in product((a, b), repeat=length):
+                found = bindings_of(pattern, E(f, *items))
+                expected = _expected(kinds, list(items))
+                assert sorted(map(_key, found)) == sorted(map(_key, expected)), (kinds, items)
