@@ -62,16 +62,31 @@ def equal_pair(a, b, evaluation):
     """True, False or None (undecided) for a == b."""
     if a.sameQ(b):
         return True
+    if a.has_form("List", None) and b.has_form("List", None):
+        if len(a.elements) != len(b.elements):
+            return False
+        pairs = zip(a.elements, b.elements, strict=True)
+        decisions = [equal_pair(p, q, evaluation) for p, q in pairs]
+        if False in decisions:
+            return False
+        return True if all(decisions) else None
     va, vb = _numeric_value(a, evaluation), _numeric_value(b, evaluation)
     if va is not None and vb is not None:
         return _close(va, vb)
+    if (va is not None and b.has_form("DirectedInfinity", None)) or (
+        vb is not None and a.has_form("DirectedInfinity", None)
+    ):
+        # A number is never an infinity.
+        return False
     if _is_literal(a) and _is_literal(b):
         return False
     if isinstance(a, String) or isinstance(b, String):
         return None
     converted_a, converted_b = a.to_sympy(), b.to_sympy()
-    if converted_a is not None and converted_b is not None:
+    if isinstance(converted_a, sympy.Expr) and isinstance(converted_b, sympy.Expr):
         difference = sympy.simplify(converted_a - converted_b)
+        if difference.has(sympy.oo, -sympy.oo, sympy.zoo, sympy.nan):
+            return None
         if difference == 0:
             return True
         if difference.is_number and difference.is_zero is False:

@@ -49,9 +49,9 @@ def _through_sympy(expr: BaseElement, evaluation) -> BaseElement | None:
         return None
     if value.is_Float:
         return Real(float(value))
-    if value.is_number and not value.free_symbols:
+    if value.is_number and value.is_finite and not value.free_symbols:
         real, imag = value.as_real_imag()
-        if real.is_Number and imag.is_Number:
+        if real.is_Float and imag.is_Number or real.is_Number and imag.is_Float:
             return Complex(Real(float(real)), Real(float(imag)))
     result = from_sympy(value)
     return None if result.sameQ(expr) else result

@@ -32,6 +32,12 @@ CASES = [
     ("Sqrt[2] < 1.5", "True"),
     ("x < 1", "x < 1"),
     ("Infinity > 10^100", "True"),
+    ("1 == Infinity", "False"),
+    ("Infinity == Infinity", "True"),
+    ("{1, 2} == {1, 2.}", "True"),
+    ("{1, 2} == {1, 3}", "False"),
+    ("{1, 2} == {1}", "False"),
+    ("{x, 2} == {y, 2}", "{x, 2} == {y, 2}"),
     ("-Infinity < -5", "True"),
     ("I < 2", "I < 2"),
     # identity
