@@ -14,28 +14,27 @@ quiet=0
 venv="$root/.venv"
 build="$root/build/dev"
 mkdir -p "$root/build"
-log="$root/build/bootstrap.log"
+log="$(mktemp "$root/build/bootstrap.XXXXXX.log")"
+trap 'rm -f "$log"' EXIT
 
 say() { echo "norvex: $*" >&2; }
 
 find_python() {
     local candidate
     if [[ -n "${PYTHON:-}" ]]; then
-        if "$PYTHON" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null; then
+        if is_python312 "$PYTHON"; then
             echo "$PYTHON"
             return 0
         fi
         echo "norvex: \$PYTHON=$PYTHON is not a working Python 3.12" >&2
         return 1
     fi
-    if command -v python3.12 >/dev/null 2>&1 &&
-        python3.12 -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null; then
+    if command -v python3.12 >/dev/null 2>&1 && is_python312 python3.12; then
         command -v python3.12
         return 0
     fi
-    for candidate in "$HOME"/.pyenv/versions/3.12*/bin/python3.12; do
-        if [[ -x "$candidate" ]] &&
-            "$candidate" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null; then
+    for candidate in "${PYENV_ROOT:-${HOME:-}/.pyenv}"/versions/3.12*/bin/python3.12; do
+        if [[ -x "$candidate" ]] && is_python312 "$candidate"; then
             echo "$candidate"
             return 0
         fi
@@ -78,36 +77,42 @@ package_root() {
     if [[ -f "$root/src/norvex/__init__.py" ]]; then echo "$root/src"; else echo "$root"; fi
 }
 
+is_python312() {
+    "$1" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null
+}
+
+# The venv is current when its Python runs and it was made for these requirements and this
+# package directory.
+venv_current() {
+    local stamp="$venv/.norvex-requirements" reqs
+    [[ -x "$venv/bin/python" && -f "$stamp" && -f "$venv/.norvex-pth" ]] || return 1
+    reqs="$(requirements "$venv/bin/python" 2>/dev/null)" || return 1
+    [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$(package_root)" ]]
+}
+
 ensure_venv() {
-    local stamp="$venv/.norvex-requirements" python reqs
-    if [[ -x "$venv/bin/python" && -f "$stamp" ]]; then
-        reqs="$(requirements "$venv/bin/python")"
-        [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$(package_root)" ]] &&
-            return 0
-    fi
+    venv_current && return 0
     exec 9>"$root/build/.venv.lock"
     flock 9
-    if [[ -x "$venv/bin/python" && -f "$stamp" ]]; then
-        reqs="$(requirements "$venv/bin/python")"
-        if [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$(package_root)" ]]; then
-            exec 9>&-
-            return 0
-        fi
+    if venv_current; then
+        exec 9>&-
+        return 0
     fi
     announce=1
-    python="$(find_python)"
-    if [[ ! -x "$venv/bin/python" ]]; then
+    local python reqs site
+    if [[ ! -x "$venv/bin/python" ]] || ! is_python312 "$venv/bin/python"; then
+        python="$(find_python)"
+        rm -rf "$venv"
         run_step "creating .venv with $python" "$python" -m venv "$venv"
     fi
     reqs="$(requirements "$venv/bin/python")"
     # shellcheck disable=SC2086
     run_step "installing $(echo $reqs | tr '\n' ' ')" \
         "$venv/bin/python" -m pip install --disable-pip-version-check $reqs
-    local site
     site="$("$venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
-    echo "$(package_root)" >"$site/norvex-src.pth"
+    package_root >"$site/norvex-src.pth"
     package_root >"$venv/.norvex-pth"
-    echo "$reqs" >"$stamp"
+    echo "$reqs" >"$venv/.norvex-requirements"
     exec 9>&-
 }
 
@@ -140,6 +145,5 @@ ensure_build() {
     exec 8>&-
 }
 
-: >"$log"
 ensure_venv
 ensure_build
