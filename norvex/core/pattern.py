@@ -178,15 +178,14 @@ class ExpressionPattern(BasePattern):
         self.non_literals = [i for i, e in enumerate(elements) if type(e) is not AtomPattern]
         # Which elements may take a run wrapped in the head when the head is Flat.
         self.no_runs = [False] * len(elements)
-        self.run_takers = [not takes_single_element_only(e, literal) for e in elements]
+        single_only = [takes_single_element_only(e, literal) for e in elements]
+        self.run_takers = [
+            most == 1 and not single for single, (_, most) in zip(single_only, bounds, strict=True)
+        ]
         # Without an order to keep, the elements that can take few expressions go first (a
         # literal, g[...]), so that a general x_ comes last and takes what is left. Elements
         # with a condition keep their place: their test may need names bound before them.
-        rigid = [
-            i
-            for i, e in enumerate(expr.elements)
-            if not self.run_takers[i] and not _has_condition(e)
-        ]
+        rigid = [i for i, e in enumerate(expr.elements) if single_only[i] and not _has_condition(e)]
         self.orderless_order = order = rigid + [i for i in range(len(elements)) if i not in rigid]
         least_after = [0] * (len(elements) + 1)
         for j in range(len(order) - 1, -1, -1):

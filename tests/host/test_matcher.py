@@ -852,10 +852,18 @@ def _splits(n_items, bounds):
             yield (length, *rest)
 
 
-def _expected(kinds, items):
-    """Every consistent way to cut `items` into runs for the pattern elements."""
+def _expected(kinds, items, head=None):
+    """Every consistent way to cut `items` into runs for the pattern elements; with a Flat
+    `head`, a single-element pattern that is no literal takes a run wrapped in it."""
+
+    def bounds(kind):
+        _, least, most, _, literal = _KINDS[kind]
+        return (
+            (least, None) if head is not None and most == 1 and literal is None else (least, most)
+        )
+
     found = []
-    for lengths in _splits(len(items), [(_KINDS[k][1], _KINDS[k][2]) for k in kinds]):
+    for lengths in _splits(len(items), [bounds(kind) for kind in kinds]):
         bindings, seen, position, ok = {}, {}, 0, True
         for kind, length in zip(kinds, lengths, strict=True):
             _, least, most, name, literal = _KINDS[kind]
@@ -866,8 +874,11 @@ def _expected(kinds, items):
             elif name is not None:
                 if most == 1 and least == 0 and not run:
                     value, shown = (d,), "d"
-                elif most == 1:
+                elif most == 1 and len(run) == 1:
                     value, shown = tuple(run), _show(run[0])
+                elif most == 1:
+                    whole = E(head, *run)
+                    value, shown = (whole,), _show(whole)
                 else:
                     value = tuple(run)
                     shown = "Sequence[" + ", ".join(_show(e) for e in run) + "]"
@@ -886,12 +897,63 @@ def _key(bindings):
     return sorted(bindings.items())
 
 
+@pytest.mark.parametrize("flat", [False, True], ids=["plain", "Flat"])
 @pytest.mark.parametrize("size", [1, 2, 3])
-def test_sequences_agree_with_an_exhaustive_search(size):
+def test_sequences_agree_with_an_exhaustive_search(size, flat):
+    head = fl if flat else f
     for kinds in product(_KINDS, repeat=size):
-        pattern = E(f, *(_KINDS[kind][0] for kind in kinds))
+        pattern = E(head, *(_KINDS[kind][0] for kind in kinds))
         for length in range(4):
             for items in product((a, b), repeat=length):
-                found = bindings_of(pattern, E(f, *items))
-                expected = _expected(kinds, list(items))
+                found = bindings_of(pattern, E(head, *items))
+                expected = _expected(kinds, list(items), head if flat else None)
+                assert sorted(map(_key, found)) == sorted(map(_key, expected)), (kinds, items)
+
+
+def _expected_orderless(kinds, items, flat):
+    """Every consistent way to hand each element of `items` to one pattern element."""
+    found = []
+    for owners in product(range(len(kinds)), repeat=len(items)):
+        bindings, seen, ok = {}, {}, True
+        for j, kind in enumerate(kinds):
+            _, least, most, name, literal = _KINDS[kind]
+            run = [item for item, owner in zip(items, owners, strict=True) if owner == j]
+            takes_runs = flat and most == 1 and literal is None
+            top = None if takes_runs else most
+            if len(run) < least or (top is not None and len(run) > top):
+                ok = False
+            elif literal is not None:
+                ok = run[0] is literal
+            elif name is not None:
+                if most == 1 and least == 0 and not run:
+                    value, shown = (d,), "d"
+                elif most == 1 and len(run) == 1:
+                    value, shown = (run[0],), _show(run[0])
+                elif most == 1:
+                    whole = plus(*run)
+                    value, shown = (whole,), _show(whole)
+                else:
+                    value = tuple(run)
+                    shown = "Sequence[" + ", ".join(_show(e) for e in run) + "]"
+                if name in seen:
+                    ok = seen[name] == value
+                else:
+                    seen[name], bindings[name] = value, shown
+            if not ok:
+                break
+        if ok:
+            found.append(bindings)
+    return found
+
+
+@pytest.mark.parametrize("flat", [False, True], ids=["Orderless", "Flat and Orderless"])
+@pytest.mark.parametrize("size", [1, 2, 3])
+def test_orderless_agrees_with_an_exhaustive_search(size, flat):
+    head = S("Plus") if flat else orl
+    for kinds in product(_KINDS, repeat=size):
+        pattern = E(head, *(_KINDS[kind][0] for kind in kinds))
+        for length in range(4):
+            for items in product((a, b), repeat=length):
+                found = bindings_of(pattern, E(head, *items))
+                expected = _expected_orderless(kinds, list(items), flat)
                 assert sorted(map(_key, found)) == sorted(map(_key, expected)), (kinds, items)
