@@ -17,7 +17,6 @@ SYSTEM_SYMBOL_NAMES = frozenset(
         "Center",
         "Complexes",
         "ComplexInfinity",
-        "Evaluate",
         "Indeterminate",
         "Infinity",
         "Integers",
@@ -58,9 +57,6 @@ class Definition:
         self.options: dict = {}
         # the builtin instance defining the symbol, None for user symbols
         self.builtin = None
-
-    def rules_of(self, kind: str) -> list:
-        return getattr(self, kind)
 
     def __repr__(self) -> str:
         return f"<Definition {self.name}>"
@@ -146,9 +142,6 @@ class Definitions:
     def add_system_name(self, full_name: str) -> None:
         self._system_names.add(full_name)
 
-    def is_system_name(self, full_name: str) -> bool:
-        return full_name in self._system_names
-
     # -- definitions -------------------------------------------------------------------------
     def get_definition(self, name: str, create: bool = True) -> Definition | None:
         name = ensure_context(name)
@@ -157,26 +150,12 @@ class Definitions:
             definition = self._definitions[name] = Definition(name)
         return definition
 
-    def has_definition(self, name: str) -> bool:
-        return ensure_context(name) in self._definitions
-
-    def get_names(self) -> list[str]:
-        return sorted(self._definitions)
-
     def get_attributes(self, name: str) -> int:
         definition = self._definitions.get(name)
         return definition.attributes if definition is not None else A_NO_ATTRIBUTES
 
     def set_attributes(self, name: str, attributes: int) -> None:
         self.get_definition(name).attributes = attributes
-
-    def add_attributes(self, name: str, attributes: int) -> None:
-        definition = self.get_definition(name)
-        definition.attributes |= attributes
-
-    def clear_attributes(self, name: str, attributes: int) -> None:
-        definition = self.get_definition(name)
-        definition.attributes &= ~attributes
 
     def get_ownvalues(self, name: str) -> list:
         return self._rules(name, "ownvalues")
@@ -213,16 +192,6 @@ class Definitions:
     def add_format(self, name: str, rule, form: str = ALL_FORMS) -> None:
         rules = self.get_definition(name).formatvalues.setdefault(form, [])
         insert_rule(rules, rule)
-
-    def clear_values(self, name: str, kind: str) -> list:
-        """Remove the user rules of `kind` of `name`; returns the ones removed."""
-        definition = self._definitions.get(name)
-        if definition is None:
-            return []
-        rules = getattr(definition, kind)
-        removed = [rule for rule in rules if not rule.system]
-        rules[:] = [rule for rule in rules if rule.system]
-        return removed
 
     # -- messages and options ----------------------------------------------------------------
     def get_message(self, name: str, tag: str):

@@ -16,7 +16,7 @@ def get_default_value(name: str, evaluation, k: int | None = None, n: int | None
     definitions = evaluation.definitions if evaluation is not None else None
     if definitions is None:
         return None
-    rules = definitions.get_defaultvalues(name)
+    rules = definitions.get_definition(name).defaultvalues
     if not rules:
         return None
     symbol = Symbol(name)
