@@ -957,3 +957,37 @@ def test_orderless_agrees_with_an_exhaustive_search(size, flat):
                 found = bindings_of(pattern, E(head, *items))
                 expected = _expected_orderless(kinds, list(items), flat)
                 assert sorted(map(_key, found)) == sorted(map(_key, expected)), (kinds, items)
+
+
+def _with_rest(found, before, after):
+    return [(bindings, None if not before and not after else (before, after)) for bindings in found]
+
+
+@pytest.mark.parametrize("orderless", [False, True], ids=["Flat", "Flat and Orderless"])
+@pytest.mark.parametrize("size", [1, 2])
+def test_parts_agree_with_an_exhaustive_search(size, orderless):
+    # With fully false, the whole expression or any proper part of it may match.
+    head = S("Plus") if orderless else fl
+    for kinds in product(_KINDS, repeat=size):
+        pattern = E(head, *(_KINDS[kind][0] for kind in kinds))
+        for length in range(4):
+            for items in product((a, b), repeat=length):
+                found = run(pattern, E(head, *items), fully=False)
+                names = [_show(item) for item in items]
+                if orderless:
+                    expected = _with_rest(_expected_orderless(kinds, list(items), True), [], [])
+                    for chosen in product((True, False), repeat=length):
+                        taken = [i for i, t in zip(items, chosen, strict=True) if t]
+                        left = [s for s, t in zip(names, chosen, strict=True) if not t]
+                        if taken and left:
+                            matches = _expected_orderless(kinds, taken, True)
+                            expected += _with_rest(matches, [], left)
+                else:
+                    expected = _with_rest(_expected(kinds, list(items), head), [], [])
+                    for start in range(length):
+                        for end in range(start + 1, length + 1):
+                            if end - start < length:
+                                matches = _expected(kinds, list(items[start:end]), head)
+                                expected += _with_rest(matches, names[:start], names[end:])
+                key = lambda match: (_key(match[0]), match[1])  # noqa: E731
+                assert sorted(map(key, found)) == sorted(map(key, expected)), (kinds, items)
