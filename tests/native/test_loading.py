@@ -18,6 +18,15 @@ def test_second_import_gives_the_same_module(short):
 
 
 @pytest.mark.parametrize("short", WRITTEN)
+def test_reload_keeps_the_module_as_it_is(short):
+    module = importlib.import_module(DELIVERABLES[short][0])
+    # (reload renews the import machinery's own entries: __spec__, __loader__ ...)
+    contents = {name: value for name, value in vars(module).items() if not name.startswith("__")}
+    assert importlib.reload(module) is module
+    assert all(vars(module)[name] is value for name, value in contents.items())
+
+
+@pytest.mark.parametrize("short", WRITTEN)
 def test_second_initialisation_is_refused(short):
     name = DELIVERABLES[short][0]
     code = textwrap.dedent(f"""

@@ -63,12 +63,15 @@ inline int check_python_version(const char* full_name) {
                                    static_cast<int>((Py_Version >> 16) & 0xff));
 }
 
+// A second exec of the initialised module object itself (importlib.reload) changes nothing; an
+// exec of any other module object (after `del sys.modules[...]`) is refused.
 template <int (*Exec)(PyObject*)>
 int module_exec(PyObject* module) noexcept {
-    static bool initialised = false;
+    static PyObject* initialised = nullptr;  // kept for the life of the process
+    if (module == initialised) return 0;
     PyModuleDef* def = PyModule_GetDef(module);
     if (def == nullptr) return -1;
-    if (initialised) {
+    if (initialised != nullptr) {
         PyErr_Format(PyExc_ImportError,
                      "Module '%s' has already been imported. Re-initialisation is not supported.",
                      short_module_name(def->m_name));
@@ -82,7 +85,7 @@ int module_exec(PyObject* module) noexcept {
         set_error_from_current_exception();
         return -1;
     }
-    initialised = true;
+    initialised = Py_NewRef(module);
     return 0;
 }
 
