@@ -30,6 +30,24 @@ class Number(Atom):
     def is_exact(self) -> bool:
         return True
 
+    # Integer, Rational and Real keep the host number in `value`; Complex overrides these.
+    @property
+    def is_zero(self) -> bool:
+        return self.value == 0
+
+    @property
+    def element_order(self) -> tuple:
+        return (0, 0, self.value, 0, 1)
+
+    def __eq__(self, other):
+        return type(other) is type(self) and other.value == self.value
+
+    def __hash__(self):
+        return hash((type(self), self.value))
+
+    def __reduce__(self):
+        return (type(self), (self.value,))
+
 
 class Integer(Number):
     __slots__ = ("value",)
@@ -42,23 +60,6 @@ class Integer(Number):
 
     def get_int_value(self):
         return self.value
-
-    @property
-    def is_zero(self) -> bool:
-        return self.value == 0
-
-    @property
-    def element_order(self) -> tuple:
-        return (0, 0, self.value, 0, 1)
-
-    def __eq__(self, other):
-        return type(other) is Integer and other.value == self.value
-
-    def __hash__(self):
-        return hash((Integer, self.value))
-
-    def __reduce__(self):
-        return (Integer, (self.value,))
 
     def __str__(self):
         return str(self.value)
@@ -89,20 +90,6 @@ class Rational(Number):
     def denominator(self) -> Integer:
         return Integer(self.value.denominator)
 
-    @property
-    def is_zero(self) -> bool:
-        return self.value == 0
-
-    @property
-    def element_order(self) -> tuple:
-        return (0, 0, self.value, 0, 1)
-
-    def __eq__(self, other):
-        return type(other) is Rational and other.value == self.value
-
-    def __hash__(self):
-        return hash((Rational, self.value))
-
     def __reduce__(self):
         return (Rational, (self.value.numerator, self.value.denominator))
 
@@ -123,23 +110,6 @@ class Real(Number):
 
     def is_exact(self) -> bool:
         return False
-
-    @property
-    def is_zero(self) -> bool:
-        return self.value == 0.0
-
-    @property
-    def element_order(self) -> tuple:
-        return (0, 0, self.value, 0, 1)
-
-    def __eq__(self, other):
-        return type(other) is Real and other.value == self.value
-
-    def __hash__(self):
-        return hash((Real, self.value))
-
-    def __reduce__(self):
-        return (Real, (self.value,))
 
     def __str__(self):
         text = repr(self.value)
