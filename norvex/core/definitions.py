@@ -166,9 +166,6 @@ class Definitions:
     def get_upvalues(self, name: str) -> list:
         return self._rules(name, "upvalues")
 
-    def get_defaultvalues(self, name: str) -> list:
-        return self._rules(name, "defaultvalues")
-
     def get_formats(self, name: str, form: str = ALL_FORMS) -> list:
         """Format rules of `name` for `form` (a form's full name), then those for every form."""
         definition = self._definitions.get(name)

@@ -143,6 +143,12 @@ CASES = [
     ((), "HoldForm[Product[k, {k, 1, n, 1}]]", "Product[k, {k, 1, n, 1}]", []),
     ((), "Hold[f[x_:1, y_.]]", "Hold[f[x_:1, y_.]]", []),
     (('Format[zz] := "ZZ"',), "zz + 1", "1 + ZZ", []),
+    (
+        ('MakeBoxes[Verbatim[Blank][], f_] := "ANY"',),
+        "Hold[_ + _Integer]",
+        "Hold[ANY + _Integer]",
+        [],
+    ),
     # replacement inside Flat and Orderless heads
     ((), "a + b + c /. a + b -> x", "c + x", []),
     ((), "g[1, 2] /. g[x__] :> Plus[x]", "3", []),
