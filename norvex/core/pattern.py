@@ -380,9 +380,11 @@ class ExpressionPattern(BasePattern):
         else:
             match = self._match_sequence
         if flat and not fully:
-            # Whole matches first (they are what one expects of x_ + y_), then the parts.
+            # Whole matches first (they are what one expects of x_ + y_), then the parts. In a
+            # part each pattern element takes single elements: the rest holds what is left
+            # over, and runs there would make the search exponential in the expression's length.
             match(items, head, vars_dict, yield_func, evaluation, True, False)
-            match(items, head, vars_dict, yield_func, evaluation, True, True)
+            match(items, head, vars_dict, yield_func, evaluation, False, True)
         else:
             match(items, head, vars_dict, yield_func, evaluation, flat, False)
 
@@ -478,7 +480,7 @@ class ExpressionPattern(BasePattern):
         n = len(items)
         if least_after[0] > n:
             return
-        if not flat and self.most_total is not None and self.most_total < n:
+        if not flat and not part and self.most_total is not None and self.most_total < n:
             return
         wraps = self.run_takers if flat else self.no_runs
 

@@ -468,6 +468,8 @@ def test_flat_orderless_whole_match_first():
     assert all(rest is None for _, rest in found)
 
 
+_SYMBOLS = [Symbol(f"Global`s{i}") for i in range(24)]
+
 FLAT_CASES = [
     ("a + b on a + b + c, part", plus(a, b), plus(a, b, c), False, [({}, ([], ["c"]))]),
     ("a + b on a + b + c, whole", plus(a, b), plus(a, b, c), True, []),
@@ -555,6 +557,20 @@ FLAT_CASES = [
         plus(a, b, c),
         False,
         [({"x": "Plus[b, c]"}, None), ({"x": "b"}, ([], ["c"])), ({"x": "c"}, ([], ["b"]))],
+    ),
+    (
+        "DirectedInfinity[args___] + _?NumberQ in a long sum, part",
+        plus(infinity(pat(x, blank_null_seq())), E("PatternTest", blank(), S("NumberQ"))),
+        plus(*_SYMBOLS, TWO, infinity(ONE)),
+        False,
+        [({"x": "Sequence[1]"}, ([], [_show(s) for s in _SYMBOLS]))],
+    ),
+    (
+        "DirectedInfinity[args___] + _?NumberQ in a long sum without a number",
+        plus(infinity(pat(x, blank_null_seq())), E("PatternTest", blank(), S("NumberQ"))),
+        plus(*_SYMBOLS, infinity(ONE)),
+        False,
+        [],
     ),
     ("or[a, x_] not flat: no runs", E(orl, a, pat(x)), E(orl, b, a, c), True, []),
     ("or[a, b] no part without Flat", E(orl, a, b), E(orl, b, a, c), False, []),
@@ -966,7 +982,8 @@ def _with_rest(found, before, after):
 @pytest.mark.parametrize("orderless", [False, True], ids=["Flat", "Flat and Orderless"])
 @pytest.mark.parametrize("size", [1, 2])
 def test_parts_agree_with_an_exhaustive_search(size, orderless):
-    # With fully false, the whole expression or any proper part of it may match.
+    # With fully false, the whole expression or any proper part of it may match; in a part,
+    # each single-element pattern takes a single element.
     head = S("Plus") if orderless else fl
     for kinds in product(_KINDS, repeat=size):
         pattern = E(head, *(_KINDS[kind][0] for kind in kinds))
@@ -980,14 +997,14 @@ def test_parts_agree_with_an_exhaustive_search(size, orderless):
                         taken = [i for i, t in zip(items, chosen, strict=True) if t]
                         left = [s for s, t in zip(names, chosen, strict=True) if not t]
                         if taken and left:
-                            matches = _expected_orderless(kinds, taken, True)
+                            matches = _expected_orderless(kinds, taken, False)
                             expected += _with_rest(matches, [], left)
                 else:
                     expected = _with_rest(_expected(kinds, list(items), head), [], [])
                     for start in range(length):
                         for end in range(start + 1, length + 1):
                             if end - start < length:
-                                matches = _expected(kinds, list(items[start:end]), head)
+                                matches = _expected(kinds, list(items[start:end]))
                                 expected += _with_rest(matches, names[:start], names[end:])
                 key = lambda match: (_key(match[0]), match[1])  # noqa: E731
                 assert sorted(map(key, found)) == sorted(map(key, expected)), (kinds, items)
