@@ -8,6 +8,7 @@ values of its head until one rule rewrites it. The rewritten expression is evalu
 until no rule changes it any more.
 """
 
+import re
 import sys
 from collections.abc import Callable
 
@@ -87,6 +88,8 @@ class AbortEvaluation(EvaluationInterrupt):
 # enclosing matcher, Ctrl-C, and Python's stack guard.
 _PASS_THROUGH = (EvaluationInterrupt, StopGenerator, KeyboardInterrupt, RecursionError)
 
+_PLACEHOLDER = re.compile(r"`(\d+)`")
+
 _TAG_CHARACTERS = frozenset("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$")
 
 
@@ -106,7 +109,7 @@ def _message_argument_text(arg, evaluation) -> str:
         return message_text(arg, evaluation)
     except _PASS_THROUGH:
         raise
-    except Exception:  # noqa: BLE001 - a message is shown even when its argument cannot be
+    except Exception:  # noqa: BLE001 - the message is shown even if an argument is not
         return str(arg)
 
 
@@ -144,14 +147,23 @@ class Evaluation:
                     f" ({_message_argument_text(arg, self)})" for arg in args
                 )
             else:
-                for index, arg in enumerate(args, 1):
-                    placeholder = f"`{index}`"
-                    if placeholder in text:
-                        text = text.replace(placeholder, _message_argument_text(arg, self))
+                text = self._filled(text, args)
         report = f"{self._display_name(name)}::{tag}: {text}"
         self.messages.append(report)
         if self.on_message is not None:
             self.on_message(report)
+
+    def _filled(self, text: str, args: tuple) -> str:
+        """`text` with each placeholder `k` replaced by the text of argument k, in one pass, so
+        that an argument's text is never taken for a placeholder."""
+
+        def argument(match: re.Match) -> str:
+            index = int(match.group(1))
+            if 1 <= index <= len(args):
+                return _message_argument_text(args[index - 1], self)
+            return match.group(0)
+
+        return _PLACEHOLDER.sub(argument, text)
 
     @staticmethod
     def _full_name(name: str) -> str:

@@ -61,6 +61,12 @@ CASES = [
         ["f::oops: It went wrong."],
     ),
     (('f::oops = "It went `1`."',), "f::oops", "It went `1`.", []),
+    (
+        ('f::two = "`1` and `2`, `3`"',),
+        'Message[f::two, "`2`", b]',
+        None,
+        ["f::two: `2` and b, `3`"],
+    ),
     # sequences, holding, compound expressions
     ((), "f[Sequence[1, 2], 3]", "f[1, 2, 3]", []),
     ((), "Hold[Sequence[1, 2]]", "Hold[1, 2]", []),
