@@ -163,3 +163,6 @@ def test_instances_pickle_by_reference_to_their_class(sample):
     item.init(5)
     copy = pickle.loads(pickle.dumps(item))
     assert type(copy) is sample and copy.value == 5
+    assert pickle.loads(pickle.dumps(sample.echo)) is sample.echo
+    bound = pickle.loads(pickle.dumps(item.echo))
+    assert bound(1) == (bound.__self__, 1, None)

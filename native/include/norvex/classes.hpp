@@ -98,6 +98,16 @@ inline void method_dealloc(PyObject* self) noexcept {
     Py_DECREF(type);
 }
 
+// Pickled by reference, as functions are: the qualified name within its module.
+inline PyObject* method_reduce(PyObject* self, PyObject*) noexcept {
+    return Py_NewRef(reinterpret_cast<MethodObject*>(self)->qualname);
+}
+
+inline PyMethodDef method_methods[] = {
+    {"__reduce__", method_reduce, METH_NOARGS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
 inline PyMemberDef method_members[] = {
     {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(MethodObject, vectorcall), Py_READONLY,
      nullptr},
@@ -116,6 +126,7 @@ inline PyType_Slot method_slots[] = {
     {Py_tp_descr_get, reinterpret_cast<void*>(method_descr_get)},
     {Py_tp_repr, reinterpret_cast<void*>(method_repr)},
     {Py_tp_members, method_members},
+    {Py_tp_methods, method_methods},
     {0, nullptr},
 };
 
