@@ -42,6 +42,7 @@ from norvex.eval.nevaluator import eval_N
 SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
 SymbolIndeterminate = Symbol("System`Indeterminate")
 SymbolComplexInfinity = Symbol("System`ComplexInfinity")
+SymbolOverflow = Symbol("System`Overflow")
 
 _ARITHMETIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_ONE_IDENTITY | A_PROTECTED
 
@@ -76,6 +77,9 @@ def _real_atom(value) -> Number:
 def _number(real, imag, is_complex: bool) -> Number:
     inexact = type(real) is float or type(imag) is float
     if inexact:
+        if not (math.isfinite(real) and math.isfinite(imag)):
+            # Beyond the largest machine real.
+            return Expression(SymbolOverflow)
         if is_complex:
             return Complex(Real(float(real)), Real(float(imag)))
         return Real(float(real))
@@ -100,8 +104,6 @@ def add_numbers(numbers) -> Number:
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
         return Integer(sum(number.value for number in numbers))
-    if kinds == {Real}:
-        return Real(math.fsum(number.value for number in numbers))
     total = (Fraction(0), Fraction(0), False)
     for number in numbers:
         total = _add(total, _parts(number))
@@ -112,8 +114,6 @@ def multiply_numbers(numbers) -> Number:
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
         return Integer(math.prod(number.value for number in numbers))
-    if kinds == {Real}:
-        return Real(math.prod(number.value for number in numbers))
     product = (Fraction(1), Fraction(0), False)
     for number in numbers:
         product = _multiply(product, _parts(number))
@@ -298,7 +298,7 @@ def _exact_power_bits(parts: tuple, exponent: int) -> int:
 
 def _overflow(evaluation):
     evaluation.message("Overflow", "ovfl")
-    return Expression(Symbol("System`Overflow"))
+    return Expression(SymbolOverflow)
 
 
 def power_of_numbers(base: Number, exponent: Number, evaluation):
