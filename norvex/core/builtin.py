@@ -423,6 +423,7 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
     for name, builtin in builtins:
         definition = definitions.get_definition(name)
         definition.builtin = builtin
+        definition.summary_text = builtin.summary_text
         definition.attributes = builtin.attributes
         if builtin.attributes & A_NUMERIC_FUNCTION:
             numeric_function_names.add(name)

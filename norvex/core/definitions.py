@@ -55,8 +55,9 @@ class Definition:
         self.messages: dict[str, str] = {}
         # option full name -> default value (an element)
         self.options: dict = {}
-        # the builtin instance defining the symbol, None for user symbols
+        # the builtin instance defining the symbol (None for user symbols) and its summary
         self.builtin = None
+        self.summary_text = ""
 
     def __repr__(self) -> str:
         return f"<Definition {self.name}>"

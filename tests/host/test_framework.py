@@ -193,7 +193,9 @@ def test_definitions_have_builtins_only_when_asked():
     assert not Definitions().builtin
     definitions = Definitions(add_builtin=True)
     assert definitions.get_attributes("System`Hold") & A_PROTECTED
-    assert definitions.get_definition("System`Blank").builtin is not None
+    blank = definitions.get_definition("System`Blank")
+    assert blank.builtin is not None
+    assert blank.summary_text == "match to any single expression"
 
 
 @pytest.mark.parametrize(
