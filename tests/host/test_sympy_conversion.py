@@ -113,6 +113,7 @@ def test_strings_have_no_sympy_form():
         (sympy.Integer(5), Integer(5)),
         (sympy.Rational(6, 4), Rational(3, 2)),
         (sympy.Float(0.25), Real(0.25)),
+        (sympy.Float("1e400"), E("Overflow")),
         (sympy.I, Complex(Integer0, Integer1)),
         (3 * sympy.I, Complex(Integer0, Integer(3))),
         (sympy.Rational(1, 2) - 2 * sympy.I, Complex(Rational(1, 2), Integer(-2))),

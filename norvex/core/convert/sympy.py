@@ -8,6 +8,7 @@ no form of its own in the system comes back as an expression `Name[args...]`, ne
 object inside an element.
 """
 
+import math
 from fractions import Fraction
 
 import sympy
@@ -19,6 +20,7 @@ from norvex.core.atoms import (
     Integer0,
     Integer1,
     IntegerM1,
+    Number,
     Rational,
     Real,
     String,
@@ -270,7 +272,11 @@ def _number_from_sympy(obj) -> BaseElement | None:
     if obj.is_Rational:
         return Rational(int(obj.p), int(obj.q))
     if obj.is_Float:
-        return Real(float(obj))
+        value = float(obj)
+        if not math.isfinite(value):
+            # SymPy's floats reach beyond the machine reals.
+            return Expression(Symbol("System`Overflow"))
+        return Real(value)
     return None
 
 
@@ -292,7 +298,7 @@ def _complex_from_sympy(obj) -> BaseElement | None:
     if imag == 0:
         return None
     real_atom, imag_atom = _number_from_sympy(real), _number_from_sympy(imag)
-    if real_atom is None or imag_atom is None:
+    if not isinstance(real_atom, Number) or not isinstance(imag_atom, Number):
         return None
     return Complex(real_atom, imag_atom)
 
