@@ -27,6 +27,7 @@ _OPTIONAL_MODULES = frozenset({"norvex.builtin.arithmetic"})
 
 SymbolInfix = Symbol("System`Infix")
 SymbolMakeBoxes = Symbol("System`MakeBoxes")
+SymbolOptionsPattern = Symbol("System`OptionsPattern")
 
 
 class Builtin:
@@ -272,7 +273,7 @@ def rule_place(pattern: BaseElement, owner: str) -> tuple[str, str]:
         return owner, "downvalues"
     if isinstance(core, Expression):
         for element in core.elements:
-            if isinstance(element, BaseElement) and _heads_with(element, owner):
+            if _heads_with(element, owner):
                 return owner, "upvalues"
     return target, "downvalues"
 
@@ -288,7 +289,7 @@ def _contains_options_pattern(pattern: BaseElement):
     """The OptionsPattern expressions inside `pattern`."""
     if not isinstance(pattern, Expression):
         return []
-    if pattern.head is Symbol("System`OptionsPattern"):
+    if pattern.head is SymbolOptionsPattern:
         return [pattern]
     found = []
     for part in (pattern.head, *pattern.elements):
