@@ -24,7 +24,7 @@ class Range(Builtin):
 
     attributes = A_LISTABLE | A_PROTECTED
     summary_text = "form a list from a range of numbers"
-    messages = {"range": "Range specification does not have appropriate bounds."}
+    messages = {"range": "Range bounds are not real numbers."}
 
     def eval_to(self, imax, evaluation):
         """Range[imax_]"""

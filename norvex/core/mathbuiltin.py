@@ -125,10 +125,8 @@ class MPMathFunction(SympyFunction):
 
 def _scoped_evaluate(expr, variable: Symbol, value, evaluation):
     """`expr` evaluated while `variable` has `value`, as Block would do it."""
-    try:
-        from norvex.builtin.scoping import dynamic_scoping
-    except ImportError:
-        return expr.replace_vars({variable.name: value}).evaluate(evaluation)
+    from norvex.builtin.scoping import dynamic_scoping
+
     return dynamic_scoping(lambda ev: expr.evaluate(ev), {variable.name: value}, evaluation)
 
 
@@ -212,6 +210,16 @@ class IterationFunction(Builtin):
                 evaluation.message(self.get_name(), "iterb")
             return None
         return self.get_result([expr.evaluate(evaluation) for _ in range(steps + 1)])
+
+    def eval_not_an_iterator(self, expr, iterator, evaluation):
+        """%(name)s[expr_, iterator_]"""
+        # The iterator forms have their own methods; only what none of them takes is reported.
+        if iterator.has_form("List", 1, 2, 3, 4) and (
+            len(iterator.elements) == 1 or isinstance(iterator.elements[0], Symbol)
+        ):
+            return None
+        evaluation.message(self.get_name(), "itform", iterator, Integer(2))
+        return None
 
     def eval_several(self, expr, first, rest, evaluation):
         """%(name)s[expr_, first_, rest__]"""

@@ -5,7 +5,7 @@ import pytest
 from norvex.session import Session
 
 ITERB = "Table::iterb: Iterator does not have appropriate bounds."
-RANGE = "Range::range: Range specification does not have appropriate bounds."
+RANGE = "Range::range: Range bounds are not real numbers."
 
 CASES = [
     # iterator shapes
@@ -88,3 +88,20 @@ def test_range_of_bounds_that_are_not_real_numbers_is_reported_and_stays(text):
     session = Session()
     assert session.run(text) == text.replace('"', "")
     assert session.messages == [RANGE]
+
+
+@pytest.mark.parametrize(
+    "text, iterator",
+    [
+        ("Table[i, x]", "x"),
+        ("Table[i, {1, 2}]", "{1, 2}"),
+        ("Table[i, {i, 1, 2, 3, 4}]", "{i, 1, 2, 3, 4}"),
+    ],
+)
+def test_what_is_no_iterator_is_reported(text, iterator):
+    session = Session()
+    assert session.run(text) == text
+    assert session.messages == [
+        f"Table::itform: Argument {iterator} at position 2 does not have the correct form for an "
+        "iterator."
+    ]
