@@ -102,6 +102,9 @@ class _Evaluation(Evaluation):
             return _truth(isinstance(value, int) and value % 2 == 0)
         if name == "System`Greater" and all(isinstance(i, Integer) for i in items):
             return _truth(items[0].value > items[1].value)
+        if name == "System`OptionValue":
+            result = composite.OptionValue(expression=False).eval(items[0], self)
+            return expr if result is None else result
         if name == "System`Raise":
             raise RuntimeError("test raised")
         return expr
@@ -445,6 +448,16 @@ def test_condition_sees_the_bindings_of_earlier_elements():
     pattern = E(f, pat(x), E("Condition", pat(y), E("Greater", y, x)))
     assert bindings_of(pattern, E(f, n(1), n(2))) == [{"x": "1", "y": "2"}]
     assert bindings_of(pattern, E(f, n(2), n(1))) == []
+
+
+@pytest.mark.parametrize("setting, count", [(SymbolTrue, 1), (SymbolFalse, 0), (None, 0)])
+def test_condition_reads_the_options_matched(setting, count):
+    # f[x_, OptionsPattern[]] /; OptionValue[Method]
+    pattern = E("Condition", E(f, pat(x), E("OptionsPattern")), E("OptionValue", method))
+    options = [E("Rule", method, setting)] if setting is not None else []
+    evaluation = _Evaluation()
+    assert len(run(pattern, E(f, a, *options), evaluation=evaluation)) == count
+    assert getattr(evaluation, "options", None) is None
 
 
 def test_pattern_test_runs_once_per_candidate():

@@ -23,9 +23,13 @@ from norvex.core.list import ListExpression
 from norvex.core.pattern import BasePattern, sequence_of
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, SymbolTrue
 
+SymbolOptionValue = Symbol("System`OptionValue")
 SymbolPattern = Symbol("System`Pattern")
 SymbolRule = Symbol("System`Rule")
 SymbolRuleDelayed = Symbol("System`RuleDelayed")
+
+# Matched options travel among the bindings under this prefix; rules move them to `options`.
+_OPTION_PREFIX = "_option_"
 
 
 def _with_first_key(key: tuple, mask: int) -> tuple:
@@ -220,9 +224,33 @@ class Alternatives(PatternObject):
         return (first, ALTERNATIVES_PATTERN_SORT_KEY, keys)
 
 
+def _contains_head(expr, head) -> bool:
+    if isinstance(expr, Atom):
+        return False
+    if expr.head is head:
+        return True
+    return _contains_head(expr.head, head) or any(_contains_head(e, head) for e in expr.elements)
+
+
+def _evaluate_with_options(expr, vars_dict, evaluation):
+    """Evaluate `expr` with the options matched so far in force, for the OptionValue in it."""
+    matched = {
+        name[len(_OPTION_PREFIX) :]: value
+        for name, value in vars_dict.items()
+        if name.startswith(_OPTION_PREFIX)
+    }
+    previous = getattr(evaluation, "options", None)
+    evaluation.options = {**previous, **matched} if previous else matched
+    try:
+        return expr.evaluate(evaluation)
+    finally:
+        evaluation.options = previous
+
+
 class Condition(PatternObject):
     """`Condition[p, test]`, written `p /; test`: matches what `p` matches when `test`, with the
-    bindings of the match put in, evaluates to True."""
+    bindings of the match put in, evaluates to True. An `OptionValue` in `test` sees the
+    options matched so far."""
 
     attributes = A_HOLD_ALL | A_PROTECTED
     arg_counts = [2]
@@ -234,14 +262,21 @@ class Condition(PatternObject):
         self.test = expr.elements[1]
         self.elements = [self.pattern]
         self.single_element_inner = self.pattern
+        self.reads_options = _contains_head(self.test, SymbolOptionValue)
 
     def match(self, expression, pattern_context) -> None:
         yield_func = pattern_context["yield_func"]
         evaluation = pattern_context["evaluation"]
         test = self.test
+        reads_options = self.reads_options
 
         def check(vars_, rest):
-            if test.replace_vars(vars_).evaluate(evaluation) is SymbolTrue:
+            test_now = test.replace_vars(vars_)
+            if reads_options:
+                verdict = _evaluate_with_options(test_now, vars_, evaluation)
+            else:
+                verdict = test_now.evaluate(evaluation)
+            if verdict is SymbolTrue:
                 yield_func(vars_, rest)
 
         context = pattern_context.copy()
@@ -409,7 +444,7 @@ class OptionsPattern(PatternObject):
         if settings:
             vars_dict = vars_dict.copy()
             for name, value in settings.items():
-                vars_dict["_option_" + name] = value
+                vars_dict[_OPTION_PREFIX + name] = value
         pattern_context["yield_func"](vars_dict, None)
 
     def get_match_count(self, vars_dict=None) -> tuple:
