@@ -51,6 +51,8 @@ def session():
         ("Erf[x]", "Erf[x]"),
         ("Erf[{0, 0.5}]", "{0, 0.5204998778130465}"),
         ("NumericQ[Erf[2]]", "True"),
+        ("Simplify[Erf[x] + Erf[x]]", "2 Erf[x]"),
+        ("Simplify[Erf[-x] + Erf[x]]", "0"),
         ("Cosh[0]", "1"),
         ("Cosh[y]", "Cosh[y]"),
         # the iteration base walks the iterators and hands the values to get_result

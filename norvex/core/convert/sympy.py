@@ -109,7 +109,7 @@ def _symbol_to_sympy(symbol: Symbol, kwargs):
         return constant
     from norvex.core.mathbuiltin import SympyFunction, SympyObject
 
-    builtin = builtin_for(name)
+    builtin = builtin_for(name, kwargs.get("evaluation"))
     if isinstance(builtin, SympyObject) and not isinstance(builtin, SympyFunction):
         converted = builtin.to_sympy(symbol, **kwargs)
         if converted is not None:
@@ -205,7 +205,7 @@ def _expression_to_sympy(expr: Expression, kwargs):
     converter = _HEAD_CONVERTERS.get(name)
     if converter is not None:
         return converter(expr.elements, kwargs)
-    builtin = builtin_for(name)
+    builtin = builtin_for(name, kwargs.get("evaluation"))
     if builtin is not None:
         convert = getattr(builtin, "to_sympy", None)
         if convert is not None:
@@ -224,8 +224,14 @@ _builtins: dict[str, object] | None = None
 _sympy_names: dict[str, str] | None = None
 
 
-def builtin_for(name: str):
-    """The builtin object defining the symbol `name`, or None."""
+def builtin_for(name: str, evaluation=None):
+    """The builtin object defining the symbol `name`, or None: the one of the evaluation's
+    definitions when there is an evaluation, else the one of the builtin modules."""
+    definitions = getattr(evaluation, "definitions", None)
+    if definitions is not None:
+        builtin = getattr(definitions, "builtin", {}).get(name)
+        if builtin is not None:
+            return builtin
     if _builtins is None:
         _collect_builtins()
     return _builtins.get(name)
