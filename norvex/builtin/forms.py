@@ -10,6 +10,7 @@ class MakeBoxes(Builtin):
     (`MakeBoxes[f[x_], form_] := ...`) change how expressions are displayed."""
 
     attributes = A_HOLD_ALL_COMPLETE
+    expected_args = (1, 2)
     summary_text = "the boxes that display an expression"
 
     def eval(self, expr, form, evaluation):

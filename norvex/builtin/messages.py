@@ -26,6 +26,7 @@ class Message(Builtin):
     messages = {
         "name": "Message name `1` is not of the form symbol::name or symbol::name::language."
     }
+    expected_args = (1, None)
     summary_text = "display a message"
 
     def eval(self, symbol, tag, args, evaluation):

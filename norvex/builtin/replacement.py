@@ -118,6 +118,7 @@ class Default(Builtin):
     """`Default[f]`, `Default[f, k]`, `Default[f, k, n]`: the value an optional argument of `f`
     takes when it is omitted; defined with `Default[f, k_] := ...`."""
 
+    expected_args = (1, 3)
     summary_text = "the default value of an optional argument"
 
     def eval(self, f, evaluation):

@@ -92,6 +92,18 @@ CASES = [
         "MatchQ[1, 2, 3]",
         ["MatchQ::argrx: MatchQ called with 3 arguments; 2 arguments are expected."],
     ),
+    (
+        (),
+        "Message[]",
+        "Message[]",
+        ["Message::argm: Message called with 0 arguments; 1 or more arguments are expected."],
+    ),
+    (
+        (),
+        "Default[]",
+        "Default[]",
+        ["Default::argb: Default called with 0 arguments; between 1 and 3 arguments are expected."],
+    ),
     # replacement
     ((), "{a, b, c} /. a -> x", "{x, b, c}", []),
     ((), "f[a] /. {f[x_] :> g[x], a -> b}", "g[a]", []),
