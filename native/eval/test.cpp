@@ -22,8 +22,8 @@ norvex::Name s_value{"value"};
 
 // Set at exec and kept for the life of the process (the module is initialised once).
 PyTypeObject* atom_type = nullptr;
-PyObject* stop_class = nullptr;       // _StopGeneratorBaseElementIsFree
-PyObject* match_kwnames = nullptr;    // ("pattern_context",)
+PyObject* stop_class = nullptr;     // _StopGeneratorBaseElementIsFree
+PyObject* match_kwnames = nullptr;  // ("pattern_context",)
 PyTypeObject* yield_match_type = nullptr;
 
 // The match callback: yield_match(vars, rest) ignores its arguments and ends the match.
@@ -45,8 +45,7 @@ void yield_match_dealloc(PyObject* self) noexcept {
 }
 
 PyMemberDef yield_match_members[] = {
-    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(YieldMatch, vectorcall), Py_READONLY,
-     nullptr},
+    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(YieldMatch, vectorcall), Py_READONLY, nullptr},
     {nullptr, 0, 0, 0, nullptr},
 };
 
@@ -151,8 +150,7 @@ PyObject* is_free(PyObject* item, PyObject* form, PyObject* evaluation) {
     }
 }
 
-norvex::Signature<3> item_is_free_signature{
-    "item_is_free", {{{"item"}, {"form"}, {"evaluation"}}}};
+norvex::Signature<3> item_is_free_signature{"item_is_free", {{{"item"}, {"form"}, {"evaluation"}}}};
 
 PyObject* item_is_free(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     norvex::Args<3> a;
@@ -170,7 +168,8 @@ int exec_test(PyObject* module) {
     Ref atom = norvex::import_from("norvex.core.atoms", "Atom");
     if (!atom || PyModule_AddObjectRef(module, "Atom", atom.get()) < 0) return -1;
     Ref stop_generator = norvex::import_from("norvex.core.pattern", "StopGenerator");
-    if (!stop_generator || PyModule_AddObjectRef(module, "StopGenerator", stop_generator.get()) < 0) {
+    if (!stop_generator ||
+        PyModule_AddObjectRef(module, "StopGenerator", stop_generator.get()) < 0) {
         return -1;
     }
     if (!PyType_Check(atom.get())) {

@@ -16,7 +16,8 @@ norvex::Name s_made_by{"made_by"};
 
 PyObject* probe_has_form(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static norvex::Signature<3> sig{
-        "has_form", {{{"obj"}, {"name", norvex::ArgType::Str}, {"count", norvex::ArgType::IntOrNone}}}};
+        "has_form",
+        {{{"obj"}, {"name", norvex::ArgType::Str}, {"count", norvex::ArgType::IntOrNone}}}};
     norvex::Args<3> a;
     if (!sig.parse(args, nargs, kwnames, a)) return nullptr;
     Py_ssize_t count = -1;
@@ -65,7 +66,9 @@ PyObject* probe_set_fast_paths(PyObject*, PyObject* arg) {
     Py_RETURN_NONE;
 }
 
-PyObject* probe_fast_paths(PyObject*, PyObject*) { return norvex::py_bool(norvex::host::fast_paths()); }
+PyObject* probe_fast_paths(PyObject*, PyObject*) {
+    return norvex::py_bool(norvex::host::fast_paths());
+}
 
 // --- argument parsing ----------------------------------------------------------------------
 
@@ -215,5 +218,4 @@ int exec_probe(PyObject* module) {
 
 }  // namespace
 
-NORVEX_MODULE(_norvex_probe, "_norvex_probe", "The helper layer, exposed to the tests.",
-              exec_probe)
+NORVEX_MODULE(_norvex_probe, "_norvex_probe", "The helper layer, exposed to the tests.", exec_probe)

@@ -42,8 +42,9 @@ struct Param {
 
 // Raises the declared-type error for parameter `name`.
 inline void raise_arg_type_error(const char* name, const char* expected, PyObject* got) {
-    PyErr_Format(PyExc_TypeError, "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
-                 name, expected, Py_TYPE(got)->tp_name);
+    PyErr_Format(PyExc_TypeError,
+                 "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)", name,
+                 expected, Py_TYPE(got)->tp_name);
 }
 
 // The int-or-None rule on its own: a new reference to None or an int, or nullptr with the error.
@@ -127,7 +128,8 @@ public:
             const Param& p = params_[i];
             if (out.values_[i] == nullptr) {
                 if (p.default_value == nullptr) {
-                    PyErr_Format(PyExc_TypeError, "%.200s() missing required argument '%s' (pos %zd)",
+                    PyErr_Format(PyExc_TypeError,
+                                 "%.200s() missing required argument '%s' (pos %zd)",
                                  function_name_, p.name, static_cast<Py_ssize_t>(i + 1));
                     return false;
                 }

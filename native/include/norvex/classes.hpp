@@ -11,10 +11,9 @@
 //       .base(PatternObject).base(ABC)                     // metaclass: the most derived one
 //       .attr("summary_text", norvex::Ref::steal(PyUnicode_FromString("...")))
 //       .method("match", blank_match, "match($self, expression, pattern_context)\n--\n\n")
-//       .method("eval", blank_eval, "eval($self, x, evaluation)\n--\n\nBlank[x_]")  // __doc__: "Blank[x_]"
-//       .property("arg_counts", get_arg_counts)
-//       .static_new<blank_new>()
-//       .build();                                          // empty Ref: error set
+//       .method("eval", blank_eval, "eval($self, x, evaluation)\n--\n\nBlank[x_]")  // doc:
+//       Blank[x_] .property("arg_counts", get_arg_counts) .static_new<blank_new>() .build(); //
+//       empty Ref: error set
 //   if (!cls || PyModule_AddObjectRef(module, "Blank", cls.get()) < 0) return -1;
 //
 // Methods are norvex method descriptors: CPython calls `obj.match(...)` without a bound-method
@@ -158,8 +157,8 @@ inline bool split_doc(const char* name, const char* doc, Ref& text_signature, Re
     if (std::strncmp(doc, name, name_len) == 0 && doc[name_len] == '(') {
         const char* end = std::strstr(doc, ")\n--\n\n");
         if (end != nullptr) {
-            text_signature = Ref::steal(
-                PyUnicode_FromStringAndSize(doc + name_len, end + 1 - (doc + name_len)));
+            text_signature =
+                Ref::steal(PyUnicode_FromStringAndSize(doc + name_len, end + 1 - (doc + name_len)));
             if (!text_signature) return false;
             body = end + 6;
         }
@@ -261,8 +260,8 @@ public:
     template <MethodFn F>
     ClassBuilder& static_new(const char* doc = nullptr) {
         // Kept for the life of the process, as the function object refers to it.
-        auto* def = new PyMethodDef{"__new__", NORVEX_FASTCALL(F), METH_FASTCALL | METH_KEYWORDS,
-                                    doc};
+        auto* def =
+            new PyMethodDef{"__new__", NORVEX_FASTCALL(F), METH_FASTCALL | METH_KEYWORDS, doc};
         Ref fn = Ref::steal(PyCFunction_NewEx(def, nullptr, nullptr));
         Ref stat = fn ? Ref::steal(PyStaticMethod_New(fn.get())) : Ref();
         return add({Kind::Attr, "__new__", std::move(stat), nullptr, nullptr, nullptr});
@@ -378,14 +377,14 @@ inline Ref call_super_vector(PyObject* defining_class, PyObject* self, PyObject*
             std::vector<PyObject*> argv(nargs + nkw + 2);
             argv[1] = self;
             for (size_t k = 0; k < nargs + nkw; ++k) argv[k + 2] = args[k];
-            return Ref::steal(PyObject_Vectorcall(
-                found.get(), argv.data() + 1, (nargs + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                kwnames));
+            return Ref::steal(PyObject_Vectorcall(found.get(), argv.data() + 1,
+                                                  (nargs + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                                  kwnames));
         }
         Ref bound;
         if (ftype->tp_descr_get != nullptr) {
-            bound = Ref::steal(ftype->tp_descr_get(found.get(), self,
-                                                   reinterpret_cast<PyObject*>(Py_TYPE(self))));
+            bound = Ref::steal(
+                ftype->tp_descr_get(found.get(), self, reinterpret_cast<PyObject*>(Py_TYPE(self))));
             if (!bound) return {};
         } else {
             bound = std::move(found);
@@ -435,9 +434,8 @@ inline Ref call_super_new_vector(PyObject* defining_class, PyObject* cls, PyObje
         std::vector<PyObject*> argv(nargs + nkw + 2);
         argv[1] = cls;
         for (size_t k = 0; k < nargs + nkw; ++k) argv[k + 2] = args[k];
-        return Ref::steal(PyObject_Vectorcall(fn.get(), argv.data() + 1,
-                                              (nargs + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                              kwnames));
+        return Ref::steal(PyObject_Vectorcall(
+            fn.get(), argv.data() + 1, (nargs + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
     }
     PyErr_SetString(PyExc_AttributeError, "'super' object has no attribute '__new__'");
     return {};

@@ -49,15 +49,15 @@ inline Name s_empty{""};
 // Attributes whose host definitions the direct routes stand in for: while any of them differs
 // on a class from what bind() saw, the direct routes for that class are off.
 inline const char* const watched_attributes[] = {
-    "head",         "elements", "name",     "value",  "get_head", "get_head_name",
-    "has_form",     "get_sequence", "sameQ", "__eq__", "__ne__", "get_elements",
+    "head",     "elements",     "name",  "value",  "get_head", "get_head_name",
+    "has_form", "get_sequence", "sameQ", "__eq__", "__ne__",   "get_elements",
 };
 constexpr size_t n_watched = sizeof(watched_attributes) / sizeof(watched_attributes[0]);
 
 struct BoundType {
     PyTypeObject* type = nullptr;
-    unsigned int version = 0;      // the tag under which the direct route holds
-    unsigned int bad_version = 0;  // the last tag under which it was found not to
+    unsigned int version = 0;           // the tag under which the direct route holds
+    unsigned int bad_version = 0;       // the last tag under which it was found not to
     PyObject* watched[n_watched] = {};  // what _PyType_Lookup found at bind (owned)
     PyObject* head = nullptr;           // the constant head of an atom class (owned)
 };
@@ -277,7 +277,9 @@ inline int is_atom_instance(PyObject* obj) {
 }
 
 // type(obj) is exactly the host's Expression (and the direct routes are on).
-inline bool is_host_expression(PyObject* obj) { return detail::is_exactly(obj, detail::EXPRESSION); }
+inline bool is_host_expression(PyObject* obj) {
+    return detail::is_exactly(obj, detail::EXPRESSION);
+}
 
 // obj.head
 inline Ref head(PyObject* obj) {

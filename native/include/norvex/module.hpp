@@ -108,13 +108,13 @@ inline int add_object(PyObject* module, const char* name, const Ref& value) {
 
 }  // namespace norvex
 
-#define NORVEX_MODULE(short_name, full_name, doc, exec_function)                                 \
-    static PyModuleDef_Slot norvex_module_slots_[] = {                                           \
-        {Py_mod_create, reinterpret_cast<void*>(&::norvex::detail::module_create)},              \
-        {Py_mod_exec, reinterpret_cast<void*>(&::norvex::detail::module_exec<exec_function>)},   \
-        {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},                    \
-        {0, nullptr}};                                                                           \
-    static PyModuleDef norvex_module_def_ = {                                                    \
-        PyModuleDef_HEAD_INIT, full_name, doc, 0, nullptr, norvex_module_slots_, nullptr,        \
-        nullptr, nullptr};                                                                       \
+#define NORVEX_MODULE(short_name, full_name, doc, exec_function)                               \
+    static PyModuleDef_Slot norvex_module_slots_[] = {                                         \
+        {Py_mod_create, reinterpret_cast<void*>(&::norvex::detail::module_create)},            \
+        {Py_mod_exec, reinterpret_cast<void*>(&::norvex::detail::module_exec<exec_function>)}, \
+        {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},                  \
+        {0, nullptr}};                                                                         \
+    static PyModuleDef norvex_module_def_ = {                                                  \
+        PyModuleDef_HEAD_INIT, full_name, doc,     0,      nullptr,                            \
+        norvex_module_slots_,  nullptr,   nullptr, nullptr};                                   \
     PyMODINIT_FUNC PyInit_##short_name() { return PyModuleDef_Init(&norvex_module_def_); }

@@ -123,8 +123,8 @@ template <class... A>
 inline Ref call_kw(PyObject* callable, PyObject* kwnames, const A&... args) {
     PyObject* argv[sizeof...(A) + 1] = {nullptr, detail::as_ptr(args)...};
     size_t npos = sizeof...(A) - static_cast<size_t>(PyTuple_GET_SIZE(kwnames));
-    return Ref::steal(PyObject_Vectorcall(callable, argv + 1, npos | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                          kwnames));
+    return Ref::steal(
+        PyObject_Vectorcall(callable, argv + 1, npos | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
 }
 
 // obj.name(args...), without making a bound method.
@@ -141,8 +141,8 @@ template <class... A>
 inline Ref call_method_kw(PyObject* obj, PyObject* name, PyObject* kwnames, const A&... args) {
     PyObject* argv[sizeof...(A) + 2] = {nullptr, obj, detail::as_ptr(args)...};
     size_t npos = sizeof...(A) + 1 - static_cast<size_t>(PyTuple_GET_SIZE(kwnames));
-    return Ref::steal(PyObject_VectorcallMethod(name, argv + 1,
-                                                npos | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+    return Ref::steal(
+        PyObject_VectorcallMethod(name, argv + 1, npos | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
 }
 
 // A tuple of names, e.g. the kwnames of a keyword call; build it once at module exec.
