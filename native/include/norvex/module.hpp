@@ -114,7 +114,13 @@ inline int add_object(PyObject* module, const char* name, const Ref& value) {
         {Py_mod_exec, reinterpret_cast<void*>(&::norvex::detail::module_exec<exec_function>)}, \
         {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},                  \
         {0, nullptr}};                                                                         \
-    static PyModuleDef norvex_module_def_ = {                                                  \
-        PyModuleDef_HEAD_INIT, full_name, doc,     0,      nullptr,                            \
-        norvex_module_slots_,  nullptr,   nullptr, nullptr};                                   \
+    static PyModuleDef norvex_module_def_ = {.m_base = PyModuleDef_HEAD_INIT,                  \
+                                             .m_name = full_name,                              \
+                                             .m_doc = doc,                                     \
+                                             .m_size = 0,                                      \
+                                             .m_methods = nullptr,                             \
+                                             .m_slots = norvex_module_slots_,                  \
+                                             .m_traverse = nullptr,                            \
+                                             .m_clear = nullptr,                               \
+                                             .m_free = nullptr};                               \
     PyMODINIT_FUNC PyInit_##short_name() { return PyModuleDef_Init(&norvex_module_def_); }
