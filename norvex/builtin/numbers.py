@@ -208,6 +208,47 @@ def _base_exponent(factor) -> tuple:
     return factor, Integer1
 
 
+def _positive_root(factor):
+    """The exponent of a power of a positive rational with a fractional exponent, else None."""
+    if type(factor) is not Expression or factor.head is not SymbolPower:
+        return None
+    base, exponent = factor.elements
+    if type(exponent) is Rational and type(base) in (Integer, Rational) and base.value > 0:
+        return exponent
+    return None
+
+
+def _join_roots(factors: list, numbers: list, evaluation) -> list:
+    """Sqrt[2] Sqrt[3] is Sqrt[6]: powers of positive rationals with one exponent join; what
+    comes out as a number joins `numbers`."""
+    by_exponent: dict = {}
+    for factor in factors:
+        exponent = _positive_root(factor)
+        if exponent is not None:
+            by_exponent.setdefault(exponent, []).append(factor)
+    if all(len(group) == 1 for group in by_exponent.values()):
+        return factors
+    joined = []
+    for factor in factors:
+        exponent = _positive_root(factor)
+        if exponent is None:
+            joined.append(factor)
+            continue
+        group = by_exponent.get(exponent)
+        if group is None:
+            continue
+        del by_exponent[exponent]
+        if len(group) == 1:
+            joined.append(factor)
+            continue
+        base = multiply_numbers([power.elements[0] for power in group])
+        result = Expression(SymbolPower, base, exponent).evaluate(evaluation)
+        parts = result.elements if result.has_form("Times", None) else (result,)
+        for part in parts:
+            (numbers if isinstance(part, Number) else joined).append(part)
+    return joined
+
+
 def times(elements, evaluation):
     """The product of `elements` (already evaluated), numbers multiplied, like factors joined."""
     numbers = []
@@ -240,6 +281,7 @@ def times(elements, evaluation):
                 (numbers if isinstance(factor, Number) else factors).append(factor)
         elif not _is_one(joined):
             factors.append(joined)
+    factors = _join_roots(factors, numbers, evaluation)
     number = multiply_numbers(numbers) if numbers else Integer1
     if number.is_zero and not isinstance(number, Complex) and factors:
         # 0 x is 0, 0. x is 0.
