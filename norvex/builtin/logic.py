@@ -21,6 +21,10 @@ def _connective(items, evaluation, absorbing, neutral, head: str):
             continue
         if value is not element and not value.sameQ(element):
             changed = True
+        if any(value.sameQ(other) for other in kept):
+            # x && y && x is x && y.
+            changed = True
+            continue
         kept.append(value)
     if not kept:
         return neutral

@@ -65,6 +65,8 @@ CASES = [
     ("True && False", "False"),
     ("a && True", "a"),
     ("a && b", "a && b"),
+    ("x && y && x", "x && y"),
+    ("x || y || x || True", "True"),
     ("a || False", "a"),
     ("True || x", "True"),
     ("False || False", "False"),
