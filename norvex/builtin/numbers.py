@@ -41,7 +41,6 @@ from norvex.eval.nevaluator import eval_N
 
 SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
 SymbolIndeterminate = Symbol("System`Indeterminate")
-SymbolComplexInfinity = Symbol("System`ComplexInfinity")
 SymbolOverflow = Symbol("System`Overflow")
 
 _ARITHMETIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_ONE_IDENTITY | A_PROTECTED
@@ -66,12 +65,6 @@ def _parts(number: Number) -> tuple:
 
 def _part_value(atom):
     return atom.value if type(atom) is Real else Fraction(atom.value)
-
-
-def _real_atom(value) -> Number:
-    if type(value) is float:
-        return Real(value)
-    return from_fraction(value)
 
 
 def _number(real, imag, is_complex: bool) -> Number:

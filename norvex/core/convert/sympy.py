@@ -83,8 +83,6 @@ def to_sympy(element: BaseElement, **kwargs):
         return to_sympy(element.real) + sympy.I * to_sympy(element.imag)
     if isinstance(element, Expression):
         return _expression_to_sympy(element, kwargs)
-    if isinstance(element, String):
-        return None
     return None
 
 
@@ -260,13 +258,6 @@ def _collect_builtins() -> None:
             names.setdefault(sympy_name, name)
     _builtins = found
     _sympy_names = names
-
-
-def forget_builtins() -> None:
-    """Read the builtin classes again on the next conversion (after new modules were loaded)."""
-    global _builtins, _sympy_names
-    _builtins = None
-    _sympy_names = None
 
 
 # -- from SymPy --------------------------------------------------------------------------------
