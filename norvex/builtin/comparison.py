@@ -82,7 +82,8 @@ def equal_pair(a, b, evaluation):
         return False
     if isinstance(a, String) or isinstance(b, String):
         return None
-    converted_a, converted_b = a.to_sympy(), b.to_sympy()
+    converted_a = a.to_sympy(evaluation=evaluation)
+    converted_b = b.to_sympy(evaluation=evaluation)
     if isinstance(converted_a, sympy.Expr) and isinstance(converted_b, sympy.Expr):
         difference = sympy.simplify(converted_a - converted_b)
         if difference.has(sympy.oo, -sympy.oo, sympy.zoo, sympy.nan):
