@@ -365,6 +365,9 @@ class Evaluation:
 
     def _apply_definitions(self, expr, head, elements, attributes: int):
         definitions = self.definitions
+        # A rule for part of the elements of a Flat head applies to that part (f[a, b] := x
+        # makes f[a, b, c] f[x, c]), as f[a, b, c] stands for f[f[a, b], c].
+        fully = not attributes & A_FLAT
         if not attributes & A_HOLD_ALL_COMPLETE:
             seen = set()
             for element in elements:
@@ -375,23 +378,23 @@ class Evaluation:
                     seen.add(name)
                     rules = definitions.get_upvalues(name)
                     if rules:
-                        result = self._apply_rules(expr, rules)
+                        result = self._apply_rules(expr, rules, fully)
                         if result is not None:
                             return result
         name = head.get_lookup_name() if type(head) is not Symbol else head.name
         rules = definitions.get_downvalues(name)
         if rules:
-            return self._apply_rules(expr, rules)
+            return self._apply_rules(expr, rules, fully)
         return None
 
-    def _apply_rules(self, expr, rules) -> BaseElement | None:
+    def _apply_rules(self, expr, rules, fully: bool = True) -> BaseElement | None:
         """The result of the first rule that rewrites `expr`, or None. A rule that gives back the
         expression unchanged does not count; one that fails is reported and skipped."""
         for rule in tuple(rules):
             previous = self.current_expression
             self.current_expression = expr
             try:
-                result = rule.apply(expr, self, fully=True)
+                result = rule.apply(expr, self, fully=fully)
             except _PASS_THROUGH:
                 raise
             except Exception as exc:  # noqa: BLE001 - a failing builtin is reported, not fatal

@@ -99,6 +99,22 @@ def test_attributes_decide_how_elements_are_evaluated(flags, text, output):
     assert session.messages == []
 
 
+@pytest.mark.parametrize(
+    ("flags", "definition", "text", "output"),
+    [
+        (A_FLAT, "h[a, b] := x", "h[a, b, c]", "h[x, c]"),
+        (A_FLAT, "h[a, b] := x", "h[c, a, b]", "h[c, x]"),
+        (A_FLAT | A_ORDERLESS, "h[a, c] := x", "h[a, b, c]", "h[b, x]"),
+        (A_NO_ATTRIBUTES, "h[a, b] := x", "h[a, b, c]", "h[a, b, c]"),
+        (A_ORDERLESS, "h[a, b] := x", "h[c, b, a]", "h[a, b, c]"),
+    ],
+)
+def test_a_rule_for_part_of_a_flat_expression_applies_to_that_part(flags, definition, text, output):
+    session = session_with({"h": flags})
+    session.run(definition)
+    assert full_form(session, text) == output
+
+
 def test_listable_with_lists_of_unequal_length_is_reported():
     session = session_with({"h": A_LISTABLE})
     assert session.run("h[{1, 2}, {1, 2, 3}]") == "h[{1, 2}, {1, 2, 3}]"

@@ -169,6 +169,13 @@ CASES = [
     ),
     # replacement inside Flat and Orderless heads
     ((), "a + b + c /. a + b -> x", "c + x", []),
+    ((), "Infinity + 2 + x", "Infinity + x", []),
+    (
+        (),
+        "ConditionalExpression[a, c > 0] + b + d",
+        "ConditionalExpression[a + b + d, c > 0]",
+        [],
+    ),
     ((), "g[1, 2] /. g[x__] :> Plus[x]", "3", []),
     ((), "Hold[a + b] /. a -> 1", "Hold[1 + b]", []),
     ((), "{a, b} /. a -> Sequence[1, 2]", "{1, 2, b}", []),
