@@ -19,7 +19,7 @@ single-element pattern take a run of elements wrapped in the head (`Plus[a, b]`)
 
 from itertools import combinations
 
-from norvex.core.atoms import Complex, Integer, Rational
+from norvex.core.atoms import Complex, Integer, Rational, SymbolComplex, SymbolRational
 from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ONE_IDENTITY, A_ORDERLESS
 from norvex.core.expression import Expression
 from norvex.core.keycomparable import (
@@ -173,8 +173,13 @@ class ExpressionPattern(BasePattern):
         )
         self.can_omit = any(bound == (0, 1) for bound in bounds)
         self.all_single = all(bound == (1, 1) for bound in bounds)
-        self.unary = self.all_single and len(elements) == 1 and type(elements[0]) is not AtomPattern
-        self.literals = [(i, e.expr) for i, e in enumerate(elements) if type(e) is AtomPattern]
+        # What can be checked in place before any element is matched: literal atoms, and
+        # element patterns that match only expressions with their own symbol head.
+        self.positional = [
+            (i, e.expr, None) if type(e) is AtomPattern else (i, None, e.literal_head)
+            for i, e in enumerate(elements)
+            if type(e) is AtomPattern or _needs_own_head(e)
+        ]
         self.non_literals = [i for i, e in enumerate(elements) if type(e) is not AtomPattern]
         # Which elements may take a run wrapped in the head when the head is Flat.
         self.no_runs = [False] * len(elements)
@@ -227,16 +232,30 @@ class ExpressionPattern(BasePattern):
                 return
             evaluation = pattern_context["evaluation"]
             items = expression.elements
-            if self.unary and len(items) == 1:
-                # f[p] on f[e]: Flat and Orderless change nothing, no need to ask for them
-                self._match_singles(
-                    items, head, pattern_context["vars_dict"], pattern_context["yield_func"],
-                    evaluation,
-                )  # fmt: skip
-                return
-            attributes = self.attributes
-            if attributes is None:
-                attributes = self.head_attributes(evaluation)
+            if self.all_single and len(items) == len(self.elements):
+                fits = self._positions_fit(items)
+                if len(items) <= 1:
+                    # f[p] on f[e]: Flat and Orderless change nothing, no need to ask for them
+                    if fits:
+                        self._match_singles(
+                            items, head, pattern_context["vars_dict"],
+                            pattern_context["yield_func"], evaluation,
+                        )  # fmt: skip
+                    return
+                attributes = self.attributes
+                if attributes is None:
+                    attributes = self.head_attributes(evaluation)
+                if not attributes & _FLAT_OR_ORDERLESS:
+                    if fits:
+                        self._match_singles(
+                            items, head, pattern_context["vars_dict"],
+                            pattern_context["yield_func"], evaluation,
+                        )  # fmt: skip
+                    return
+            else:
+                attributes = self.attributes
+                if attributes is None:
+                    attributes = self.head_attributes(evaluation)
             if attributes & _FLAT_OR_ORDERLESS:
                 self.match_elements(
                     items,
@@ -247,17 +266,7 @@ class ExpressionPattern(BasePattern):
                     attributes,
                     pattern_context.get("fully", True),
                 )
-            elif self.all_single:
-                if len(items) != len(self.elements):
-                    return
-                for i, atom in self.literals:
-                    if not items[i].sameQ(atom):
-                        return
-                self._match_singles(
-                    items, head, pattern_context["vars_dict"], pattern_context["yield_func"],
-                    evaluation,
-                )  # fmt: skip
-            else:
+            elif not self.all_single:
                 self._match_sequence(
                     items,
                     head,
@@ -307,6 +316,17 @@ class ExpressionPattern(BasePattern):
                 False,
                 False,
             )
+
+    def _positions_fit(self, items) -> bool:
+        # The literal elements and those with a fixed head, each checked at its own position.
+        for i, atom, head in self.positional:
+            item = items[i]
+            if atom is not None:
+                if not item.sameQ(atom):
+                    return False
+            elif not isinstance(item, Expression) or item.head is not head:
+                return False
+        return True
 
     def _match_singles(self, items, head, vars_dict, yield_func, evaluation) -> None:
         # Each pattern element takes the element at its position; the literal ones are checked.
@@ -556,6 +576,15 @@ class ExpressionPattern(BasePattern):
                     pattern.match(candidate, context)
 
         step(0, 0, n, vars_dict)
+
+
+def _needs_own_head(pattern) -> bool:
+    # An expression pattern with a symbol head matches only expressions with that head, unless
+    # it stands for numbers too (Rational[n_, d_]) or may match a lone element (OneIdentity).
+    if type(pattern) is not ExpressionPattern or pattern.can_omit:
+        return False
+    head = pattern.literal_head
+    return type(head) is Symbol and head is not SymbolRational and head is not SymbolComplex
 
 
 def _has_condition(expr) -> bool:
