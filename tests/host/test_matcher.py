@@ -585,6 +585,14 @@ FLAT_CASES = [
         False,
         [],
     ),
+    (
+        "or[g[x_], y_] out of place",
+        E(orl, E(g, pat(x)), pat(y)),
+        E(orl, b, E(g, a)),
+        True,
+        [({"x": "a", "y": "b"}, None)],
+    ),  # fmt: skip
+    ("f[g[x_], y_] out of place", E(f, E(g, pat(x)), pat(y)), E(f, b, E(g, a)), True, []),
     ("or[a, x_] not flat: no runs", E(orl, a, pat(x)), E(orl, b, a, c), True, []),
     ("or[a, b] no part without Flat", E(orl, a, b), E(orl, b, a, c), False, []),
     ("fl[x_, c]", E(fl, pat(x), c), E(fl, a, b, c), True, [({"x": "fl[a, b]"}, None)]),
