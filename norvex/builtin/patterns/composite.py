@@ -3,7 +3,8 @@ literal and held patterns, and options.
 
 Each is a builtin (attributes, messages) and at the same time the matcher's pattern object for
 expressions with its head. They pass the bindings on as they receive them, except `Pattern`,
-which binds its name in a new dict, and `OptionsPattern`, which adds the options it matched.
+which binds its name, `Alternatives`, which binds the names of the other alternatives to
+`Sequence[]`, and `OptionsPattern`, which adds the options it matched: each in a new dict.
 """
 
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_HOLD_REST, A_PROTECTED
