@@ -8,6 +8,7 @@ import pytest
 from norvex.builtin.patterns import composite
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_ONE_IDENTITY, A_ORDERLESS
+from norvex.core.builtin import PatternObject
 from norvex.core.definitions import Definitions
 from norvex.core.evaluation import Evaluation
 from norvex.core.expression import Expression
@@ -15,6 +16,7 @@ from norvex.core.pattern import (
     BasePattern,
     ExpressionPattern,
     StopGenerator,
+    pattern_objects,
     register_pattern_objects,
     takes_single_element_only,
 )
@@ -278,6 +280,39 @@ def test_omitted_argument_takes_the_default_of_its_position():
     pattern = E(h, E("Optional", pat(x)), pat(y), pat(z))
     assert bindings_of(pattern, E(h, a, b), evaluation=evaluation) == [
         {"x": "1", "y": "a", "z": "b"}
+    ]
+
+
+class _Probe(PatternObject):
+    """Probe[] matches anything and records the context it was offered."""
+
+    name = "Global`Probe"
+    seen: list = []
+
+    def match(self, expression, pattern_context):
+        keys = ("head", "element_index", "element_count")
+        self.seen.append((_show(expression), *(_show(pattern_context.get(k)) for k in keys)))
+        pattern_context["yield_func"](pattern_context["vars_dict"], None)
+
+    def get_match_count(self, vars_dict=None):
+        return (0, None)
+
+    @property
+    def pattern_precedence(self):
+        return (0, 0, ())
+
+
+pattern_objects[_Probe.get_name()] = _Probe
+
+
+def test_elements_are_offered_with_their_position():
+    _Probe.seen = []
+    probe = E(Symbol("Global`Probe"))
+    assert bindings_of(E(f, a, probe), E(f, a, b, c)) == [{}]
+    assert bindings_of(E(orl, probe, b), E(orl, a, b)) == [{}]
+    assert _Probe.seen == [
+        ("Sequence[b, c]", "f", "2", "2"),
+        ("Sequence[a]", "or", "1", "2"),
     ]
 
 
