@@ -248,6 +248,55 @@ class Failing(Probe):
         raise Stop("head")
 
 
+def _reassigned(obj):
+    obj.head = SymbolReal
+
+
+def _dict_read_first(obj):
+    vars(obj)  # the instance's dict made from its inline values
+    obj.head = SymbolReal
+
+
+def _deleted_with_a_class_value(obj):
+    type(obj).head = SymbolReal
+    del obj.head
+
+
+class _HeadProperty:
+    """A head that the class computes: it wins over anything the instance stores."""
+
+    @property
+    def head(self):
+        return SymbolReal
+
+    @head.setter
+    def head(self, value):
+        pass
+
+
+def _head_from_the_class(obj):
+    pass
+
+
+def _accepts(obj, candidate):
+    recorder = Recorder()
+    obj.match(candidate, {"yield_func": recorder, "vars_dict": {}})
+    return bool(recorder.calls)
+
+
+@pytest.mark.parametrize("cls", BLANKS)
+@pytest.mark.parametrize(
+    "change", [_reassigned, _dict_read_first, _deleted_with_a_class_value, _head_from_the_class]
+)
+def test_the_head_is_read_as_the_attribute_stands(cls, change):
+    """However the head attribute is reached, matching follows what it gives now."""
+    bases = (_HeadProperty, cls) if change is _head_from_the_class else (cls,)
+    obj = type("Derived", bases, {})(Expression(Symbol(cls.get_name()), SymbolInteger))
+    assert _accepts(obj, Integer(1)) is (change is not _head_from_the_class)
+    change(obj)
+    assert (_accepts(obj, Real(1.5)), _accepts(obj, Integer(1))) == (True, False)
+
+
 @pytest.mark.parametrize("cls", BLANKS)
 def test_exceptions_pass_out_unchanged(cls):
     vars_dict = {}

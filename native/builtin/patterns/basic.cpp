@@ -4,6 +4,7 @@
 // `match` runs for every candidate the matcher tries, so it looks up nothing by name that is
 // known at load: the key strings are interned, the sort keys are held here, and the questions
 // asked of the candidate go through the host accessors' direct routes.
+#include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
 
 namespace {
@@ -24,6 +25,10 @@ norvex::Name s_element_order{"element_order"};
 norvex::Name s_pattern_precedence{"pattern_precedence"};
 norvex::Name s_optimize{"optimize"};
 norvex::Name s_sequence_name{"System`Sequence"};
+
+// Per-call reads of the blank's head, from its instance dict.
+norvex::InstanceAttr blank_head{s_head};
+norvex::InstanceAttr sequence_head{s_head};
 
 const char* const kModule = "norvex.builtin.patterns.basic";
 
@@ -253,7 +258,7 @@ PyObject* blank_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     int empty = host::has_form(expression, s_sequence_name, 0);
     if (empty < 0) return nullptr;
     if (empty) Py_RETURN_NONE;
-    Ref head = norvex::getattr(self, s_head);
+    Ref head = blank_head.get(self);
     if (!head) return nullptr;
     if (head.get() != Py_None) {
         Ref candidate_head = host::get_head(expression);
@@ -278,7 +283,7 @@ PyObject* sequence_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     if (!run) return nullptr;
     Py_ssize_t length = PyTuple_GET_SIZE(run.get());
     if (NonEmpty && length == 0) Py_RETURN_NONE;
-    Ref head = norvex::getattr(self, s_head);
+    Ref head = sequence_head.get(self);
     if (!head) return nullptr;
     int has_head = head.get() == Py_None ? 0 : PyObject_IsTrue(head.get());
     if (has_head < 0) return nullptr;

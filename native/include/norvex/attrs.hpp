@@ -1,0 +1,128 @@
+// Reading an attribute that objects keep in their instance __dict__ (a blank's head, a rule's
+// pattern) without the class walk of PyObject_GetAttr on every read.
+//
+//   norvex::InstanceAttr a_head{s_head};   // one per attribute and call site, namespace scope
+//   Ref head = a_head.get(self);           // the result and errors of getattr(self, "head")
+//
+// The instance's own value is read directly only while the class answers attribute reads the
+// generic way and has nothing by that name that would take precedence over the instance dict (a
+// data descriptor); that is checked once per class and version tag. The value is read where
+// CPython keeps it: the inline values of a managed dict (read in place, so the object keeps the
+// compact form the interpreter's own attribute caches rely on), or the dict itself. Anything
+// else (no value there, another layout, another interpreter version) takes getattr, so the
+// result is always getattr's.
+#pragma once
+
+#include <cstdint>
+
+#include "norvex/ref.hpp"
+
+namespace norvex {
+
+#if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030D0000
+#define NORVEX_INLINE_VALUES 1
+namespace detail {
+// CPython 3.12's shared keys of a class's instances, as far as they are read here.
+struct SharedKeys {
+    Py_ssize_t refcnt;
+    uint8_t log2_size;
+    uint8_t log2_index_bytes;
+    uint8_t kind;  // 2: split (shared) keys, entries of key and value pointers
+    uint32_t version;
+    Py_ssize_t usable;
+    Py_ssize_t nentries;
+    char indices[];
+};
+struct SharedKeyEntry {
+    PyObject* key;
+    PyObject* value;
+};
+}  // namespace detail
+#endif
+
+class InstanceAttr {
+public:
+    explicit InstanceAttr(const Name& name) : name_(name) {}
+    InstanceAttr(const InstanceAttr&) = delete;
+    InstanceAttr& operator=(const InstanceAttr&) = delete;
+
+    Ref get(PyObject* obj) {
+        PyTypeObject* type = Py_TYPE(obj);
+        if ((type == type_ && type->tp_version_tag == version_) || dict_decides(type)) {
+            int found = own_value(obj, type);
+            if (found > 0) return Ref::borrow(value_);
+            if (found < 0) return {};
+        }
+        return getattr(obj, name_.get());
+    }
+
+private:
+    // Whether a value in the instance dict is what getattr returns for objects of `type`.
+    bool dict_decides(PyTypeObject* type) {
+        if (type->tp_getattro != PyObject_GenericGetAttr) return false;
+        if (type->tp_dictoffset == 0 && !(type->tp_flags & Py_TPFLAGS_MANAGED_DICT)) return false;
+        PyObject* found = _PyType_Lookup(type, name_.get());  // borrowed, runs no Python code
+        if (found != nullptr && Py_TYPE(found)->tp_descr_set != nullptr) return false;
+        // Tags are never reused and a changed class gets a new one, so (class, tag) is a
+        // lasting answer; an untagged class is checked again next time.
+        type_ = type->tp_version_tag != 0 ? type : nullptr;
+        version_ = type->tp_version_tag;
+#ifdef NORVEX_INLINE_VALUES
+        keys_ = nullptr;  // the index found belongs to the class last seen
+#endif
+        return true;
+    }
+
+    // The instance's own value into value_ (borrowed): 1 found, 0 not there, -1 error.
+    int own_value(PyObject* obj, PyTypeObject* type) {
+        PyObject* dict = nullptr;
+        if (type->tp_flags & Py_TPFLAGS_MANAGED_DICT) {
+#ifdef NORVEX_INLINE_VALUES
+            char* dict_or_values = reinterpret_cast<char**>(obj)[-3];
+            if (reinterpret_cast<uintptr_t>(dict_or_values) & 1) {
+                return inline_value(reinterpret_cast<PyObject**>(dict_or_values + 1), type);
+            }
+            dict = reinterpret_cast<PyObject*>(dict_or_values);
+#else
+            return 0;
+#endif
+        } else {
+            PyObject** slot = _PyObject_GetDictPtr(obj);
+            if (slot != nullptr) dict = *slot;
+        }
+        if (dict == nullptr) return 0;
+        value_ = PyDict_GetItemWithError(dict, name_.get());
+        if (value_ != nullptr) return 1;
+        return PyErr_Occurred() ? -1 : 0;
+    }
+
+#ifdef NORVEX_INLINE_VALUES
+    // Inline values are indexed like the entries of the class's shared keys, which only grow.
+    int inline_value(PyObject** values, PyTypeObject* type) {
+        if (!(type->tp_flags & Py_TPFLAGS_HEAPTYPE)) return 0;
+        auto* keys = reinterpret_cast<detail::SharedKeys*>(
+            reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys);
+        if (keys == nullptr || keys->kind != 2) return 0;
+        if (keys != keys_ || index_ >= keys->nentries) {
+            auto* entries = reinterpret_cast<detail::SharedKeyEntry*>(
+                keys->indices + (size_t{1} << keys->log2_index_bytes));
+            Py_ssize_t i = 0;
+            while (i < keys->nentries && entries[i].key != name_.get()) ++i;
+            if (i == keys->nentries) return 0;  // not (yet) a key, or not the interned name
+            keys_ = keys;
+            index_ = i;
+        }
+        value_ = values[index_];
+        return value_ != nullptr;
+    }
+    const void* keys_ = nullptr;  // compared only
+    Py_ssize_t index_ = 0;
+#endif
+
+    const Name& name_;
+    PyTypeObject* type_ = nullptr;  // compared only
+    unsigned int version_ = 0;
+    PyObject* value_ = nullptr;
+};
+
+}  // namespace norvex
