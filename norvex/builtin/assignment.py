@@ -16,6 +16,8 @@ from norvex.core.symbols import Symbol, SymbolNull
 
 SymbolCondition = Symbol("System`Condition")
 SymbolFailed = Symbol("System`$Failed")
+SymbolOptionsPattern = Symbol("System`OptionsPattern")
+SymbolOptionValue = Symbol("System`OptionValue")
 
 # Symbols whose values the evaluator keeps at hand: it reads them again when they change.
 _LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
@@ -101,13 +103,73 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
         definitions.add_format(name, Rule(shown, rhs), form)
         return True
 
+    if lhs.has_form("System`Options", 1):
+        return _assign_options(lhs.elements[0], rhs, evaluation, operator)
+
     lhs = _evaluate_arguments(lhs, evaluation)
     name = pattern_lookup_name(lhs)
     if _protected(name, evaluation):
         evaluation.message(operator, "wrsym", Symbol(name))
         return False
+    owner = _options_owner(lhs, name)
+    if owner is not None:
+        rhs = _with_option_owner(rhs, owner)
     definitions.add_rule(name, Rule(lhs, rhs), "downvalues")
     return True
+
+
+def _assign_options(symbol, rhs, evaluation, operator: str) -> bool:
+    """Options[f] = {name -> value, ...}: the defaults of f's options."""
+    rules = rhs.elements if rhs.has_form("System`List", None) else (rhs,)
+    if type(symbol) is not Symbol or not all(
+        rule.has_form(("System`Rule", "System`RuleDelayed"), 2) for rule in rules
+    ):
+        evaluation.message(operator, "setraw", Expression("System`Options", symbol))
+        return False
+    if _protected(symbol.name, evaluation):
+        evaluation.message(operator, "wrsym", symbol)
+        return False
+    options = {}
+    for rule in rules:
+        key, value = rule.elements
+        name = key.get_name() or key.get_string_value()
+        if not name:
+            evaluation.message(operator, "setraw", Expression("System`Options", symbol))
+            return False
+        options[name if "`" in name else evaluation.definitions.lookup_name(name)] = value
+    evaluation.definitions.get_definition(symbol.name).options = options
+    return True
+
+
+def _options_owner(lhs: Expression, name: str) -> Symbol | None:
+    """The symbol whose options an OptionsPattern in `lhs` stands for (OptionsPattern[] those
+    of the head), or None without such a pattern."""
+    if not isinstance(lhs, Expression):
+        return None
+    if lhs.head is SymbolOptionsPattern:
+        if not lhs.elements:
+            return Symbol(name)
+        owner = lhs.elements[0]
+        return owner if type(owner) is Symbol else None
+    for element in lhs.elements:
+        found = _options_owner(element, name)
+        if found is not None:
+            return found
+    return None
+
+
+def _with_option_owner(rhs: BaseElement, owner: Symbol) -> BaseElement:
+    """`rhs` with OptionValue[name] read as OptionValue[owner, name]: an option not given in
+    the call takes the default of the function the definition is for."""
+    if not isinstance(rhs, Expression):
+        return rhs
+    if rhs.head is SymbolOptionValue and len(rhs.elements) == 1:
+        return Expression(SymbolOptionValue, owner, rhs.elements[0])
+    head = _with_option_owner(rhs.head, owner)
+    elements = [_with_option_owner(element, owner) for element in rhs.elements]
+    if head is rhs.head and all(a is b for a, b in zip(elements, rhs.elements, strict=True)):
+        return rhs
+    return Expression(head, *elements)
 
 
 def _assign_list(lhs, rhs, evaluation, operator: str) -> bool:
@@ -154,6 +216,22 @@ class SetDelayed(Builtin):
         if assign(lhs, rhs, evaluation, "SetDelayed"):
             return SymbolNull
         return SymbolFailed
+
+
+class Options(Builtin):
+    """`Options[f]`: the default settings of the options of `f`; `Options[f] = {...}` sets
+    them."""
+
+    summary_text = "the options of a function and their defaults"
+
+    def eval(self, f, evaluation):
+        "Options[f_Symbol]"
+        from norvex.core.list import ListExpression
+
+        options = evaluation.definitions.get_options(f.name)
+        return ListExpression(
+            *(Expression("System`Rule", Symbol(name), value) for name, value in options.items())
+        )
 
 
 class Format(Builtin):

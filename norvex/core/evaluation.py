@@ -122,6 +122,9 @@ class Evaluation:
         self.messages: list[str] = []
         # called with each message text as it is reported (the command line prints them)
         self.on_message = on_message
+        # the option settings of the rule whose result is being evaluated (OptionValue reads
+        # them), None outside such a result
+        self.options: dict | None = None
         self.recursion_limit = DEFAULT_RECURSION_LIMIT
         self.iteration_limit = DEFAULT_ITERATION_LIMIT
         self._depth = 0
@@ -265,9 +268,14 @@ class Evaluation:
         if self._depth >= self.recursion_limit:
             raise RecursionLimitExceeded(self.recursion_limit)
         self._depth += 1
+        outer_options = self.options
         try:
             iterations = 0
             while True:
+                options = getattr(expr, "options", None)
+                if options:
+                    # a rule that matched options gave this: its body reads them
+                    self.options = options
                 new, final = self._rewrite(expr)
                 if final:
                     return new
@@ -282,6 +290,7 @@ class Evaluation:
             raise RecursionLimitExceeded(self._depth) from None
         finally:
             self._depth -= 1
+            self.options = outer_options
 
     def _rewrite(self, expr: Expression) -> tuple[BaseElement, bool]:
         """One step: the expression with evaluated parts and, when a rule applied, the rule's

@@ -137,6 +137,7 @@ class Expression(BaseElement):
     def copy(self, reevaluate: bool = False) -> "Expression":
         new = Expression(self.head, *self.elements)
         new.location = self.location
+        new.options = self.options
         if not reevaluate:
             new.elements_properties = self.elements_properties
             new._elements_fully_evaluated = self._elements_fully_evaluated

@@ -67,6 +67,22 @@ CASES = [
         None,
         ["f::two: `2` and b, `3`"],
     ),
+    # options
+    (("Options[f] = {Size -> 1}",), "Options[f]", "{Size -> 1}", []),
+    (
+        ("Options[f] = {Size -> 1}", "f[x_, OptionsPattern[f]] := {x, OptionValue[Size]}"),
+        "{f[a], f[a, Size -> 3]}",
+        "{{a, 1}, {a, 3}}",
+        [],
+    ),
+    (
+        ("g[x_, OptionsPattern[]] := {x, OptionValue[Size]}", "Options[g] = {Size -> 7}"),
+        "{g[a], g[a, {Size -> 0}]}",
+        "{{a, 7}, {a, 0}}",
+        [],
+    ),
+    ((), "Options[Arg]", "{Method -> Automatic}", []),
+    ((), "Options[1] = {}", "{}", ["Set::setraw: Cannot assign to raw object Options[1]."]),
     # sequences, holding, compound expressions
     ((), "f[Sequence[1, 2], 3]", "f[1, 2, 3]", []),
     ((), "Hold[Sequence[1, 2]]", "Hold[1, 2]", []),
