@@ -29,6 +29,26 @@ SYSTEM_SYMBOL_NAMES = frozenset(
         "Undefined",
         "$Aborted",
         "$Failed",
+        # the attributes
+        "Constant",
+        "Flat",
+        "HoldAll",
+        "HoldAllComplete",
+        "HoldFirst",
+        "HoldRest",
+        "Listable",
+        "Locked",
+        "NHoldAll",
+        "NHoldFirst",
+        "NHoldRest",
+        "NumericFunction",
+        "OneIdentity",
+        "Orderless",
+        "Protected",
+        "ReadProtected",
+        "SequenceHold",
+        "Stub",
+        "Temporary",
     )
 )
 

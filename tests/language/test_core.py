@@ -83,6 +83,48 @@ CASES = [
     ),
     ((), "Options[Arg]", "{Method -> Automatic}", []),
     ((), "Options[1] = {}", "{}", ["Set::setraw: Cannot assign to raw object Options[1]."]),
+    # attributes and clearing
+    (("SetAttributes[h, Flat]",), "{Attributes[h], h[a, h[b, c]]}", "{{Flat}, h[a, b, c]}", []),
+    (
+        ("SetAttributes[{h, k}, {Orderless, Listable}]",),
+        "{k[b, a], h[{1, 2}]}",
+        "{k[a, b], {h[1], h[2]}}",
+        [],
+    ),
+    (
+        ("SetAttributes[h, {Flat, Orderless}]", "ClearAttributes[h, Flat]"),
+        "Attributes[h]",
+        "{Orderless}",
+        [],
+    ),
+    ((), "Attributes[Hold]", "{HoldAll, Protected}", []),
+    (
+        (),
+        "SetAttributes[h, Foo]",
+        "SetAttributes[h, Foo]",
+        ["SetAttributes::attnf: Foo is not a known attribute."],
+    ),
+    (
+        (),
+        "SetAttributes[Hold, Listable]",
+        None,
+        ["SetAttributes::write: Tag Hold in Attributes[Hold] is Protected."],
+    ),
+    (
+        ("Unprotect[Head]", "Head[x_] := 1"),
+        "{Head[2], Protect[Head], Protect[Head]}",
+        "{1, {Head}, {}}",
+        [],
+    ),
+    (("x = 1; f[x_] := x", "Clear[x, f]"), "{x, f[2]}", "{x, f[2]}", []),
+    (
+        ('SetAttributes[g, HoldFirst]; g::m = "M"', "ClearAll[g]"),
+        "{Attributes[g], g::m}",
+        "{{}, g::m}",
+        [],
+    ),
+    ((), "Clear[Hold]", None, ["Clear::wrsym: Symbol Hold is Protected."]),
+    ((), "Clear[1]", "Clear[1]", ["Clear::ssym: 1 is not a symbol or a string."]),
     # sequences, holding, compound expressions
     ((), "f[Sequence[1, 2], 3]", "f[1, 2, 3]", []),
     ((), "Hold[Sequence[1, 2]]", "Hold[1, 2]", []),
