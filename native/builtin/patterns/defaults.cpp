@@ -1,6 +1,7 @@
 // norvex.builtin.patterns.defaults: Optional (p:d and p_.), the pattern that matches its
 // pattern or, for an omitted argument, matches it against a default: its own, or the Default
 // value the user gave for that argument of the head being matched.
+#include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
 
 namespace {
@@ -27,6 +28,10 @@ norvex::Name s_pattern_precedence{"pattern_precedence"};
 norvex::Name s_sequence_name{"System`Sequence"};
 norvex::Name s_Pattern{"Pattern"};
 norvex::Name s_nodef{"nodef"};
+
+// Per-call reads of what init stored in the instance dict.
+norvex::InstanceAttr optional_default{s_default};
+norvex::InstanceAttr optional_pattern{s_pattern};
 
 const char* const kModule = "norvex.builtin.patterns.defaults";
 
@@ -131,7 +136,7 @@ PyObject* optional_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     if (!omitted) {
         candidate = Ref::borrow(expression);
     } else {
-        candidate = norvex::getattr(self, s_default);
+        candidate = optional_default.get(self);
         if (!candidate) return nullptr;
         if (candidate.get() == Py_None) {
             candidate = looked_up_default(head.get(), evaluation.get(), element_index.get(),
@@ -146,7 +151,7 @@ PyObject* optional_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
         }
     }
 
-    Ref pattern = norvex::getattr(self, s_pattern);
+    Ref pattern = optional_pattern.get(self);
     if (!pattern) return nullptr;
     Ref passed_on = Ref::steal(PyDict_New());
     if (!passed_on || PyDict_SetItem(passed_on.get(), s_yield_func, yield_func.get()) < 0 ||
