@@ -218,6 +218,73 @@ class SetDelayed(Builtin):
         return SymbolFailed
 
 
+def assign_up(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> bool:
+    """Define `lhs` to give `rhs` as an up value of each symbol among its elements (or heading
+    one of them)."""
+    from norvex.core.rules import Rule
+
+    while lhs.has_form("System`Condition", 2):
+        lhs, condition = lhs.elements
+        rhs = Expression(SymbolCondition, rhs, condition)
+    if not isinstance(lhs, Expression):
+        evaluation.message(operator, "nosym", lhs)
+        return False
+    lhs = _evaluate_arguments(lhs, evaluation)
+    names = []
+    for element in lhs.elements:
+        if type(element) is Symbol or isinstance(element, Expression):
+            name = pattern_lookup_name(element)
+            if name and name not in _BLANKS and name not in names:
+                names.append(name)
+    if not names:
+        evaluation.message(operator, "nosym", lhs)
+        return False
+    for name in names:
+        if _protected(name, evaluation):
+            evaluation.message(operator, "wrsym", Symbol(name))
+            return False
+    for name in names:
+        evaluation.definitions.add_rule(name, Rule(lhs, rhs), "upvalues")
+    return True
+
+
+# A pattern element such as x_ stands for no symbol of its own.
+_BLANKS = frozenset(
+    {"System`Blank", "System`BlankSequence", "System`BlankNullSequence", "System`OptionsPattern"}
+)
+
+_NOSYM = "`1` does not contain a symbol to attach a rule to."
+
+
+class UpSet(Builtin):
+    """`lhs ^= rhs`: evaluates `rhs` and attaches the rule to the symbols inside `lhs`."""
+
+    attributes = A_HOLD_FIRST | A_PROTECTED | A_SEQUENCE_HOLD
+    expected_args = 2
+    messages = {"nosym": _NOSYM}
+    summary_text = "set value and associate the assignment with symbols that occur at level one"
+
+    def eval(self, lhs, rhs, evaluation):
+        "UpSet[lhs_, rhs_]"
+        assign_up(lhs, rhs, evaluation, "UpSet")
+        return rhs
+
+
+class UpSetDelayed(Builtin):
+    """`lhs ^:= rhs`: attaches the delayed rule to the symbols inside `lhs`."""
+
+    attributes = A_HOLD_ALL | A_PROTECTED | A_SEQUENCE_HOLD
+    expected_args = 2
+    messages = {"nosym": _NOSYM}
+    summary_text = "set a delayed value and associate it with symbols at level one"
+
+    def eval(self, lhs, rhs, evaluation):
+        "UpSetDelayed[lhs_, rhs_]"
+        if assign_up(lhs, rhs, evaluation, "UpSetDelayed"):
+            return SymbolNull
+        return SymbolFailed
+
+
 class Options(Builtin):
     """`Options[f]`: the default settings of the options of `f`; `Options[f] = {...}` sets
     them."""

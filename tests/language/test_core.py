@@ -83,6 +83,11 @@ CASES = [
     ),
     ((), "Options[Arg]", "{Method -> Automatic}", []),
     ((), "Options[1] = {}", "{}", ["Set::setraw: Cannot assign to raw object Options[1]."]),
+    (("g[u] ^= 1",), "{g[u], g[v]}", "{1, g[v]}", []),
+    (("h[x_, w] ^:= pair[x]",), "h[3, w]", "pair[3]", []),
+    (("area[sq[s_]] ^:= s^2",), "area[sq[3]]", "9", []),
+    ((), "g[1] ^= 2", "2", ["UpSet::nosym: g[1] does not contain a symbol to attach a rule to."]),
+    ((), "g[Hold] ^:= 2", "$Failed", ["UpSetDelayed::wrsym: Symbol Hold is Protected."]),
     # attributes and clearing
     (("SetAttributes[h, Flat]",), "{Attributes[h], h[a, h[b, c]]}", "{{Flat}, h[a, b, c]}", []),
     (
