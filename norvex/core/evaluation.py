@@ -128,6 +128,11 @@ class Evaluation:
         self.recursion_limit = DEFAULT_RECURSION_LIMIT
         self.iteration_limit = DEFAULT_ITERATION_LIMIT
         self._depth = 0
+        if definitions is not None and getattr(definitions, "builtin", None):
+            # the output forms consult the definitions of the evaluation they are given
+            from norvex.core.display import install_display_hooks
+
+            install_display_hooks()
 
     # -- messages ----------------------------------------------------------------------------
     def message(self, symbol, tag: str, *args) -> None:
