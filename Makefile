@@ -40,6 +40,6 @@ test-asan: bootstrap
 	    -exec install -D -m 644 {} $(abspath $(ASAN_TREE))/{} \;
 	rm -rf $(ASAN_TREE)/tests $(ASAN_TREE)/reference $(ASAN_TREE)/native
 	cp -r tests reference native pyproject.toml $(ASAN_TREE)/
-	cd $(ASAN_TREE) && ASAN_OPTIONS=detect_leaks=0 \
+	cd $(ASAN_TREE) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	    $(abspath $(PY)) -m pytest -q tests/native -p no:cacheprovider
