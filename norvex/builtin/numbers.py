@@ -585,15 +585,24 @@ class HarmonicNumber(SympyFunction):
         return result
 
 
+# Beyond this the n-th prime takes SymPy more than seconds.
+MAX_PRIME_INDEX = 10**9
+
+
 class Prime(SympyFunction):
     """Prime[n]: the n-th prime number."""
 
     summary_text = "n-th prime number"
     sympy_name = "prime"
 
+    messages = {"largp": "Argument `1` is too large for this implementation."}
+
     def eval(self, n, evaluation):
         """Prime[n_Integer]"""
         if n.value < 1:
+            return None
+        if n.value > MAX_PRIME_INDEX:
+            evaluation.message("Prime", "largp", n)
             return None
         return Integer(int(sympy.prime(n.value)))
 

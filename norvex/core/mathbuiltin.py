@@ -58,7 +58,8 @@ class SympyFunction(SympyObject):
             args.append(arg)
         try:
             return function(*args)
-        except (TypeError, ValueError, ArithmeticError):
+        except (TypeError, ValueError, ArithmeticError, AttributeError, NotImplementedError):
+            # SymPy refuses arguments it has no meaning for in many ways; none is a result.
             return None
 
     def eval(self, z, evaluation):

@@ -165,3 +165,10 @@ def test_results_too_large_are_overflow(fresh, text):
     result, messages = fresh(text)
     assert result == "Overflow[]"
     assert messages == ["Overflow::ovfl: Overflow occurred in computation."]
+
+
+def test_prime_of_an_index_too_large_is_reported_and_stays(fresh):
+    index = "1" + "0" * 300
+    result, messages = fresh("Prime[10^300]")
+    assert result == f"Prime[{index}]"
+    assert messages == [f"Prime::largp: Argument {index} is too large for this implementation."]
