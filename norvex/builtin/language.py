@@ -14,7 +14,8 @@ from norvex.core.evaluation import (
     DEFAULT_RECURSION_LIMIT,
     HOST_MESSAGES,
 )
-from norvex.core.symbols import SymbolNull
+from norvex.core.expression import Expression
+from norvex.core.symbols import SymbolNull, SymbolSequence
 
 
 class List(Builtin):
@@ -75,6 +76,19 @@ class Unevaluated(Builtin):
 
     attributes = A_HOLD_ALL_COMPLETE | A_PROTECTED
     summary_text = "keep an argument unevaluated when it is passed to a function"
+
+
+class Evaluate(Builtin):
+    """`Evaluate[expr]`: evaluates `expr` also where it would be held."""
+
+    summary_text = "evaluate an argument even where it would be held"
+
+    def eval(self, expr, evaluation):
+        "Evaluate[expr___]"
+        items = expr.get_sequence()
+        if len(items) == 1:
+            return items[0]
+        return Expression(SymbolSequence, *items)
 
 
 class Hold(Builtin):

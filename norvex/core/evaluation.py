@@ -28,6 +28,7 @@ from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, strip_
 
 SymbolAborted = Symbol("System`$Aborted")
 SymbolUnevaluated = Symbol("System`Unevaluated")
+SymbolEvaluate = Symbol("System`Evaluate")
 SymbolRecursionLimit = Symbol("System`$RecursionLimit")
 SymbolIterationLimit = Symbol("System`$IterationLimit")
 
@@ -356,7 +357,10 @@ class Evaluation:
                 if len(element.elements) == 1 and not held:
                     pairs.append((element.elements[0], element))
                     continue
-            if held or isinstance(element, Atom) and type(element) is not Symbol:
+            if held and isinstance(element, Expression) and element.head is SymbolEvaluate:
+                # Evaluate[e] in a held position: e is evaluated all the same
+                pairs.append((element.evaluate(self), None))
+            elif held or isinstance(element, Atom) and type(element) is not Symbol:
                 pairs.append((element, None))
             else:
                 pairs.append((element.evaluate(self), None))

@@ -81,6 +81,8 @@ def full_form(session: Session, text: str) -> str:
         (A_HOLD_ALL, "h[Sequence[1, 2]]", "h[1, 2]"),
         (A_HOLD_ALL, "h[Unevaluated[1 + 1]]", "h[Unevaluated[Plus[1, 1]]]"),
         (A_HOLD_ALL_COMPLETE, "h[Sequence[1, 2], 1 + 1]", "h[Sequence[1, 2], Plus[1, 1]]"),
+        (A_HOLD_ALL, "h[Evaluate[1 + 1], 1 + 1]", "h[2, Plus[1, 1]]"),
+        (A_HOLD_ALL_COMPLETE, "h[Evaluate[1 + 1]]", "h[Evaluate[Plus[1, 1]]]"),
         (A_NO_ATTRIBUTES, "h[Sequence[1, 2], Sequence[], 3]", "h[1, 2, 3]"),
         (A_SEQUENCE_HOLD, "h[Sequence[1, 2], 1 + 1]", "h[Sequence[1, 2], 2]"),
         (A_NO_ATTRIBUTES, "h[Unevaluated[1 + 1]]", "h[Unevaluated[Plus[1, 1]]]"),
