@@ -216,10 +216,16 @@ def _parse(text: str, builtin_name: str) -> BaseElement:
     return parse(text.replace("%(name)s", strip_context(builtin_name)), _SystemNames)
 
 
-def _as_element(value, builtin_name: str) -> BaseElement:
+def _as_element(value, builtin, what: str) -> BaseElement:
+    """The element a declaration of `builtin` gives as text (or as an element)."""
     if isinstance(value, BaseElement):
         return value
-    return _parse(str(value), builtin_name)
+    try:
+        return _parse(str(value), builtin.get_name())
+    except Exception as exc:
+        raise ValueError(
+            f"{type(builtin).__qualname__}.{what}: {value!r} does not parse: {exc}"
+        ) from exc
 
 
 # Heads that wrap a pattern without changing which symbol's definitions it belongs to.
@@ -430,22 +436,16 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
             numeric_function_names.add(name)
         definition.messages.update(builtin.messages)
         for key, value in builtin.options.items():
-            definition.options[ensure_context(key)] = _as_element(value, name)
+            definition.options[ensure_context(key)] = _as_element(value, builtin, "options")
 
         for pattern_text, replace_text in builtin.rules.items():
-            pattern = _as_element(pattern_text, name)
-            rule = Rule(pattern, _as_element(replace_text, name), system=True)
+            pattern = _as_element(pattern_text, builtin, "rules")
+            rule = Rule(pattern, _as_element(replace_text, builtin, "rules"), system=True)
             target, kind = rule_place(pattern, name)
             definitions.add_rule(target, rule, kind)
 
         for attr, method in eval_methods(builtin):
-            try:
-                pattern = _parse(method.__doc__.strip(), name)
-            except Exception as exc:
-                raise ValueError(
-                    f"{type(builtin).__qualname__}.{attr}: its pattern "
-                    f"{method.__doc__.strip()!r} does not parse: {exc}"
-                ) from exc
+            pattern = _as_element(method.__doc__.strip(), builtin, attr)
             rule = FunctionApplyRule(
                 name, pattern, method, _check_options_for(pattern), system=True
             )
@@ -464,8 +464,8 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
 
         for key, replace_text in builtin.formats.items():
             forms, pattern_text = key if isinstance(key, tuple) else (ALL_FORMS, key)
-            pattern = _as_element(pattern_text, name)
-            rule = Rule(pattern, _as_element(replace_text, name), system=True)
+            pattern = _as_element(pattern_text, builtin, "formats")
+            rule = Rule(pattern, _as_element(replace_text, builtin, "formats"), system=True)
             for form in _form_names(forms):
                 definitions.add_format(pattern_lookup_name(pattern), rule, form)
 

@@ -351,6 +351,12 @@ def test_a_pattern_that_does_not_parse_is_an_error_naming_the_method():
     with pytest.raises(ValueError, match="Broken.eval"):
         load_builtins(Definitions(), [Broken])
 
+    class BrokenRule(Builtin):
+        rules = {"BrokenRule[x_]": "x +"}
+
+    with pytest.raises(ValueError, match="BrokenRule.rules: 'x \\+' does not parse"):
+        load_builtins(Definitions(), [BrokenRule])
+
 
 def test_evaluate_of_a_predefined_symbol_is_no_evaluation_method():
     definitions = Definitions()
