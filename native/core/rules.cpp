@@ -11,6 +11,7 @@
 #include <climits>
 #include <vector>
 
+#include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
 
 namespace {
@@ -55,9 +56,24 @@ norvex::Name s_keys{"keys"};
 norvex::Name s_init{"__init__"};
 norvex::Name s_dict{"__dict__"};
 norvex::Name s_condition{"System`Condition"};
+norvex::Name s_expression_name{"Expression"};
 norvex::Name s_option_prefix{"_option_"};
 
 constexpr Py_ssize_t option_prefix_length = 8;  // len("_option_")
+
+// Per-call reads of rule state, in place from the instance's attribute values.
+norvex::InstanceAttr rule_pattern{s_pattern};
+norvex::InstanceAttr rule_replace{s_replace};
+norvex::InstanceAttr rule_function{s_function};
+norvex::InstanceAttr rule_check_options{s_check_options};
+// Per-call accesses to slots of the host's expressions (any other object: the generic calls).
+norvex::SlotAttr result_properties{s_elements_properties};
+norvex::SlotAttr result_options{s_options};
+norvex::SlotAttr result_fully_evaluated{s_elements_fully_evaluated};
+norvex::SlotAttr result_is_flat{s_is_flat};
+norvex::SlotAttr result_is_ordered{s_is_ordered};
+norvex::SlotAttr result_location{s_location};
+norvex::SlotAttr expression_location{s_location};
 
 // Host objects and the module's own classes, set at exec and kept for the life of the process
 // (the module is initialised once).
@@ -67,6 +83,8 @@ PyObject* host_base_pattern = nullptr;
 PyObject* host_symbol_true = nullptr;
 PyObject* host_strip_context = nullptr;
 PyObject* host_conditional_key = nullptr;  // PATTERN_SORT_KEY_CONDITIONAL
+PyObject* host_flatten = nullptr;  // Expression.flatten_pattern_sequence, a function without dict
+PyObject* host_flatten_code = nullptr;
 PyObject* stop_class = nullptr;            // StopGenerator_BaseRule
 PyObject* failed_class = nullptr;          // RuleApplicationFailed
 PyObject* rule_class = nullptr;
@@ -83,6 +101,32 @@ bool is_expression(PyObject* obj) {
 }
 
 PyObject* none() { return Py_NewRef(Py_None); }
+
+// result.flatten_pattern_sequence(evaluation). The host's own method on its own Expression
+// gives the expression itself when no element is an expression, without a call into it.
+Ref flatten_pattern_sequence(Ref result, PyObject* evaluation) {
+    PyObject* obj = result.get();
+    if (host_flatten != nullptr && Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(host_expression) &&
+        _PyType_Lookup(Py_TYPE(obj), s_flatten_pattern_sequence) == host_flatten &&
+        PyFunction_GET_CODE(host_flatten) == host_flatten_code &&
+        PyDict_GetItemWithError(PyFunction_GET_GLOBALS(host_flatten), s_expression_name) ==
+            host_expression) {
+        Ref elements = norvex::host::elements(obj);
+        if (!elements) return {};
+        if (PyTuple_CheckExact(elements.get())) {
+            bool nested = false;
+            for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(elements.get()); i < n && !nested; ++i) {
+                int is = PyObject_IsInstance(PyTuple_GET_ITEM(elements.get(), i), host_expression);
+                if (is < 0) return {};
+                nested = is;
+            }
+            if (!nested) return result;
+        }
+    } else if (PyErr_Occurred()) {
+        return {};
+    }
+    return norvex::call_method(obj, s_flatten_pattern_sequence, evaluation);
+}
 
 // -- the per-match callback ------------------------------------------------------------------
 
@@ -230,13 +274,13 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
         }
 
         if (is_expression(result.get())) {
-            Ref properties = norvex::getattr(result.get(), s_elements_properties);
+            Ref properties = result_properties.get(result.get());
             if (!properties) return nullptr;
             if (properties.get() == Py_None &&
                 !norvex::call_method(result.get(), s_build_elements_properties)) {
                 return nullptr;
             }
-            result = norvex::call_method(result.get(), s_flatten_pattern_sequence, evaluation);
+            result = flatten_pattern_sequence(std::move(result), evaluation.get());
             if (!result) return nullptr;
         }
 
@@ -342,22 +386,22 @@ norvex::Signature<5> apply_signature{"apply",
 // Resets the flags of a returned element and gives it the location of the expression.
 int finish_result(PyObject* expression, PyObject* result) {
     Ref found;
-    int has = norvex::lookup_attr(result, s_elements_fully_evaluated, found);
+    int has = result_fully_evaluated.lookup(result, found);
     if (has < 0) return -1;
     if (has) {
-        if (PyObject_SetAttr(result, s_elements_fully_evaluated, Py_False) < 0 ||
-            PyObject_SetAttr(result, s_is_flat, Py_False) < 0 ||
-            PyObject_SetAttr(result, s_is_ordered, Py_False) < 0) {
+        if (result_fully_evaluated.set(result, Py_False) < 0 ||
+            result_is_flat.set(result, Py_False) < 0 ||
+            result_is_ordered.set(result, Py_False) < 0) {
             return -1;
         }
     }
     Ref location;
-    has = norvex::lookup_attr(expression, s_location, location);
+    has = expression_location.lookup(expression, location);
     if (has <= 0) return has;
-    has = norvex::lookup_attr(result, s_location, found);
+    has = result_location.lookup(result, found);
     if (has <= 0) return has;
     if (location.get() == Py_None) return 0;
-    return PyObject_SetAttr(result, s_location, location.get());
+    return result_location.set(result, location.get());
 }
 
 PyObject* base_rule_apply(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
@@ -380,7 +424,7 @@ PyObject* base_rule_apply(PyObject* self, PyObject* const* args, Py_ssize_t narg
         if (return_list && max_list == 0) return PyList_New(0);
     }
 
-    Ref pattern = norvex::getattr(self, s_pattern);
+    Ref pattern = rule_pattern.get(self);
     if (!pattern) return nullptr;
     CallbackScope callback(new_yield_match(self, expression, evaluation, return_list, max_list));
     if (!callback.get()) return nullptr;
@@ -486,7 +530,7 @@ PyObject* rule_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
 
 // new.options = options, where the element can carry it; the host's atoms have no such slot.
 int set_options(PyObject* element, PyObject* options) {
-    if (PyObject_SetAttr(element, s_options, options) == 0) return 0;
+    if (result_options.set(element, options) == 0) return 0;
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
     PyErr_Clear();
     return 0;
@@ -499,7 +543,7 @@ PyObject* rule_apply_rule(PyObject* self, PyObject* const* args, Py_ssize_t narg
     PyObject* vars = a[1];
     PyObject* options = a[2];
     PyObject* evaluation = a[3];
-    Ref replace = norvex::getattr(self, s_replace);
+    Ref replace = rule_replace.get(self);
     if (!replace) return nullptr;
     Ref element = norvex::call_method(replace.get(), s_replace_vars, vars);
     if (!element || set_options(element.get(), options) < 0) return nullptr;
@@ -664,7 +708,7 @@ PyObject* function_rule_apply_function(PyObject* self, PyObject* const* args, Py
     PyObject* evaluation = a[3];
     bool has_options = PyDict_GET_SIZE(options) > 0;
     if (has_options) {
-        Ref check = norvex::getattr(self, s_check_options);
+        Ref check = rule_check_options.get(self);
         if (!check) return nullptr;
         int checking = PyObject_IsTrue(check.get());
         if (checking < 0) return nullptr;
@@ -676,7 +720,7 @@ PyObject* function_rule_apply_function(PyObject* self, PyObject* const* args, Py
             if (!accepted) return none();
         }
     }
-    Ref function = norvex::getattr(self, s_function);
+    Ref function = rule_function.get(self);
     if (!function) return nullptr;
     Ref previous = norvex::getattr(evaluation, s_current_expression);
     if (!previous || PyObject_SetAttr(evaluation, s_current_expression, expression) < 0) {
@@ -916,6 +960,14 @@ int exec_rules(PyObject* module) {
     host_symbol_true = symbol_true.release();
     host_strip_context = strip_context.release();
     host_conditional_key = conditional_key.release();
+    PyObject* flatten = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(host_expression),
+                                       s_flatten_pattern_sequence);
+    auto* expression_type = reinterpret_cast<PyTypeObject*>(host_expression);
+    if (flatten != nullptr && PyFunction_Check(flatten) && expression_type->tp_dictoffset == 0 &&
+        !(expression_type->tp_flags & Py_TPFLAGS_MANAGED_DICT)) {
+        host_flatten = Py_NewRef(flatten);
+        host_flatten_code = Py_NewRef(PyFunction_GET_CODE(flatten));
+    }
     stop_class = stop.release();
     failed_class = failed.release();
     rule_class = rule.release();

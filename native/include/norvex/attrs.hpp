@@ -1,9 +1,15 @@
-// Reading an attribute that objects keep in their instance __dict__ (a blank's head, a rule's
-// pattern) without the class walk of PyObject_GetAttr on every read.
+// Reading (and writing) attributes without the class walk of PyObject_GetAttr on every access.
 //
 //   norvex::InstanceAttr a_head{s_head};   // one per attribute and call site, namespace scope
 //   Ref head = a_head.get(self);           // the result and errors of getattr(self, "head")
 //
+//   norvex::SlotAttr a_location{s_location};  // an attribute classes may declare in __slots__
+//   Ref v = a_location.get(obj);               // getattr(obj, "location")
+//   int has = a_location.lookup(obj, v);       // as norvex::lookup_attr
+//   int r = a_location.set(obj, value);        // PyObject_SetAttr(obj, "location", value)
+//
+// InstanceAttr: for attributes objects keep in their instance __dict__ (a blank's head, a rule's
+// pattern).
 // The instance's own value is read directly only while the class answers attribute reads the
 // generic way and has nothing by that name that would take precedence over the instance dict (a
 // data descriptor); that is checked once per class and version tag. The value is read where
@@ -123,6 +129,72 @@ private:
     PyTypeObject* type_ = nullptr;  // compared only
     unsigned int version_ = 0;
     PyObject* value_ = nullptr;
+};
+
+// SlotAttr: the slot is read and written in place while the object's class resolves the name to
+// a writable object slot of one of its bases and handles attributes the generic way (checked
+// once per class and version tag); any other class, and an empty slot on reading, takes the
+// generic calls, so results and errors are theirs.
+class SlotAttr {
+public:
+    explicit SlotAttr(const Name& name) : name_(name) {}
+    SlotAttr(const SlotAttr&) = delete;
+    SlotAttr& operator=(const SlotAttr&) = delete;
+
+    Ref get(PyObject* obj) {
+        PyObject** slot = find(obj);
+        if (slot != nullptr && *slot != nullptr) return Ref::borrow(*slot);
+        return getattr(obj, name_.get());
+    }
+
+    int lookup(PyObject* obj, Ref& out) {
+        PyObject** slot = find(obj);
+        if (slot != nullptr && *slot != nullptr) {
+            out.reset(Py_NewRef(*slot));
+            return 1;
+        }
+        return lookup_attr(obj, name_.get(), out);
+    }
+
+    int set(PyObject* obj, PyObject* value) {
+        PyObject** slot = find(obj);
+        if (slot == nullptr) return PyObject_SetAttr(obj, name_.get(), value);
+        Py_XSETREF(*slot, Py_NewRef(value));
+        return 0;
+    }
+
+private:
+    PyObject** find(PyObject* obj) {
+        PyTypeObject* type = Py_TYPE(obj);
+        if (type != type_ || type->tp_version_tag != version_) {
+            offset_ = slot_offset(type);
+            type_ = type->tp_version_tag != 0 ? type : nullptr;
+            version_ = type->tp_version_tag;
+        }
+        if (offset_ < 0) return nullptr;
+        return reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset_);
+    }
+
+    Py_ssize_t slot_offset(PyTypeObject* type) {
+        if (type->tp_getattro != PyObject_GenericGetAttr ||
+            type->tp_setattro != PyObject_GenericSetAttr) {
+            return -1;
+        }
+        PyObject* found = _PyType_Lookup(type, name_.get());  // borrowed, runs no Python code
+        if (found == nullptr || !Py_IS_TYPE(found, &PyMemberDescr_Type)) return -1;
+        auto* descr = reinterpret_cast<PyMemberDescrObject*>(found);
+        PyMemberDef* member = descr->d_member;
+        if (member->type != Py_T_OBJECT_EX || (member->flags & Py_READONLY) ||
+            !PyType_IsSubtype(type, PyDescr_TYPE(found))) {
+            return -1;
+        }
+        return member->offset;
+    }
+
+    const Name& name_;
+    PyTypeObject* type_ = nullptr;  // compared only
+    unsigned int version_ = 0;
+    Py_ssize_t offset_ = -1;
 };
 
 }  // namespace norvex
