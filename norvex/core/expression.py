@@ -22,6 +22,13 @@ class ElementsProperties:
         self.is_ordered = is_ordered
 
 
+# The eight possible property sets, shared: they are never changed once made (copies of an
+# expression share theirs too), so building the properties makes no object.
+_ELEMENTS_PROPERTIES = tuple(
+    ElementsProperties(bool(n & 4), bool(n & 2), bool(n & 1)) for n in range(8)
+)
+
+
 class Expression(BaseElement):
     """`head[e1, e2, ...]`. Elements are kept as a tuple and never changed in place."""
 
@@ -180,9 +187,9 @@ class Expression(BaseElement):
                     is_flat = False
             elif type(element) is Symbol:
                 fully_evaluated = False
-        self.elements_properties = ElementsProperties(
-            fully_evaluated, is_flat, len(self.elements) <= 1
-        )
+        self.elements_properties = _ELEMENTS_PROPERTIES[
+            4 * fully_evaluated + 2 * is_flat + (len(self.elements) <= 1)
+        ]
 
     def evaluate(self, evaluation) -> BaseElement:
         return evaluation.evaluate_expression(self)

@@ -165,3 +165,22 @@ def test_strip_context():
     assert strip_context("System`Plus") == "Plus"
     assert strip_context("a`b`c") == "c"
     assert strip_context("x") == "x"
+
+
+@pytest.mark.parametrize(
+    "expression, expected",
+    [
+        (Expression(f), (True, True, True)),
+        (Expression(f, Integer1, Real(0.5)), (True, True, False)),
+        (Expression(f, x), (False, True, True)),
+        (Expression(f, Expression(f, Integer1), Integer1), (False, False, False)),
+        (Expression(f, Expression(SymbolPlus, Integer1)), (False, True, True)),
+    ],
+)
+def test_elements_properties_are_built_from_the_elements(expression, expected):
+    assert expression.elements_properties is None
+    expression._build_elements_properties()
+    properties = expression.elements_properties
+    assert (properties.elements_fully_evaluated, properties.is_flat, properties.is_ordered) == (
+        expected
+    )
