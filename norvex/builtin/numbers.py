@@ -567,6 +567,20 @@ class Factorial(MPMathFunction):
         return from_sympy(sympy.gamma(n.to_sympy() + 1))
 
 
+def _harmonic(first: int, last: int, order: int) -> tuple:
+    """(p, q) with p / q the sum of 1 / k ^ order for first <= k < last, by binary splitting."""
+    if last - first == 1:
+        return 1, first**order
+    middle = (first + last) // 2
+    p1, q1 = _harmonic(first, middle, order)
+    p2, q2 = _harmonic(middle, last, order)
+    return p1 * q2 + p2 * q1, q1 * q2
+
+
+# Exact harmonic numbers are worked out up to this index; beyond it they stay symbolic.
+MAX_EXACT_HARMONIC = 10**5
+
+
 class HarmonicNumber(SympyFunction):
     """HarmonicNumber[n] and HarmonicNumber[n, r]: the sum of 1 / k ^ r for k from 1 to n."""
 
@@ -578,11 +592,41 @@ class HarmonicNumber(SympyFunction):
         args = z.get_sequence()
         if len(args) > 2:
             return None
-        inexact = any(isinstance(arg, Real) for arg in args)
-        result = SympyFunction.eval(self, z, evaluation)
-        if inexact and result is not None:
-            return eval_N(result, evaluation)
-        return result
+        n = args[0]
+        order = args[1] if len(args) == 2 else Integer1
+        if type(n) is Integer and type(order) is Integer and n.value >= 0 and order.value >= 1:
+            if n.value > MAX_EXACT_HARMONIC:
+                return None
+            if n.value == 0:
+                return Integer0
+            p, q = _harmonic(1, n.value + 1, order.value)
+            return from_fraction(Fraction(p, q))
+        if all(isinstance(arg, (Integer, Rational, Real)) for arg in args) and any(
+            type(arg) is Real for arg in args
+        ):
+            return _harmonic_machine(float(n.value), float(order.value))
+        return SympyFunction.eval(self, z, evaluation)
+
+    def to_sympy(self, expr, **kwargs):
+        # SymPy would sum a huge harmonic number term by term; it has no SymPy form here.
+        n = expr.elements[0] if expr.elements else None
+        if type(n) is Integer and n.value > MAX_EXACT_HARMONIC:
+            return None
+        return SympyFunction.to_sympy(self, expr, **kwargs)
+
+
+def _harmonic_machine(n: float, order: float):
+    try:
+        with mpmath.workdps(20):
+            if order == 1.0:
+                value = mpmath.harmonic(n)
+            else:
+                value = mpmath.zeta(order) - mpmath.zeta(order, n + 1)
+    except (ValueError, ZeroDivisionError):
+        return None
+    if isinstance(value, mpmath.mpc):
+        return Complex(Real(float(value.real)), Real(float(value.imag)))
+    return Real(float(value))
 
 
 # Beyond this the n-th prime takes SymPy more than seconds.
