@@ -2,7 +2,7 @@
 
 from collections.abc import Callable
 
-from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
+from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED, A_TEMPORARY
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
 from norvex.core.symbols import Symbol
@@ -68,3 +68,81 @@ class Block(Builtin):
                 evaluation.message("Block", "lvsym", spec)
                 return None
         return dynamic_scoping(lambda ev: expr.evaluate(ev), scoped, evaluation)
+
+
+_LOCAL_MESSAGES = {
+    "lvsym": Block.messages["lvsym"],
+    "lvlist": Block.messages["lvlist"],
+}
+
+
+def _local_specs(vars, evaluation, owner: str):
+    """(symbol, value or None) for each entry of a local variable list; None (with a message)
+    when the list is malformed. Values are evaluated before anything is localized."""
+    if not vars.has_form("System`List", None):
+        evaluation.message(owner, "lvlist", vars)
+        return None
+    specs = []
+    for spec in vars.elements:
+        if type(spec) is Symbol:
+            specs.append((spec, None))
+        elif spec.has_form("System`Set", 2) and type(spec.elements[0]) is Symbol:
+            specs.append((spec.elements[0], spec.elements[1].evaluate(evaluation)))
+        else:
+            evaluation.message(owner, "lvsym", spec)
+            return None
+    return specs
+
+
+class Module(Builtin):
+    """`Module[{x, y = v, ...}, expr]`: evaluates `expr` with x and y replaced by new symbols
+    x$n and y$n of their own, y$n having the value v."""
+
+    attributes = A_HOLD_ALL | A_PROTECTED
+    expected_args = 2
+    messages = _LOCAL_MESSAGES
+    summary_text = "generate new symbols for local variables"
+
+    def eval(self, vars, expr, evaluation):
+        "Module[vars_, expr_]"
+        from norvex.core.rules import Rule
+
+        specs = _local_specs(vars, evaluation, "Module")
+        if specs is None:
+            return None
+        definitions = evaluation.definitions
+        number = _next_module_number(definitions)
+        renames = {}
+        for symbol, value in specs:
+            local = Symbol(f"{symbol.name}${number}")
+            renames[symbol.name] = local
+            definitions.set_attributes(local.name, A_TEMPORARY)
+            if value is not None:
+                definitions.add_rule(local.name, Rule(local, value), "ownvalues")
+        return expr.replace_vars(renames)
+
+
+def _next_module_number(definitions) -> int:
+    number = getattr(definitions, "module_number", 1)
+    definitions.module_number = number + 1
+    return number
+
+
+class With(Builtin):
+    """`With[{x = v, ...}, expr]`: `expr` with x replaced by the value v."""
+
+    attributes = A_HOLD_ALL | A_PROTECTED
+    expected_args = 2
+    messages = _LOCAL_MESSAGES
+    summary_text = "replace variables by constant values"
+
+    def eval(self, vars, expr, evaluation):
+        "With[vars_, expr_]"
+        specs = _local_specs(vars, evaluation, "With")
+        if specs is None:
+            return None
+        for symbol, value in specs:
+            if value is None:
+                evaluation.message("With", "lvsym", symbol)
+                return None
+        return expr.replace_vars({symbol.name: value for symbol, value in specs})

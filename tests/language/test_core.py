@@ -211,6 +211,45 @@ CASES = [
             "assignment to a symbol."
         ],
     ),
+    (("x = 5",), "Module[{x, y = 2}, {x, y, x + y}]", "{x$1, 2, 2 + x$1}", []),
+    (("x = 5",), "{Module[{x = 1}, x = x + 1; x], x}", "{2, 5}", []),
+    ((), "With[{x = 5}, Hold[x + 1]]", "Hold[5 + 1]", []),
+    (
+        (),
+        "With[{x}, x]",
+        "With[{x}, x]",
+        [
+            "With::lvsym: Local variable specification contains x, which is not a symbol or an "
+            "assignment to a symbol."
+        ],
+    ),
+    # pure functions
+    ((), "(#^2 &)[3]", "9", []),
+    ((), "(#1 - #2 &)[5, 2]", "3", []),
+    ((), "f[##] &[1, 2, 3]", "f[1, 2, 3]", []),
+    ((), "f[##2] &[1, 2, 3]", "f[2, 3]", []),
+    ((), "Function[x, x^2][3]", "9", []),
+    ((), "Function[{x, y}, x - y][5, 2]", "3", []),
+    ((), "Function[{x}, Function[y, x + y]][1][2]", "3", []),
+    ((), "(# + 1 &) /@ {1, 2, 3}", "{2, 3, 4}", []),
+    ((), "Map[f, g[a, b]]", "g[f[a], f[b]]", []),
+    ((), "Map[f, 1]", "1", []),
+    ((), "(g[#, #] &) // FullForm", "Function[g[Slot[1], Slot[1]]]", []),
+    (
+        (),
+        "#2 &[1]",
+        "(#2 &)[1]",
+        ["Function::slotn: Slot number 2 in #2 & cannot be filled from (#2 &)[1]."],
+    ),
+    (
+        (),
+        "Function[{x, y}, x][1]",
+        "Function[{x, y}, x][1]",
+        [
+            "Function::fpct: Too many parameters in Function[{x, y}, x] to be filled from "
+            "Function[{x, y}, x][1]."
+        ],
+    ),
     # display definitions
     (("Format[p[x_]] := {x}",), "p[1] + 1", "1 + {1}", []),
     (("Format[p[x_], InputForm] := {x}",), "InputForm[p[1]]", "{1}", []),
