@@ -338,10 +338,15 @@ VARS_DICT_ERROR = "Argument 'vars_dict' has incorrect type (expected dict, got {
         ({"vars_dict": {}}, KeyError, "'yield_func'"),
     ],
 )
-def test_bad_pattern_context(cls, context, error, text):
+@pytest.mark.parametrize("by_name", [False, True])
+def test_bad_pattern_context(cls, context, error, text, by_name):
     candidate = Probe(SymbolInteger)
+    pattern = blank(cls, SymbolInteger)
     with pytest.raises(error) as info:
-        blank(cls, SymbolInteger).match(candidate, context)
+        if by_name:
+            pattern.match(candidate, pattern_context=context)
+        else:
+            pattern.match(candidate, context)
     assert str(info.value) == text
     assert (candidate.form_calls, candidate.head_calls, candidate.sequence_calls) == (0, 0, 0)
 

@@ -500,6 +500,48 @@ def test_the_location_is_copied_from_the_expression(evaluation, location, expect
     assert rule.apply(expression, evaluation).location == expected
 
 
+class LocatedElsewhere(Expression):
+    """An expression whose class keeps the location and a flag itself instead of in the slots."""
+
+    __slots__ = ("given",)
+
+    def __init__(self, *args):
+        self.given = {}
+        super().__init__(*args)
+
+    @property
+    def location(self):
+        return self.given.get("location")
+
+    @location.setter
+    def location(self, value):
+        self.given["location"] = value
+
+    @property
+    def _is_flat(self):
+        return self.given.get("_is_flat")
+
+    @_is_flat.setter
+    def _is_flat(self, value):
+        self.given["_is_flat"] = value
+
+
+def test_result_attributes_go_through_the_class_that_defines_them(evaluation):
+    def located_result(evaluation):
+        result = LocatedElsewhere(G, a)
+        result.given.clear()
+        result._elements_fully_evaluated = True
+        return result
+
+    rule = with_pattern(FunctionApplyRule("F", Expression(F, x), located_result, None), ({}, None))
+    expression = Expression(F, a)
+    expression.location = "In[2]"
+    for _ in range(2):  # a second time through whatever the first one learnt
+        result = rule.apply(expression, evaluation)
+        assert result.given == {"location": "In[2]", "_is_flat": False}
+        assert result._elements_fully_evaluated is False
+
+
 @pytest.mark.parametrize(
     "expression, result",
     [(Expression(F, a), Integer(5)), (a, Expression(G, b)), (a, None), (a, "text")],

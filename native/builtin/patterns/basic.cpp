@@ -25,6 +25,7 @@ norvex::Name s_element_order{"element_order"};
 norvex::Name s_pattern_precedence{"pattern_precedence"};
 norvex::Name s_optimize{"optimize"};
 norvex::Name s_sequence_name{"System`Sequence"};
+norvex::Name s_pattern_context{"pattern_context"};
 
 // Per-call reads of the blank's head, from its instance dict.
 norvex::InstanceAttr blank_head{s_head};
@@ -54,9 +55,12 @@ norvex::Signature<1> sig_get_match_count{
     "get_match_count", {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
 
 // The candidate and the context of a match call, the context checked to be exactly a dict.
+// The matcher passes both by position; rule application and the free-of walk name the context.
 bool parse_match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject*& expression,
                  PyObject*& context) {
-    if (kwnames == nullptr && nargs == 2) {
+    if ((kwnames == nullptr && nargs == 2) ||
+        (nargs == 1 && kwnames != nullptr && PyTuple_GET_SIZE(kwnames) == 1 &&
+         PyTuple_GET_ITEM(kwnames, 0) == s_pattern_context.get())) {
         if (!PyDict_CheckExact(args[1])) {
             norvex::raise_arg_type_error("pattern_context", "dict", args[1]);
             return false;
