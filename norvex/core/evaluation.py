@@ -117,12 +117,19 @@ def _message_argument_text(arg, evaluation) -> str:
 class Evaluation:
     """One evaluation context: the definitions, the messages reported, the current expression."""
 
-    def __init__(self, definitions=None, on_message: Callable[[str], None] | None = None):
+    def __init__(
+        self,
+        definitions=None,
+        on_message: Callable[[str], None] | None = None,
+        on_print: Callable[[str], None] | None = None,
+    ):
         self.definitions = definitions
         self.current_expression = None
         self.messages: list[str] = []
         # called with each message text as it is reported (the command line prints them)
         self.on_message = on_message
+        # called with each line that Print shows; standard output when None
+        self.on_print = on_print
         # the option settings of the rule whose result is being evaluated (OptionValue reads
         # them), None outside such a result
         self.options: dict | None = None
@@ -173,6 +180,13 @@ class Evaluation:
             return match.group(0)
 
         return _PLACEHOLDER.sub(argument, text)
+
+    def print_line(self, text: str) -> None:
+        """Show a line of output (what `Print` shows)."""
+        if self.on_print is not None:
+            self.on_print(text)
+        else:
+            print(text, flush=True)
 
     @staticmethod
     def _full_name(name: str) -> str:

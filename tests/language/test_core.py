@@ -250,6 +250,22 @@ CASES = [
             "Function[{x, y}, x][1]."
         ],
     ),
+    # control
+    (
+        (),
+        "{If[1 < 2, yes, no], If[1 > 2, yes, no], If[x, yes, no], If[x, yes, no, neither]}",
+        "{yes, no, If[x, yes, no], neither}",
+        [],
+    ),
+    ((), "If[1 > 2, yes]", None, []),
+    (("i = 0; While[i < 5, i = i + 1]",), "i", "5", []),
+    (("f[n_] := If[n == 0, 1, n f[n - 1]]",), "f[10]", "3628800", []),
+    (
+        (),
+        "If[]",
+        "If[]",
+        ["If::argb: If called with 0 arguments; between 2 and 4 arguments are expected."],
+    ),
     # display definitions
     (("Format[p[x_]] := {x}",), "p[1] + 1", "1 + {1}", []),
     (("Format[p[x_], InputForm] := {x}",), "InputForm[p[1]]", "{1}", []),
@@ -360,3 +376,9 @@ def test_core(setup, text, output, messages):
         session.run(line)
     assert session.run(text) == output
     assert session.messages == messages
+
+
+def test_print_shows_its_line_and_gives_null(capsys):
+    session = Session()
+    assert session.run('Print["a = ", 1 + 1, " ", x^2]; Print[{"s"}]') is None
+    assert capsys.readouterr().out == "a = 2 x ^ 2\n{s}\n"
