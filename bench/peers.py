@@ -53,10 +53,10 @@ def cython(build_dir: Path | None = None) -> dict:
     loaded = {}
     for short in MODULES:
         (path,) = build_dir.glob(f"cyref_{short}.*.so")
-        spec = importlib.util.spec_from_file_location(f"cyref_{short}", path)
-        module = importlib.util.module_from_spec(spec)
-        sys.modules[spec.name] = module
-        spec.loader.exec_module(module)
+        found = importlib.util.spec_from_file_location(f"cyref_{short}", path)
+        module = importlib.util.module_from_spec(found)
+        sys.modules[found.name] = module
+        found.loader.exec_module(module)
         loaded[short] = module
     return loaded
 

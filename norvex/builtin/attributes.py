@@ -19,10 +19,10 @@ from norvex.core.symbols import Symbol, SymbolNull
 _WRITE = "Tag `1` in `2` is Protected."
 
 
-def _symbols(spec, evaluation, owner: str) -> list[Symbol] | None:
-    """The symbols named by `spec` (a symbol, a string or a list of them); None (with a message)
+def _symbols(names, evaluation, owner: str) -> list[Symbol] | None:
+    """The symbols named by `names` (a symbol, a string or a list of them); None (with a message)
     when something else is among them."""
-    items = spec.elements if spec.has_form("System`List", None) else (spec,)
+    items = names.elements if names.has_form("System`List", None) else (names,)
     symbols = []
     for item in items:
         if type(item) is Symbol:
@@ -37,8 +37,8 @@ def _symbols(spec, evaluation, owner: str) -> list[Symbol] | None:
     return symbols
 
 
-def _flags(spec, evaluation, owner: str) -> int | None:
-    items = spec.elements if spec.has_form("System`List", None) else (spec,)
+def _flags(names, evaluation, owner: str) -> int | None:
+    items = names.elements if names.has_form("System`List", None) else (names,)
     flags = A_NO_ATTRIBUTES
     for item in items:
         flag = attribute_flag(item.get_name()[len("System`") :]) if type(item) is Symbol else None

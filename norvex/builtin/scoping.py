@@ -59,13 +59,13 @@ class Block(Builtin):
             evaluation.message("Block", "lvlist", vars)
             return None
         scoped: dict[str, BaseElement | None] = {}
-        for spec in vars.elements:
-            if type(spec) is Symbol:
-                scoped[spec.name] = None
-            elif spec.has_form("System`Set", 2) and type(spec.elements[0]) is Symbol:
-                scoped[spec.elements[0].name] = spec.elements[1].evaluate(evaluation)
+        for local in vars.elements:
+            if type(local) is Symbol:
+                scoped[local.name] = None
+            elif local.has_form("System`Set", 2) and type(local.elements[0]) is Symbol:
+                scoped[local.elements[0].name] = local.elements[1].evaluate(evaluation)
             else:
-                evaluation.message("Block", "lvsym", spec)
+                evaluation.message("Block", "lvsym", local)
                 return None
         return dynamic_scoping(lambda ev: expr.evaluate(ev), scoped, evaluation)
 
@@ -76,22 +76,22 @@ _LOCAL_MESSAGES = {
 }
 
 
-def _local_specs(vars, evaluation, owner: str):
+def _local_entries(vars, evaluation, owner: str):
     """(symbol, value or None) for each entry of a local variable list; None (with a message)
     when the list is malformed. Values are evaluated before anything is localized."""
     if not vars.has_form("System`List", None):
         evaluation.message(owner, "lvlist", vars)
         return None
-    specs = []
-    for spec in vars.elements:
-        if type(spec) is Symbol:
-            specs.append((spec, None))
-        elif spec.has_form("System`Set", 2) and type(spec.elements[0]) is Symbol:
-            specs.append((spec.elements[0], spec.elements[1].evaluate(evaluation)))
+    entries = []
+    for local in vars.elements:
+        if type(local) is Symbol:
+            entries.append((local, None))
+        elif local.has_form("System`Set", 2) and type(local.elements[0]) is Symbol:
+            entries.append((local.elements[0], local.elements[1].evaluate(evaluation)))
         else:
-            evaluation.message(owner, "lvsym", spec)
+            evaluation.message(owner, "lvsym", local)
             return None
-    return specs
+    return entries
 
 
 class Module(Builtin):
@@ -107,13 +107,13 @@ class Module(Builtin):
         "Module[vars_, expr_]"
         from norvex.core.rules import Rule
 
-        specs = _local_specs(vars, evaluation, "Module")
-        if specs is None:
+        entries = _local_entries(vars, evaluation, "Module")
+        if entries is None:
             return None
         definitions = evaluation.definitions
         number = _next_module_number(definitions)
         renames = {}
-        for symbol, value in specs:
+        for symbol, value in entries:
             local = Symbol(f"{symbol.name}${number}")
             renames[symbol.name] = local
             definitions.set_attributes(local.name, A_TEMPORARY)
@@ -138,11 +138,11 @@ class With(Builtin):
 
     def eval(self, vars, expr, evaluation):
         "With[vars_, expr_]"
-        specs = _local_specs(vars, evaluation, "With")
-        if specs is None:
+        entries = _local_entries(vars, evaluation, "With")
+        if entries is None:
             return None
-        for symbol, value in specs:
+        for symbol, value in entries:
             if value is None:
                 evaluation.message("With", "lvsym", symbol)
                 return None
-        return expr.replace_vars({symbol.name: value for symbol, value in specs})
+        return expr.replace_vars({symbol.name: value for symbol, value in entries})

@@ -13,13 +13,13 @@ from tests.conftest import DELIVERABLES, WRITTEN
 @pytest.mark.parametrize("short", WRITTEN)
 def test_deliverable_is_a_compiled_extension_module(short):
     name = DELIVERABLES[short][0]
-    spec = importlib.util.find_spec(name)
-    assert spec is not None, f"{name} is not built"
-    assert isinstance(spec.loader, importlib.machinery.ExtensionFileLoader)
-    assert spec.origin.endswith(".so")
-    assert pathlib.Path(spec.origin).name.startswith(short + ".cpython-312")
+    found = importlib.util.find_spec(name)
+    assert found is not None, f"{name} is not built"
+    assert isinstance(found.loader, importlib.machinery.ExtensionFileLoader)
+    assert found.origin.endswith(".so")
+    assert pathlib.Path(found.origin).name.startswith(short + ".cpython-312")
     module = importlib.import_module(name)
-    assert module.__spec__.origin == spec.origin
+    assert module.__spec__.origin == found.origin
     assert isinstance(module.__loader__, importlib.machinery.ExtensionFileLoader)
 
 

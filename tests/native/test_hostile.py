@@ -19,8 +19,8 @@ CHUNK = 4000
 
 
 def _compiled(name):
-    spec = importlib.util.find_spec(name)
-    return spec is not None and spec.origin is not None and spec.origin.endswith(".so")
+    found = importlib.util.find_spec(name)
+    return found is not None and found.origin is not None and found.origin.endswith(".so")
 
 
 def _run(args, timeout=600):

@@ -28,7 +28,7 @@ inline const char* short_module_name(const char* full_name) {
     return dot ? dot + 1 : full_name;
 }
 
-inline PyObject* module_create(PyObject* spec, PyModuleDef*) noexcept {
+inline PyObject* module_create(PyObject* module_spec, PyModuleDef*) noexcept {
     static int64_t first_interpreter = -1;
     int64_t current = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (current < 0) return nullptr;
@@ -40,7 +40,7 @@ inline PyObject* module_create(PyObject* spec, PyModuleDef*) noexcept {
                         "interpreter per process.");
         return nullptr;
     }
-    Ref name = Ref::steal(PyObject_GetAttrString(spec, "name"));
+    Ref name = Ref::steal(PyObject_GetAttrString(module_spec, "name"));
     if (!name) return nullptr;
     return PyModule_NewObject(name.get());
 }
