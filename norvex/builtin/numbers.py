@@ -319,7 +319,7 @@ def _exact_integer_power(parts: tuple, exponent: int) -> tuple:
 
 
 # Exact powers whose result would take more bits than this are not worked out.
-MAX_EXACT_POWER_BITS = 1 << 27
+MAX_EXACT_POWER_BITS = 1 << 23
 
 
 def _exact_power_bits(parts: tuple, exponent: int) -> int:
@@ -548,6 +548,10 @@ class Divide(Builtin):
     rules = {"Divide[x_, y_]": "Times[x, Power[y, -1]]"}
 
 
+# Larger factorials take seconds and more to work out exactly.
+MAX_EXACT_FACTORIAL = 2 * 10**5
+
+
 class Factorial(MPMathFunction):
     """Factorial[n]: n!, the gamma function of n + 1 for numbers that are not whole."""
 
@@ -560,6 +564,8 @@ class Factorial(MPMathFunction):
         """Factorial[n_Integer]"""
         if n.value < 0:
             return Expression(SymbolDirectedInfinity)
+        if n.value > MAX_EXACT_FACTORIAL:
+            return _overflow(evaluation)
         return Integer(math.factorial(n.value))
 
     def eval_rational(self, n, evaluation):

@@ -166,7 +166,9 @@ def test_rules_of_infinity_come_before_the_numbers():
     assert [m.split(":")[0] for m in session.messages] == ["Infinity"]
 
 
-@pytest.mark.parametrize("text", ["10.^400", "Exp[1000.]", "(10. + I)^400", "2^(10^10)"])
+@pytest.mark.parametrize(
+    "text", ["10.^400", "Exp[1000.]", "(10. + I)^400", "2^(10^10)", "3^(10^7)", "Factorial[10^30]"]
+)
 def test_results_too_large_are_overflow(fresh, text):
     result, messages = fresh(text)
     assert result == "Overflow[]"
