@@ -87,6 +87,67 @@ def _is_boxes(element: BaseElement) -> bool:
     return isinstance(element, Expression) and element.get_head_name() in _BOX_HEADS
 
 
+# Heads whose patterns can stand for an expression of any head.
+_PATTERN_HEADS = frozenset(
+    "System`" + name
+    for name in (
+        "Pattern", "Blank", "BlankSequence", "BlankNullSequence", "Alternatives", "Condition",
+        "PatternTest", "Optional", "HoldPattern", "OptionsPattern", "Except",
+    )
+)  # fmt: skip
+_ANY = ""
+
+
+def _displayed_name(rule) -> str:
+    """The lookup name of what a MakeBoxes rule displays, or _ANY when its pattern is general.
+
+    Most display rules are for one head (`MakeBoxes[Verbatim[Blank][], f]`, `MakeBoxes[Sum[...],
+    f]`); knowing it lets a part skip the rules that cannot concern it.
+    """
+    known = rule.__dict__.get("_displayed_name")
+    if known is not None:
+        return known
+    name = _ANY
+    pattern = getattr(rule.pattern, "expr", None)
+    if isinstance(pattern, Expression) and pattern.elements:
+        shown = pattern.elements[0]
+        if type(shown) is Symbol:
+            name = shown.name
+        elif isinstance(shown, Expression):
+            head = shown.head
+            if isinstance(head, Expression) and head.has_form("System`Verbatim", 1):
+                head = head.elements[0]
+                name = head.name if type(head) is Symbol else _ANY
+            elif type(head) is Symbol and head.name not in _PATTERN_HEADS:
+                name = head.name
+    rule.__dict__["_displayed_name"] = name
+    return name
+
+
+_index_cache: dict = {"key": None, "index": None}
+
+
+def _rules_for(rules: list, name: str) -> list:
+    """The display rules that can concern a part whose lookup name is `name`, in their order."""
+    key = tuple(map(id, rules))
+    if _index_cache["key"] != key:
+        general: list = []
+        by_name: dict = {}
+        for rule in rules:
+            if not _is_fallback(rule):
+                shown = _displayed_name(rule)
+                (by_name.setdefault(shown, []) if shown else general).append(rule)
+        position = {id(rule): place for place, rule in enumerate(rules)}
+        index = {
+            shown: sorted(listed + general, key=lambda rule: position[id(rule)])
+            for shown, listed in by_name.items()
+        }
+        index[_ANY] = general
+        _index_cache["key"], _index_cache["index"] = key, index
+    index = _index_cache["index"]
+    return index.get(name, index[_ANY])
+
+
 def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | None:
     """The boxes of `expr` by the MakeBoxes rules, or None."""
     definitions = _definitions(evaluation)
@@ -95,10 +156,11 @@ def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | Non
     rules = definitions.get_downvalues(SymbolMakeBoxes.name)
     if not rules:
         return None
+    candidates = _rules_for(rules, _lookup_name(expr))
+    if not candidates:
+        return None
     request = Expression(SymbolMakeBoxes, expr, Symbol("System`" + form))
-    for rule in rules:
-        if _is_fallback(rule):
-            continue
+    for rule in candidates:
         result = _apply(rule, request, evaluation)
         if result is None or result is request or result.sameQ(request):
             continue
