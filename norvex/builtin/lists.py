@@ -1,6 +1,7 @@
 """Building and reshaping lists: Table, Range, Flatten, Apply, Length."""
 
 import math
+from fractions import Fraction
 
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
@@ -19,12 +20,19 @@ class Table(IterationFunction):
         return ListExpression(*elements)
 
 
+# Longer ranges are not built.
+MAX_RANGE_LENGTH = 10**7
+
+
 class Range(Builtin):
     """Range[imax], Range[imin, imax], Range[imin, imax, di]: the list imin, imin + di, ..."""
 
     attributes = A_LISTABLE | A_PROTECTED
     summary_text = "form a list from a range of numbers"
-    messages = {"range": "Range bounds are not real numbers."}
+    messages = {
+        "range": "Range bounds are not real numbers.",
+        "size": "A list of `1` elements is too long to be built.",
+    }
 
     def eval_to(self, imax, evaluation):
         """Range[imax_]"""
@@ -44,7 +52,13 @@ def _range(imin, imax, di, evaluation):
     if not all(isinstance(x, (Integer, Rational, Real)) for x in bounds) or di.is_zero:
         evaluation.message("Range", "range")
         return None
-    count = math.floor((imax.value - imin.value) / di.value + 1e-12)
+    if all(type(x) in (Integer, Rational) for x in bounds):
+        count = math.floor((Fraction(imax.value) - Fraction(imin.value)) / Fraction(di.value))
+    else:
+        count = math.floor((imax.value - imin.value) / di.value + 1e-12)
+    if count >= MAX_RANGE_LENGTH:
+        evaluation.message("Range", "size", Integer(count + 1))
+        return None
     items = []
     value = imin
     for _ in range(max(count + 1, 0)):

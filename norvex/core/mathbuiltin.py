@@ -131,6 +131,10 @@ def _scoped_evaluate(expr, variable: Symbol, value, evaluation):
     return dynamic_scoping(lambda ev: expr.evaluate(ev), {variable.name: value}, evaluation)
 
 
+# Iterators of more steps are not walked one by one.
+MAX_ITERATION_STEPS = 10**6
+
+
 def _step_count(imin, imax, di, evaluation):
     """How many steps after the first the iterator makes, or None when it cannot tell."""
     span = Expression(
@@ -176,6 +180,7 @@ class IterationFunction(Builtin):
     rules: dict = {}
     messages = {
         "iterb": "Iterator does not have appropriate bounds.",
+        "steps": "An iteration of `1` steps is too long to be carried out.",
         "itform": "Argument `1` at position `2` does not have the correct form for an iterator.",
     }
 
@@ -210,6 +215,9 @@ class IterationFunction(Builtin):
             if self.throw_iterb:
                 evaluation.message(self.get_name(), "iterb")
             return None
+        if steps >= MAX_ITERATION_STEPS:
+            evaluation.message(self.get_name(), "steps", Integer(steps + 1))
+            return None
         return self.get_result([expr.evaluate(evaluation) for _ in range(steps + 1)])
 
     def eval_not_an_iterator(self, expr, iterator, evaluation):
@@ -235,6 +243,10 @@ class IterationFunction(Builtin):
             evaluation.message(self.get_name(), "iterb")
             return None
         steps = _step_count(imin, imax, di, evaluation)
+        if steps is not None and steps >= MAX_ITERATION_STEPS:
+            # Not walked; nor given to SymPy, which would work such a range out term by term.
+            evaluation.message(self.get_name(), "steps", Integer(steps + 1))
+            return None
         if steps is None:
             if self.throw_iterb:
                 evaluation.message(self.get_name(), "iterb")

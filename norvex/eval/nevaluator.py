@@ -3,6 +3,15 @@
 import sympy
 
 from norvex.core.atoms import Complex, Integer, Rational, Real
+from norvex.core.attributes import (
+    A_HOLD_ALL,
+    A_HOLD_ALL_COMPLETE,
+    A_HOLD_FIRST,
+    A_HOLD_REST,
+    A_N_HOLD_ALL,
+    A_N_HOLD_FIRST,
+    A_N_HOLD_REST,
+)
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
@@ -33,10 +42,34 @@ def eval_N(expr: BaseElement, evaluation) -> BaseElement:
     if numeric is not None:
         return numeric
     head = expr.head
-    elements = tuple(eval_N(element, evaluation) for element in expr.elements)
+    held = _held_positions(head, len(expr.elements), evaluation)
+    elements = tuple(
+        element if index in held else eval_N(element, evaluation)
+        for index, element in enumerate(expr.elements)
+    )
     if all(new is old for new, old in zip(elements, expr.elements, strict=True)):
         return expr
     return Expression(head, *elements).evaluate(evaluation)
+
+
+def _held_positions(head, count: int, evaluation) -> range:
+    """The element positions N leaves alone: those the head holds (Table's iterators, a
+    held expression), or marks with NHoldFirst, NHoldRest or NHoldAll."""
+    definitions = getattr(evaluation, "definitions", None)
+    if type(head) is not Symbol or definitions is None:
+        return range(0)
+    attributes = definitions.get_attributes(head.name)
+    if (
+        attributes & A_HOLD_ALL_COMPLETE
+        or attributes & A_HOLD_ALL == A_HOLD_ALL
+        or attributes & A_N_HOLD_ALL == A_N_HOLD_ALL
+    ):
+        return range(count)
+    if attributes & (A_HOLD_FIRST | A_N_HOLD_FIRST):
+        return range(1)
+    if attributes & (A_HOLD_REST | A_N_HOLD_REST):
+        return range(1, count)
+    return range(0)
 
 
 def _through_sympy(expr: BaseElement, evaluation) -> BaseElement | None:

@@ -105,3 +105,20 @@ def test_what_is_no_iterator_is_reported(text, iterator):
         f"Table::itform: Argument {iterator} at position 2 does not have the correct form for an "
         "iterator."
     ]
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("Table[i, {i, 10^30}]", "Table::steps: An iteration of 10{zeros} steps is too long"),
+        ("Table[x, {10^30}]", "Table::steps: An iteration of 10{zeros} steps is too long"),
+        ("Sum[k, {k, 1, 10^30}]", "Sum::steps: An iteration of 10{zeros} steps is too long"),
+        ("Range[10^30]", "Range::size: A list of 10{zeros} elements is too long to be built."),
+    ],
+)
+def test_iterations_too_long_to_carry_out_are_reported_and_stay(text, message):
+    session = Session()
+    head = text.split("[")[0]
+    assert session.run(text).startswith(head + "[")
+    assert len(session.messages) == 1
+    assert session.messages[0].startswith(message.format(zeros="0" * 29))
