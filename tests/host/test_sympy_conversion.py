@@ -102,6 +102,19 @@ def test_unknown_functions_convert_only_when_asked():
     assert from_sympy(converted).sameQ(f_of_x)
 
 
+@pytest.mark.parametrize(
+    "element",
+    [
+        E("Plus", Integer1, SymbolTrue),
+        E("And", Integer(2), x),
+        E("Less", E("DirectedInfinity"), Integer0),
+    ],
+    ids=str,
+)
+def test_mixtures_sympy_refuses_have_no_sympy_form(element):
+    assert to_sympy(element) is None
+
+
 def test_strings_have_no_sympy_form():
     assert to_sympy(String("a")) is None
     assert to_sympy(E("Plus", String("a"), x)) is None

@@ -146,11 +146,22 @@ def _function(sympy_function, count=None):
     return convert
 
 
+def _arithmetic(sympy_function):
+    """Sums, products and powers take quantities only (no truth values, no tuples)."""
+
+    def convert(elements, kwargs):
+        args = _convert_all(elements, kwargs)
+        if args is None or not all(isinstance(arg, sympy.Expr) for arg in args):
+            return None
+        return sympy_function(*args)
+
+    return convert
+
+
 def _power(elements, kwargs):
     if len(elements) != 2:
         return None
-    args = _convert_all(elements, kwargs)
-    return None if args is None else sympy.Pow(*args)
+    return _arithmetic(sympy.Pow)(elements, kwargs)
 
 
 def _piecewise(elements, kwargs):
@@ -178,8 +189,8 @@ def _list(elements, kwargs):
 
 
 _HEAD_CONVERTERS = {
-    "System`Plus": _function(sympy.Add),
-    "System`Times": _function(sympy.Mul),
+    "System`Plus": _arithmetic(sympy.Add),
+    "System`Times": _arithmetic(sympy.Mul),
     "System`Power": _power,
     "System`List": _list,
     "System`Equal": _relation(sympy.Eq),
@@ -202,7 +213,11 @@ def _expression_to_sympy(expr: Expression, kwargs):
     name = head.name
     converter = _HEAD_CONVERTERS.get(name)
     if converter is not None:
-        return converter(expr.elements, kwargs)
+        try:
+            return converter(expr.elements, kwargs)
+        except (TypeError, ValueError, AttributeError):
+            # SymPy refuses mixtures such as a truth value in a sum: no SymPy form.
+            return None
     builtin = builtin_for(name, kwargs.get("evaluation"))
     if builtin is not None:
         convert = getattr(builtin, "to_sympy", None)
