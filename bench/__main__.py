@@ -54,18 +54,21 @@ def ratio(a, b):
     return f"{a / b:.2f}x" if a and b else "-"
 
 
-def session_table() -> list:
-    """Each end-to-end input in a fresh process per implementation."""
-    runs = {}
-    for label, flag in (("C++", []), ("Python", ["--reference"])):
-        done = subprocess.run(
-            [sys.executable, "-m", "bench.session", *flag],
-            capture_output=True,
-            text=True,
-            check=True,
-            cwd=Path(__file__).resolve().parent.parent,
-        )
-        runs[label] = json.loads(done.stdout.strip().splitlines()[-1])
+def session_table(rounds: int = 3) -> list:
+    """Each end-to-end input in fresh processes, the two implementations taking turns for a few
+    rounds so that drift of the machine hits both alike; the best time of each is kept."""
+    runs: dict = {"C++": {}, "Python": {}}
+    for _ in range(rounds):
+        for label, flag in (("C++", []), ("Python", ["--reference"])):
+            done = subprocess.run(
+                [sys.executable, "-m", "bench.session", *flag],
+                capture_output=True,
+                text=True,
+                check=True,
+                cwd=Path(__file__).resolve().parent.parent,
+            )
+            for name, seconds in json.loads(done.stdout.strip().splitlines()[-1]).items():
+                runs[label][name] = min(seconds, runs[label].get(name, seconds))
     print("\nend to end | C++ | Python | Py/C++")
     rows = []
     for name in runs["C++"]:
