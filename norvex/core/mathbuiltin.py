@@ -17,6 +17,16 @@ from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 
+# The ways SymPy turns down arguments it has no meaning for.
+_SYMPY_REFUSALS = (
+    TypeError,
+    ValueError,
+    ArithmeticError,
+    AttributeError,
+    NotImplementedError,
+    sympy.SympifyError,
+)
+
 
 class SympyObject(Builtin):
     """A builtin with a SymPy counterpart named `sympy_name`."""
@@ -50,15 +60,15 @@ class SympyFunction(SympyObject):
         function = self.get_sympy_function()
         if function is None:
             return None
-        args = []
-        for element in expr.elements:
-            arg = element.to_sympy(**kwargs)
-            if arg is None:
-                return None
-            args.append(arg)
         try:
+            args = []
+            for element in expr.elements:
+                arg = element.to_sympy(**kwargs)
+                if arg is None:
+                    return None
+                args.append(arg)
             return function(*args)
-        except (TypeError, ValueError, ArithmeticError, AttributeError, NotImplementedError):
+        except _SYMPY_REFUSALS:
             # SymPy refuses arguments it has no meaning for in many ways; none is a result.
             return None
 
@@ -266,7 +276,10 @@ class IterationFunction(Builtin):
         convert = getattr(self, "to_sympy", None)
         if convert is None:
             return None
-        converted = convert(whole, evaluation=evaluation)
+        try:
+            converted = convert(whole, evaluation=evaluation)
+        except _SYMPY_REFUSALS:
+            return None
         if converted is None or isinstance(converted, (sympy.Sum, sympy.Product)):
             return None
         converted = _polynomial_factored(sympy.simplify(converted))
