@@ -181,3 +181,10 @@ def test_prime_of_an_index_too_large_is_reported_and_stays(fresh):
     result, messages = fresh("Prime[10^300]")
     assert result == f"Prime[{index}]"
     assert messages == [f"Prime::largp: Argument {index} is too large for this implementation."]
+
+
+def test_integers_of_any_length_are_shown_and_read():
+    session = Session()
+    digits = session.run("2^20000")
+    assert len(digits) == 6021 and digits.startswith("3980") and digits.endswith("9376")
+    assert session.run(f"{digits} - 2^20000") == "0"
