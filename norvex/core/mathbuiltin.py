@@ -93,15 +93,14 @@ def _to_mpmath(element):
 
 
 def _from_mpmath(value):
-    if isinstance(value, mpmath.mpc):
-        if value.imag == 0:
-            return Real(float(value.real))
-        return Complex(Real(float(value.real)), Real(float(value.imag)))
-    if isinstance(value, mpmath.mpf):
-        return Real(float(value))
-    if isinstance(value, complex):
-        return Complex(Real(value.real), Real(value.imag))
-    return Real(float(value))
+    """The machine number for an mpmath result, or None when it is not finite."""
+    if isinstance(value, (mpmath.mpc, complex)):
+        real, imag = float(value.real), float(value.imag)
+        if not (math.isfinite(real) and math.isfinite(imag)):
+            return None
+        return Complex(Real(real), Real(imag))
+    number = float(value)
+    return Real(number) if math.isfinite(number) else None
 
 
 class MPMathFunction(SympyFunction):
@@ -125,9 +124,14 @@ class MPMathFunction(SympyFunction):
                 except (ValueError, ZeroDivisionError, TypeError):
                     return None
                 if isinstance(value, (mpmath.mpf, mpmath.mpc, float, complex)):
-                    if isinstance(value, (mpmath.mpf, float)) and not math.isfinite(value):
+                    if mpmath.isinf(value) or mpmath.isnan(value):
                         return None
-                    return _from_mpmath(value)
+                    number = _from_mpmath(value)
+                    if number is None:
+                        # A finite value beyond the largest machine real.
+                        evaluation.message("Overflow", "ovfl")
+                        return Expression(Symbol("System`Overflow"))
+                    return number
         return SympyFunction.eval(self, z, evaluation)
 
 

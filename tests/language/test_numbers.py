@@ -98,6 +98,8 @@ CASES = [
     ("N[Hold[1/2]]", "Hold[1 / 2]"),
     # functions of numbers
     ("Factorial[3.5]", "11.631728396567448"),
+    ("Log[-1.]", "0. + 3.141592653589793 I"),
+    ("Conjugate[1.5 + 0. I]", "1.5 + 0. I"),
     ("Prime[10]", "29"),
     ("Prime[{1, 2, 3}]", "{2, 3, 5}"),
     ("HarmonicNumber[10]", "7381 / 2520"),
@@ -168,7 +170,17 @@ def test_rules_of_infinity_come_before_the_numbers():
 
 
 @pytest.mark.parametrize(
-    "text", ["10.^400", "Exp[1000.]", "(10. + I)^400", "2^(10^10)", "3^(10^7)", "Factorial[10^30]"]
+    "text",
+    [
+        "10.^400",
+        "Exp[1000.]",
+        "(10. + I)^400",
+        "2^(10^10)",
+        "3^(10^7)",
+        "Factorial[10^30]",
+        "Factorial[200.5]",
+        "Sin[1000. I]",
+    ],
 )
 def test_results_too_large_are_overflow(fresh, text):
     result, messages = fresh(text)
