@@ -45,6 +45,10 @@ def power(base, exponent):
 OUTPUT_FORM = [
     (times(Rational(1, 2), n, plus(I1, n)), "n (1 + n) / 2"),
     (times(Rational(3, 2), n, plus(I1, n)), "3 n (1 + n) / 2"),
+    # a sum over the bar keeps its brackets: without them it would read a + (b / c)
+    (times(plus(a, b), power(x, IM1)), "(a + b) / x"),
+    (times(plus(a, b), power(plus(x, y), IM1)), "(a + b) / (x + y)"),
+    (times(IM1, plus(a, b), power(x, IM1)), "-(a + b) / x"),
     (plus(I1, times(IM1, power(I2, times(IM1, k)))), "1 - 2 ^ (-k)"),
     (times(power(x, I2), y), "x ^ 2 y"),
     (power(x, I2), "x ^ 2"),

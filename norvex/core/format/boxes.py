@@ -490,7 +490,8 @@ class BoxBuilder:
             numerator = [Integer(1)]
         boxes, binding = self.product_boxes(numerator)
         if denominator:
-            if self.input_form and binding < prec.DIVIDE:
+            # OutputForm writes a product over the bar unbracketed (`n (1 + n) / 2`), a sum not.
+            if binding < (prec.DIVIDE if self.input_form else prec.TIMES):
                 boxes = _row("(", boxes, ")")
             lower, lower_binding = self.product_boxes(denominator)
             if lower_binding <= prec.DIVIDE:
