@@ -200,14 +200,14 @@ CASES = [
         (),
         "Block[x, 1]",
         "Block[x, 1]",
-        ["Block::lvlist: Local variable specification x is not a List."],
+        ["Block::lvlist: The local variables x are not given as a List."],
     ),
     (
         (),
         "Block[{1}, 1]",
         "Block[{1}, 1]",
         [
-            "Block::lvsym: Local variable specification contains 1, which is not a symbol or an "
+            "Block::lvsym: The local variables contain 1, which is not a symbol or an "
             "assignment to a symbol."
         ],
     ),
@@ -219,7 +219,7 @@ CASES = [
         "With[{x}, x]",
         "With[{x}, x]",
         [
-            "With::lvsym: Local variable specification contains x, which is not a symbol or an "
+            "With::lvsym: The local variables contain x, which is not a symbol or an "
             "assignment to a symbol."
         ],
     ),

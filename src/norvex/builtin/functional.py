@@ -49,7 +49,7 @@ class Function(Builtin):
     messages = {
         "slotn": "Slot number `1` in `2` cannot be filled from `3`.",
         "fpct": "Too many parameters in `1` to be filled from `2`.",
-        "flpar": "Parameter specification `1` in `2` should be a symbol or a list of symbols.",
+        "flpar": "The parameters `1` in `2` should be a symbol or a list of symbols.",
     }
     summary_text = "define a pure function"
 

@@ -46,10 +46,9 @@ class Block(Builtin):
     expected_args = 2
     messages = {
         "lvsym": (
-            "Local variable specification contains `1`, which is not a symbol or an "
-            "assignment to a symbol."
+            "The local variables contain `1`, which is not a symbol or an assignment to a symbol."
         ),
-        "lvlist": "Local variable specification `1` is not a List.",
+        "lvlist": "The local variables `1` are not given as a List.",
     }
     summary_text = "evaluate an expression using local values for some given symbols"
 
