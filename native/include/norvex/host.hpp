@@ -291,30 +291,25 @@ inline Ref head(PyObject* obj) {
     return getattr(obj, s_head);
 }
 
+namespace detail {
+// The elements by the direct route (borrowed), or nullptr when the Python route must answer.
+inline PyObject* direct_elements(PyObject* obj) {
+    Kind k = kind_of(obj);
+    if (k == EXPRESSION) return slot(obj, state().elements_offset);
+    return k != N_KINDS ? state().empty_tuple : nullptr;
+}
+}  // namespace detail
+
 // obj.elements
 inline Ref elements(PyObject* obj) {
-    using namespace detail;
-    Kind k = kind_of(obj);
-    if (k == EXPRESSION) {
-        PyObject* e = slot(obj, state().elements_offset);
-        if (e != nullptr) return Ref::borrow(e);
-    } else if (k != N_KINDS) {
-        return Ref::borrow(state().empty_tuple);
-    }
-    return getattr(obj, s_elements);
+    if (PyObject* e = detail::direct_elements(obj)) return Ref::borrow(e);
+    return getattr(obj, detail::s_elements);
 }
 
 // obj.get_elements()
 inline Ref get_elements(PyObject* obj) {
-    using namespace detail;
-    Kind k = kind_of(obj);
-    if (k == EXPRESSION) {
-        PyObject* e = slot(obj, state().elements_offset);
-        if (e != nullptr) return Ref::borrow(e);
-    } else if (k != N_KINDS) {
-        return Ref::borrow(state().empty_tuple);
-    }
-    return call_method(obj, s_get_elements);
+    if (PyObject* e = detail::direct_elements(obj)) return Ref::borrow(e);
+    return call_method(obj, detail::s_get_elements);
 }
 
 // obj.get_head()
