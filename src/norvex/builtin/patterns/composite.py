@@ -62,7 +62,33 @@ def _same_binding(bound, candidate) -> bool:
     return len(ours) == len(theirs) and all(a.sameQ(b) for a, b in zip(ours, theirs, strict=True))
 
 
-class Pattern(PatternObject):
+class _Wrapping(PatternObject):
+    """A pattern object around one inner pattern, made from element `inner_index` of its
+    expression; it matches through that pattern and takes its counts and precedence."""
+
+    inner_index = 0
+
+    def init(self, expr, evaluation=None) -> None:
+        self.expr = expr
+        self.pattern = BasePattern.create(expr.elements[self.inner_index], evaluation=evaluation)
+        self.elements = [self.pattern]
+        self.single_element_inner = self.pattern
+
+    def match_reporting_to(self, expression, pattern_context, yield_func) -> None:
+        """Match the inner pattern with `yield_func` in place of the caller's callback."""
+        context = pattern_context.copy()
+        context["yield_func"] = yield_func
+        self.pattern.match(expression, context)
+
+    def get_match_count(self, vars_dict=None) -> tuple:
+        return self.pattern.get_match_count(vars_dict)
+
+    @property
+    def pattern_precedence(self) -> tuple:
+        return self.pattern.pattern_precedence
+
+
+class Pattern(_Wrapping):
     """`Pattern[x, p]`, written `x:p` and `x_`: matches what `p` matches and names it `x`.
 
     Every occurrence of `x` in one pattern must stand for the same expression.
@@ -83,12 +109,11 @@ class Pattern(PatternObject):
             evaluation.message("Pattern", "patvar", Expression(SymbolPattern, name, pattern))
         return None
 
+    inner_index = 1
+
     def init(self, expr, evaluation=None) -> None:
-        self.expr = expr
+        super().init(expr, evaluation)
         self.varname = expr.elements[0].name
-        self.pattern = BasePattern.create(expr.elements[1], evaluation=evaluation)
-        self.elements = [self.pattern]
-        self.single_element_inner = self.pattern
 
     def match(self, expression, pattern_context) -> None:
         vars_dict = pattern_context["vars_dict"]
@@ -123,16 +148,7 @@ class Pattern(PatternObject):
             bindings[name] = part
             yield_func(bindings, rest)
 
-        context = pattern_context.copy()
-        context["yield_func"] = bind
-        self.pattern.match(expression, context)
-
-    def get_match_count(self, vars_dict=None) -> tuple:
-        return self.pattern.get_match_count(vars_dict)
-
-    @property
-    def pattern_precedence(self) -> tuple:
-        return self.pattern.pattern_precedence
+        self.match_reporting_to(expression, pattern_context, bind)
 
 
 def _pattern_names(expr) -> list[str]:
@@ -248,7 +264,7 @@ def _evaluate_with_options(expr, vars_dict, evaluation):
         evaluation.options = previous
 
 
-class Condition(PatternObject):
+class Condition(_Wrapping):
     """`Condition[p, test]`, written `p /; test`: matches what `p` matches when `test`, with the
     bindings of the match put in, evaluates to True. An `OptionValue` in `test` sees the
     options matched so far."""
@@ -258,11 +274,8 @@ class Condition(PatternObject):
     summary_text = "conditional definition"
 
     def init(self, expr, evaluation=None) -> None:
-        self.expr = expr
-        self.pattern = BasePattern.create(expr.elements[0], evaluation=evaluation)
+        super().init(expr, evaluation)
         self.test = expr.elements[1]
-        self.elements = [self.pattern]
-        self.single_element_inner = self.pattern
         self.reads_options = _contains_head(self.test, SymbolOptionValue)
 
     def match(self, expression, pattern_context) -> None:
@@ -280,19 +293,14 @@ class Condition(PatternObject):
             if verdict is SymbolTrue:
                 yield_func(vars_, rest)
 
-        context = pattern_context.copy()
-        context["yield_func"] = check
-        self.pattern.match(expression, context)
-
-    def get_match_count(self, vars_dict=None) -> tuple:
-        return self.pattern.get_match_count(vars_dict)
+        self.match_reporting_to(expression, pattern_context, check)
 
     @property
     def pattern_precedence(self) -> tuple:
         return _with_first_key(self.pattern.pattern_precedence, PATTERN_SORT_KEY_CONDITIONAL)
 
 
-class PatternTest(PatternObject):
+class PatternTest(_Wrapping):
     """`PatternTest[p, f]`, written `p?f`: matches what `p` matches when `f[candidate]` evaluates
     to True; for a run, `f` must give True for each of its elements."""
 
@@ -301,11 +309,8 @@ class PatternTest(PatternObject):
     summary_text = "match to expressions that pass a test"
 
     def init(self, expr, evaluation=None) -> None:
-        self.expr = expr
-        self.pattern = BasePattern.create(expr.elements[0], evaluation=evaluation)
+        super().init(expr, evaluation)
         self.test = expr.elements[1]
-        self.elements = [self.pattern]
-        self.single_element_inner = self.pattern
 
     def passes(self, candidate, evaluation) -> bool:
         test = self.test
@@ -330,12 +335,7 @@ class PatternTest(PatternObject):
             if verdict[0]:
                 yield_func(vars_, rest)
 
-        context = pattern_context.copy()
-        context["yield_func"] = check
-        self.pattern.match(expression, context)
-
-    def get_match_count(self, vars_dict=None) -> tuple:
-        return self.pattern.get_match_count(vars_dict)
+        self.match_reporting_to(expression, pattern_context, check)
 
     @property
     def pattern_precedence(self) -> tuple:
@@ -365,28 +365,15 @@ class Verbatim(PatternObject):
         return (LITERAL_PATTERN_SORT_KEY, VERBATIM_PATTERN_SORT_KEY, self.content.element_order)
 
 
-class HoldPattern(PatternObject):
+class HoldPattern(_Wrapping):
     """`HoldPattern[p]`: matches what `p` matches; it keeps `p` from being evaluated."""
 
     attributes = A_HOLD_ALL | A_PROTECTED
     arg_counts = [1]
     summary_text = "a pattern kept from evaluation"
 
-    def init(self, expr, evaluation=None) -> None:
-        self.expr = expr
-        self.pattern = BasePattern.create(expr.elements[0], evaluation=evaluation)
-        self.elements = [self.pattern]
-        self.single_element_inner = self.pattern
-
     def match(self, expression, pattern_context) -> None:
         self.pattern.match(expression, pattern_context)
-
-    def get_match_count(self, vars_dict=None) -> tuple:
-        return self.pattern.get_match_count(vars_dict)
-
-    @property
-    def pattern_precedence(self) -> tuple:
-        return self.pattern.pattern_precedence
 
 
 def _is_option(element) -> bool:
