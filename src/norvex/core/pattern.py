@@ -145,6 +145,37 @@ def takes_single_element_only(pattern, head) -> bool:
     return False
 
 
+def _run_lengths(least, most, room, takes_runs, must_take):
+    """The run lengths to offer one pattern element, in the order to try them, or None.
+
+    `most` None means no upper bound; `takes_runs` lets a single-element pattern take a run
+    (under a Flat head); `must_take` is the length the element has to take, if fixed. An optional
+    element (0 to 1) takes its argument first and is omitted last.
+    """
+    optional = least == 0 and most == 1
+    if takes_runs and most == 1:
+        most = None
+    longest = room if most is None else min(most, room)
+    if must_take is not None:
+        return (must_take,) if least <= must_take <= longest else None
+    if optional:
+        return (*range(1, longest + 1), 0)
+    return range(least, longest + 1)
+
+
+def _element_context(bindings, evaluation, head, index, count) -> dict:
+    """The context offered to the pattern of element `index` (from 0) of `count`."""
+    return {
+        "yield_func": None,
+        "vars_dict": bindings,
+        "evaluation": evaluation,
+        "fully": True,
+        "head": head,
+        "element_index": index + 1,
+        "element_count": count,
+    }
+
+
 class ExpressionPattern(BasePattern):
     """A compound pattern `h[p1, p2, ...]`: its head and elements are patterns in turn."""
 
@@ -444,29 +475,12 @@ class ExpressionPattern(BasePattern):
                     return
                 lengths = (1,)
             else:
-                if wraps[i] and most == 1:
-                    most = None  # a single-element pattern takes a run under a Flat head
-                longest = room if most is None else min(most, room)
-                if i == count - 1 and not part:
-                    # the last pattern element takes all that is left
-                    rest_length = n - position
-                    if rest_length < least or rest_length > longest:
-                        return
-                    lengths = (rest_length,)
-                elif least == 0 and bounds[i][1] == 1:
-                    # an optional takes its argument first and is omitted last
-                    lengths = (*range(1, longest + 1), 0)
-                else:
-                    lengths = range(least, longest + 1)
-            context = {
-                "yield_func": None,
-                "vars_dict": bindings,
-                "evaluation": evaluation,
-                "fully": True,
-                "head": head,
-                "element_index": i + 1,
-                "element_count": count,
-            }
+                # the last pattern element of a whole match takes all that is left
+                must_take = n - position if i == count - 1 and not part else None
+                lengths = _run_lengths(least, most, room, wraps[i], must_take)
+                if lengths is None:
+                    return
+            context = _element_context(bindings, evaluation, head, i, count)
             single = most == 1 or wraps[i]
             for length in lengths:
                 after = position + length
@@ -532,26 +546,10 @@ class ExpressionPattern(BasePattern):
                     return
                 sizes = (1,)
             else:
-                if wraps[i] and most == 1:
-                    most = None
-                longest = room if most is None else min(most, room)
-                if last:
-                    if left < least or left > longest:
-                        return
-                    sizes = (left,)
-                elif least == 0 and bounds[i][1] == 1:
-                    sizes = (*range(1, longest + 1), 0)
-                else:
-                    sizes = range(least, longest + 1)
-            context = {
-                "yield_func": None,
-                "vars_dict": bindings,
-                "evaluation": evaluation,
-                "fully": True,
-                "head": head,
-                "element_index": i + 1,
-                "element_count": count,
-            }
+                sizes = _run_lengths(least, most, room, wraps[i], left if last else None)
+                if sizes is None:
+                    return
+            context = _element_context(bindings, evaluation, head, i, count)
             single = most == 1 or wraps[i]
             for size in sizes:
                 if size == 1 and single:
