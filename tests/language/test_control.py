@@ -166,8 +166,8 @@ test_time = language_test([
             "Number of seconds -1 is not a positive machine-sized number or Infinity."
         ],
     ),
-    ("Timing[1 + 1] /. {t_, v_} -> {Head[t], v}", "{Real, 2}"),
-    ("AbsoluteTiming[x = 3; x^2] /. {t_, v_} -> {Head[t], v}", "{Real, 9}"),
+    ("Timing[1 + 1] /. {t_, v_} :> {Head[t], v}", "{Real, 2}"),
+    ("AbsoluteTiming[x = 3; x^2] /. {t_, v_} :> {Head[t], v}", "{Real, 9}"),
     ("Timing[Do[Null, {10^4}]] /. {t_, _} -> t > 0", "True"),
     ("Attributes[Timing]", "{HoldAll, Protected}"),
 ])
