@@ -3,7 +3,7 @@
 
 import math
 
-from norvex.core.atoms import Integer
+from norvex.core.atoms import Integer, Real
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
@@ -23,6 +23,17 @@ def _count(value) -> int | None:
     if value is SymbolInfinity or value.has_form("System`DirectedInfinity", 1):
         return math.inf
     return None
+
+
+def _same(a, b) -> bool:
+    """Whether two successive results are the same: SameQ, machine reals being taken as the same
+    when they differ in their last seven binary digits only (an iteration in floating point
+    may otherwise swing between two neighbours for ever)."""
+    if type(a) is Real and type(b) is Real:
+        x, y = a.value, b.value
+        if isinstance(x, float) and isinstance(y, float):
+            return x == y or abs(x - y) <= 2**-46 * max(abs(x), abs(y))
+    return a.sameQ(b)
 
 
 def _apply(f, x, evaluation):
@@ -163,9 +174,9 @@ class NestWhileList(NestWhile):
 
 
 class FixedPoint(_Nesting):
-    """`FixedPoint[f, expr]`: applies f until the result no longer changes (SameQ, or the
-    `SameTest` option's function of two successive results); `FixedPoint[f, expr, n]` stops
-    after n applications at most.
+    """`FixedPoint[f, expr]`: applies f until the result no longer changes (SameQ, machine reals
+    alike in all but their last seven bits; or the `SameTest` option's function of two
+    successive results); `FixedPoint[f, expr, n]` stops after n applications at most.
 
     >> FixedPoint[(# + 2/#)/2 &, 1.]
      = 1.41421
@@ -202,7 +213,7 @@ class FixedPoint(_Nesting):
             previous = results[-1]
             results.append(value)
             if same is None or same is SymbolAutomatic:
-                if value.sameQ(previous):
+                if _same(previous, value):
                     break
             elif Expression(same, previous, value).evaluate(evaluation) is SymbolTrue:
                 break
