@@ -179,31 +179,24 @@ def _do(body, iterators, position: int, evaluation):
 
     variable, values = iterator_values(iterators[position], evaluation, "Do", position + 2)
     last = position == len(iterators) - 1
-    if variable is None:
-        for _ in values:
-            ended = (
-                loop_step(body, evaluation)
-                if last
-                else _do(body, iterators, position + 1, evaluation)
-            )
-            if ended is not None:
-                return ended
-        return None
     # The variable has each value in turn as Block would give it, bound directly.
-    definition = evaluation.definitions.get_definition(variable.name)
-    saved = definition.ownvalues
+    definition = None
+    if variable is not None:
+        definition = evaluation.definitions.get_definition(variable.name)
+        saved = definition.ownvalues
     try:
         for value in values:
-            definition.ownvalues = [Rule(variable, value)]
-            ended = (
-                loop_step(body, evaluation)
-                if last
-                else _do(body, iterators, position + 1, evaluation)
-            )
+            if definition is not None:
+                definition.ownvalues = [Rule(variable, value)]
+            if last:
+                ended = loop_step(body, evaluation)
+            else:
+                ended = _do(body, iterators, position + 1, evaluation)
             if ended is not None:
                 return ended
     finally:
-        definition.ownvalues = saved
+        if definition is not None:
+            definition.ownvalues = saved
     return None
 
 

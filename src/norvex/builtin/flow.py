@@ -9,7 +9,7 @@ definition whose result it is ends with v.
 
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED
 from norvex.core.builtin import Builtin
-from norvex.core.evaluation import AbortEvaluation, EvaluationInterrupt
+from norvex.core.evaluation import AbortEvaluation, EvaluationInterrupt, returned_value
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull, SymbolTrue
@@ -58,17 +58,6 @@ class Thrown(EvaluationInterrupt):
         return Expression(SymbolHold, thrown)
 
 
-def returned_value(result):
-    """v when `result` is Return[v] (Null for Return[]), else None."""
-    if isinstance(result, Expression) and result.head is SymbolReturn:
-        elements = result.elements
-        if not elements:
-            return SymbolNull
-        if len(elements) == 1:
-            return elements[0]
-    return None
-
-
 def loop_step(body, evaluation):
     """Evaluates one pass of a loop's body. None: the loop goes on; else what the loop ends
     with (Null after Break[], v after Return[v])."""
@@ -102,34 +91,36 @@ class Return(Builtin):
     summary_text = "return from a function"
 
 
-class Break(Builtin):
+class _LoopExit(Builtin):
+    """Break or Continue: raises its interruption for the innermost loop to take."""
+
+    expected_args = 0
+    messages = {"nofwd": "No enclosing For, While, or Do found for `1`."}
+    interruption: type = _LoopInterrupt
+
+    def eval(self, evaluation):
+        "%(name)s[]"
+        raise self.interruption()
+
+
+class Break(_LoopExit):
     """`Break[]`: leaves the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i > 2, Break[]]; Print[i], {i, 5}]
     """
 
-    expected_args = 0
-    messages = {"nofwd": "No enclosing For, While, or Do found for `1`."}
+    interruption = LoopBreak
     summary_text = "exit a For, While, or Do loop"
 
-    def eval(self, evaluation):
-        "Break[]"
-        raise LoopBreak()
 
-
-class Continue(Builtin):
+class Continue(_LoopExit):
     """`Continue[]`: goes on with the next pass of the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i == 2, Continue[]]; Print[i], {i, 3}]
     """
 
-    expected_args = 0
-    messages = {"nofwd": "No enclosing For, While, or Do found for `1`."}
+    interruption = LoopContinue
     summary_text = "continue with the next step in a loop"
-
-    def eval(self, evaluation):
-        "Continue[]"
-        raise LoopContinue()
 
 
 class Throw(Builtin):
@@ -213,7 +204,8 @@ class Abort(Builtin):
 
 
 class CheckAbort(Builtin):
-    """`CheckAbort[expr, failexpr]`: failexpr when the evaluation of expr is aborted.
+    """`CheckAbort[expr, failexpr]`: failexpr when the evaluation of expr is aborted (by
+    `Abort[]` or Ctrl-C).
 
     >> CheckAbort[Abort[]; 1, 2]
      = 2
@@ -228,6 +220,11 @@ class CheckAbort(Builtin):
         try:
             return expr.evaluate(evaluation)
         except AbortEvaluation:
+            return failexpr
+        except KeyboardInterrupt as interrupt:
+            # Ctrl-C; a time constraint's interruption (a kind of it) is the constraint's
+            if type(interrupt) is not KeyboardInterrupt:
+                raise
             return failexpr
 
 
