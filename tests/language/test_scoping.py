@@ -40,6 +40,12 @@ test_with = language_test(
         ("With[{x = 1}, With[{x = 2}, x]]", "2"),
         ("With[{x = a}, With[{y = x}, {x, y}]]", "{a, a}"),
         ("With[{n = 3}, f[m_] := m + n]; f[1]", "4"),
+        # a value that brings in a symbol an inner construct binds keeps its meaning
+        ("With[{x = y}, Function[y, x + y]]", "Function[y$, y + y$]"),
+        ("With[{x = y}, Function[y, x + y]][1]", "1 + y"),
+        ("Function[x, Function[y, x + y]][y][1]", "1 + y"),
+        ("With[{x = y}, Module[{y = 2}, x + y]]", "2 + y"),
+        ("With[{x = y}, With[{y = 3}, {x, y}]]", "{y, 3}"),
     ]
 )
 
