@@ -1,5 +1,7 @@
-"""TimeConstrained away from the main thread, where no signal can reach the evaluation."""
+"""Stopping an evaluation from outside: a time constraint away from the main thread, where no
+signal can reach the evaluation, and Ctrl-C."""
 
+import _thread
 import threading
 
 from norvex.session import Session
@@ -18,3 +20,26 @@ def test_time_constraint_stops_an_evaluation_in_another_thread():
     thread.start()
     thread.join(20)
     assert results == {"stopped": "late", "in time": "5", "after": "2"}
+
+
+def test_ctrl_c_aborts_the_evaluation_and_gives_block_values_back():
+    session = Session()
+    session.run("x = 1")
+    timer = threading.Timer(0.2, _thread.interrupt_main)
+    timer.start()
+    try:
+        aborted = session.run("Block[{x = 2}, While[True]]")
+    finally:
+        timer.cancel()
+    assert (aborted, session.run("x")) == ("$Aborted", "1")
+
+
+def test_ctrl_c_is_taken_by_check_abort():
+    session = Session()
+    timer = threading.Timer(0.2, _thread.interrupt_main)
+    timer.start()
+    try:
+        result = session.run("CheckAbort[While[True], stopped]")
+    finally:
+        timer.cancel()
+    assert result == "stopped"

@@ -182,6 +182,15 @@ test_time = language_test(
         ('TimeConstrained[While[True], 0.2, "too long"]', "too long"),
         ("TimeConstrained[While[True], 1/5]", "$Aborted"),
         ("TimeConstrained[1 + 1, 10]", "2"),
+        ("TimeConstrained[Pause[5]; done, 0.2]", "$Aborted"),
+        ("TimeConstrained[Pause[0.01]; done, 5]", "done"),
+        (
+            "Pause[-1]",
+            "Pause[-1]",
+            [
+                "Pause::numnm: Non-negative machine-sized number expected at position 1 in Pause[-1]."
+            ],
+        ),
         ("TimeConstrained[1 + 1, Infinity]", "2"),
         ("TimeConstrained[TimeConstrained[While[True], 10, inner], 0.2, outer]", "outer"),
         ("TimeConstrained[TimeConstrained[While[True], 0.1, inner] + 1, 10, outer]", "1 + inner"),

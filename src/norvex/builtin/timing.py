@@ -19,7 +19,7 @@ from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.list import ListExpression
-from norvex.core.symbols import Symbol
+from norvex.core.symbols import Symbol, SymbolNull
 
 SymbolAborted = Symbol("System`$Aborted")
 SymbolInfinity = Symbol("System`Infinity")
@@ -207,3 +207,22 @@ class AbsoluteTiming(Timing):
 
     clock = staticmethod(time.perf_counter)
     summary_text = "the wall time an evaluation takes, and its value"
+
+
+class Pause(Builtin):
+    """`Pause[n]`: waits n seconds, then gives Null.
+
+    >> Pause[0.01]
+    """
+
+    expected_args = 1
+    messages = {"numnm": "Non-negative machine-sized number expected at position 1 in `1`."}
+    summary_text = "wait for a number of seconds"
+
+    def eval(self, n, evaluation):
+        "Pause[n_]"
+        if not isinstance(n, (Integer, Rational, Real)) or n.value < 0:
+            evaluation.message("Pause", "numnm", evaluation.current_expression)
+            return None
+        time.sleep(float(n.value))
+        return SymbolNull
