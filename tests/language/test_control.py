@@ -188,7 +188,8 @@ test_time = language_test(
             "Pause[-1]",
             "Pause[-1]",
             [
-                "Pause::numnm: Non-negative machine-sized number expected at position 1 in Pause[-1]."
+                "Pause::numnm: "
+                "Non-negative machine-sized number expected at position 1 in Pause[-1]."
             ],
         ),
         ("TimeConstrained[1 + 1, Infinity]", "2"),
