@@ -34,8 +34,6 @@ test_conditionals = language_test(
                 "Switch must be called with an odd number of arguments."
             ],
         ),
-        ("Attributes[Switch]", "{HoldRest, Protected}"),
-        ("Attributes[Which]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -76,7 +74,6 @@ test_do = language_test(
             "Do[x]",
             ["Do::argm: Do called with 1 arguments; 2 or more arguments are expected."],
         ),
-        ("Attributes[Do]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -85,7 +82,6 @@ test_loops = language_test(
         ("Reap[For[i = 1, i < 4, i = i + 1, Sow[i]]]", "{Null, {{1, 2, 3}}}"),
         ("For[i = 1, i < 1000, i = 2 i]; i", "1024"),
         ("For[i = 0, i < 3, i = i + 1, If[i == 1, Return[done]]]", "done"),
-        ("Attributes[For]", "{HoldAll, Protected}"),
         ("i = 0; While[i < 5, i = i + 1]; i", "5"),
         ("i = 0; While[(i = i + 1) < 5]; i", "5"),
         ("i = 0; While[True, i = i + 1; If[i > 3, Break[]]]; i", "4"),
@@ -156,7 +152,6 @@ test_catch_throw = language_test(
         ("x = 1; CheckAbort[Block[{x = 2}, Abort[]], x]", "1"),
         ("Print[1]; Abort[]; Print[2]", "$Aborted"),
         ("CheckAbort[Abort[]; 1, 2]", "2"),
-        ("Attributes[Catch]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -207,7 +202,6 @@ test_time = language_test(
         ("Timing[1 + 1] /. {t_, v_} :> {Head[t], v}", "{Real, 2}"),
         ("AbsoluteTiming[x = 3; x^2] /. {t_, v_} :> {Head[t], v}", "{Real, 9}"),
         ("Timing[Do[Null, {10^4}]] /. {t_, _} -> t > 0", "True"),
-        ("Attributes[Timing]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -219,5 +213,36 @@ test_compound_and_echo = language_test(
         ("x = 1; x = x + 1; x", "2"),
         ("Echo[1 + 1] + 1", "3"),
         ("Echo[2, label, #^2 &]", "2"),
+    ]
+)
+
+
+# Each builtin that runs code it is given holds it until its time comes.
+test_holding = language_test(
+    [
+        (f"Attributes[{name}]", attributes)
+        for name, attributes in [
+            ("Do", "{HoldAll, Protected}"),
+            ("For", "{HoldAll, Protected}"),
+            ("While", "{HoldAll, Protected}"),
+            ("Which", "{HoldAll, Protected}"),
+            ("Switch", "{HoldRest, Protected}"),
+            ("If", "{HoldRest, Protected}"),
+            ("Catch", "{HoldAll, Protected}"),
+            ("CheckAbort", "{HoldAll, Protected}"),
+            ("Reap", "{HoldFirst, Protected}"),
+            ("Check", "{HoldAll, Protected}"),
+            ("Quiet", "{HoldAll, Protected}"),
+            ("Off", "{HoldAll, Protected}"),
+            ("On", "{HoldAll, Protected}"),
+            ("TimeConstrained", "{HoldAll, Protected}"),
+            ("Timing", "{HoldAll, Protected}"),
+            ("AbsoluteTiming", "{HoldAll, Protected}"),
+            ("Function", "{HoldAll, Protected}"),
+            ("Module", "{HoldAll, Protected}"),
+            ("Block", "{HoldAll, Protected}"),
+            ("With", "{HoldAll, Protected}"),
+            ("CompoundExpression", "{HoldAll, Protected}"),
+        ]
     ]
 )

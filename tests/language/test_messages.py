@@ -38,13 +38,13 @@ test_off_on = language_test(
         ("Off[Power::infy]; 1/0", "ComplexInfinity"),
         ("Off[Power::infy]\nOn[Power::infy]; 1/0", "ComplexInfinity", [INFY]),
         ("Off[Power::infy, Foo::bar]; {1/0, 1/0}", "{ComplexInfinity, ComplexInfinity}"),
+        ("Off[{Power::infy, Foo::bar}]; 1/0", "ComplexInfinity"),
         # General::tag stands for the tag of every symbol
         (
             "Off[General::argx]; Identity[1, 2]",
             "Identity[1, 2]",
         ),
         ("Off[x]", None, ["Off::name: x is not a message name."]),
-        ("Attributes[Off]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -66,7 +66,6 @@ test_quiet = language_test(
                 "a message name, or a list of message names."
             ],
         ),
-        ("Attributes[Quiet]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -83,6 +82,5 @@ test_check = language_test(
         ("Off[Power::infy]; Check[1/0, failed]", "ComplexInfinity"),
         ("Check[Print[1], failed]", None),
         ("Check[x = 1; 1/0; x = 2, failed]; x", "2", [INFY]),
-        ("Attributes[Check]", "{HoldAll, Protected}"),
     ]
 )
