@@ -49,6 +49,9 @@ test_do = language_test(
         ("Reap[Do[Sow[i], {i, {a, b, c}}]]", "{Null, {{a, b, c}}}"),
         ("Reap[Do[Sow[i], {i, n, n + 2}]]", "{Null, {{n, 1 + n, 2 + n}}}"),
         ("Reap[Do[Sow[i], {i, 5, 1}]]", "{Null, {}}"),
+        # bounds far beyond machine reals are counted exactly
+        ("n = 0; Do[n = n + 1, {i, 10^18, 10^18 + 3}]; n", "4"),
+        ("Reap[Do[Sow[i], {i, 1, 2, 2/3}]]", "{Null, {{1, 5 / 3}}}"),
         ("Reap[Do[Sow[{i, j}], {i, 2}, {j, i, 2}]]", "{Null, {{{1, 1}, {1, 2}, {2, 2}}}}"),
         (
             "Reap[Do[Sow[i j k], {i, 2}, {j, 2}, {k, {1, 10}}]]",

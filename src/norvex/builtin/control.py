@@ -2,6 +2,7 @@
 and `While`, and `Print` and `Echo` for what a program shows on its way."""
 
 import math
+from fractions import Fraction
 
 from norvex.builtin.flow import loop_step, matches
 from norvex.core.atoms import Integer, Rational, Real, String
@@ -109,6 +110,9 @@ def _span(low, high, step, evaluation) -> int | None:
     if all(type(x) in numbers for x in (low, high, step)):
         if step.value == 0:
             return None
+        if type(low) is not Real and type(high) is not Real and type(step) is not Real:
+            # exact: integers and fractions
+            return max((Fraction(high.value) - low.value) // step.value, -1)
         span = (high.value - low.value) / step.value
     else:
         quotient = Expression(

@@ -14,7 +14,6 @@ from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull, SymbolTrue
 
-SymbolReturn = Symbol("System`Return")
 SymbolHold = Symbol("System`Hold")
 SymbolNone = Symbol("System`None")
 SymbolThrow = Symbol("System`Throw")
@@ -67,9 +66,7 @@ def loop_step(body, evaluation):
         return None
     except LoopBreak:
         return SymbolNull
-    if isinstance(result, Expression) and result.head is SymbolReturn:
-        return returned_value(result)
-    return None
+    return returned_value(result)
 
 
 def matches(expr, form, evaluation) -> bool:
