@@ -60,6 +60,10 @@ test_block = language_test(
         ("x = 1; Catch[Block[{x = 2}, Throw[x]]]; x", "1"),
         ("x = 1; Reap[Block[{x = 2}, Do[x = x + i, {i, 3}]; Sow[x]]]; x", "1"),
         ("x = 1; Block[{x = 2}, Module[{y = x}, y]]", "2"),
+        # the definitions of a symbol are lent too, and come back
+        ("f[x_] := x^2; Block[{f}, MatchQ[f[2], f[_]]]", "True"),
+        ("f[x_] := x^2; Block[{f}, f[x_] := 1; f[2]]; f[2]", "4"),
+        ("Block[{g}, g[1] = 5; g[1]]", "5"),
         ("x = 1; TimeConstrained[Block[{x = 2}, While[True]], 0.1]; x", "1"),
         ("x = 1; Block[{x = 2}, Abort[]]\nx", "1"),
     ]
