@@ -107,6 +107,11 @@ test_nest = language_test(
         ("NestList[2 # &, 1, 4]", "{1, 2, 4, 8, 16}"),
         ("Nest[f, x, -1]", "Nest[f, x, -1]", [f"Nest::intnm: {INTNM} Nest[f, x, -1]."]),
         (
+            "Nest[f, x, 10^20]",
+            "Nest[f, x, 100000000000000000000]",
+            [f"Nest::intnm: {INTNM} Nest[f, x, 100000000000000000000]."],
+        ),
+        (
             "NestList[f, x, a]",
             "NestList[f, x, a]",
             [f"NestList::intnm: {INTNM} NestList[f, x, a]."],

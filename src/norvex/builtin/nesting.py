@@ -16,9 +16,13 @@ SymbolInfinity = Symbol("System`Infinity")
 _INTNM = "Non-negative machine-sized integer expected at position `2` in `1`."
 
 
+# The largest count a machine integer holds: larger ones are refused, as never to be reached.
+MACHINE_INTEGER = 2**63 - 1
+
+
 def _count(value) -> int | None:
-    """A non-negative integer count (Infinity: math.inf), or None."""
-    if type(value) is Integer and value.value >= 0:
+    """A non-negative machine-sized integer count (Infinity: math.inf), or None."""
+    if type(value) is Integer and 0 <= value.value <= MACHINE_INTEGER:
         return value.value
     if value is SymbolInfinity or value.has_form("System`DirectedInfinity", 1):
         return math.inf
@@ -68,11 +72,12 @@ class Nest(_Nesting):
 
     def eval(self, f, expr, n, evaluation):
         "%(name)s[f_, expr_, n_]"
-        if type(n) is not Integer or n.value < 0:
+        count = _count(n)
+        if count is None or count == math.inf:
             self.bad_count(3, evaluation)
             return None
         results = [expr]
-        for _ in range(n.value):
+        for _ in range(count):
             value = _apply(f, results[-1], evaluation)
             if self.all_results:
                 results.append(value)
@@ -141,7 +146,7 @@ class NestWhile(_Nesting):
         if most is None:
             evaluation.message(self.get_name(), "intnp", call, Integer(5))
             return None
-        if type(n) is not Integer:
+        if type(n) is not Integer or abs(n.value) > MACHINE_INTEGER:
             evaluation.message(self.get_name(), "intnm", call, Integer(6))
             return None
         results = [expr]
