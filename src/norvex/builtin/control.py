@@ -270,6 +270,7 @@ class Switch(Builtin):
     """
 
     attributes = A_HOLD_REST | A_PROTECTED
+    expected_args = (1, None)
     messages = {
         "argctu": "Switch called with 1 argument.",
         "argct": (
