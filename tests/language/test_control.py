@@ -180,6 +180,9 @@ test_time = language_test(
         ('TimeConstrained[While[True], 0.2, "too long"]', "too long"),
         ("TimeConstrained[While[True], 1/5]", "$Aborted"),
         ("TimeConstrained[1 + 1, 10]", "2"),
+        # a long library computation (SymPy's simplification) is stopped as promptly
+        ("TimeConstrained[Simplify[Sum[Sin[k x]^2/k!, {k, 1, 60}]], 0.3, slow]\n1 + 1", "2"),
+        ("TimeConstrained[Simplify[Sum[Sin[k x]^2/k!, {k, 1, 60}]], 0.3, slow]", "slow"),
         ("TimeConstrained[Pause[5]; done, 0.2]", "$Aborted"),
         ("TimeConstrained[Pause[0.01]; done, 5]", "done"),
         (
