@@ -1,6 +1,7 @@
 """Reading input text into expressions: a precedence-climbing parser over the tokens."""
 
 from norvex.core.atoms import Integer, Real, String
+from norvex.core.evaluation import python_stack_for
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
@@ -21,6 +22,9 @@ from norvex.core.parser.tokenizer import (
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull
 
 SymbolTimes = Symbol("System`Times")
+
+# How deeply brackets and operators may nest in one input.
+_NESTING = 4096
 SymbolPlus = Symbol("System`Plus")
 
 # Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
@@ -527,7 +531,8 @@ def parse_all(text: str, definitions=None) -> list[BaseElement]:
     """
     parser = Parser(text, definitions)
     try:
-        return parser.parse_inputs()
+        with python_stack_for(_NESTING):
+            return parser.parse_inputs()
     except RecursionError:
         raise SyntaxError_("the input is nested too deeply", text, parser.peek().position) from None
 
