@@ -369,12 +369,18 @@ def _argument_count_check(builtin, name: str):
                 evaluation.message(symbol, "argr", symbol, least)
             else:
                 evaluation.message(symbol, "argrx", symbol, count, least)
-        elif most is None:
-            evaluation.message(symbol, "argm", symbol, count, least)
+            return None
+        # a call with one argument has its own text ("called with 1 argument")
+        if most is None:
+            tag, bounds = "argm", (least,)
         elif most == least + 1:
-            evaluation.message(symbol, "argt", symbol, count, least, most)
+            tag, bounds = "argt", (least, most)
         else:
-            evaluation.message(symbol, "argb", symbol, count, least, most)
+            tag, bounds = "argb", (least, most)
+        if count == 1:
+            evaluation.message(symbol, tag + "u", symbol, *bounds)
+        else:
+            evaluation.message(symbol, tag, symbol, count, *bounds)
         return None
 
     return check_argument_count

@@ -71,6 +71,11 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
         "System`General",
         "argm",
     ): "`1` called with `2` arguments; `3` or more arguments are expected.",
+    ("System`General", "argtu"): "`1` called with 1 argument; `2` or `3` arguments are expected.",
+    ("System`General", "argbu"): (
+        "`1` called with 1 argument; between `2` and `3` arguments are expected."
+    ),
+    ("System`General", "argmu"): "`1` called with 1 argument; `2` or more arguments are expected.",
     ("System`General", "optx"): "Unknown option `1` in `2`.",
     ("System`General", "interr"): "Evaluation of `1` failed: `2`.",
     ("System`General", "wrsym"): "Symbol `1` is Protected.",
