@@ -26,6 +26,7 @@ BUILTIN_PACKAGE = "norvex.builtin"
 _OPTIONAL_MODULES = frozenset({"norvex.builtin.arithmetic"})
 
 SymbolInfix = Symbol("System`Infix")
+SymbolDefault = Symbol("System`Default")
 SymbolMakeBoxes = Symbol("System`MakeBoxes")
 SymbolOptionsPattern = Symbol("System`OptionsPattern")
 
@@ -273,6 +274,9 @@ def rule_place(pattern: BaseElement, owner: str) -> tuple[str, str]:
     core = _strip_wrappers(pattern)
     if target == SymbolMakeBoxes.name:
         return target, "downvalues"
+    if target == SymbolDefault.name and core.elements and type(core.elements[0]) is Symbol:
+        # Default[f, ...] is where optional arguments of f find their values
+        return core.elements[0].name, "defaultvalues"
     if target == owner:
         if type(core) is Symbol:
             return owner, "ownvalues"
