@@ -26,6 +26,7 @@ BUILTIN_PACKAGE = "norvex.builtin"
 _OPTIONAL_MODULES = frozenset({"norvex.builtin.arithmetic"})
 
 SymbolInfix = Symbol("System`Infix")
+SymbolDefault = Symbol("System`Default")
 SymbolMakeBoxes = Symbol("System`MakeBoxes")
 SymbolOptionsPattern = Symbol("System`OptionsPattern")
 
@@ -273,6 +274,9 @@ def rule_place(pattern: BaseElement, owner: str) -> tuple[str, str]:
     core = _strip_wrappers(pattern)
     if target == SymbolMakeBoxes.name:
         return target, "downvalues"
+    if target == SymbolDefault.name and core.elements and type(core.elements[0]) is Symbol:
+        # Default[f, ...] is where optional arguments of f find their values
+        return core.elements[0].name, "defaultvalues"
     if target == owner:
         if type(core) is Symbol:
             return owner, "ownvalues"
@@ -369,12 +373,18 @@ def _argument_count_check(builtin, name: str):
                 evaluation.message(symbol, "argr", symbol, least)
             else:
                 evaluation.message(symbol, "argrx", symbol, count, least)
-        elif most is None:
-            evaluation.message(symbol, "argm", symbol, count, least)
+            return None
+        # a call with one argument has its own text ("called with 1 argument")
+        if most is None:
+            tag, bounds = "argm", (least,)
         elif most == least + 1:
-            evaluation.message(symbol, "argt", symbol, count, least, most)
+            tag, bounds = "argt", (least, most)
         else:
-            evaluation.message(symbol, "argb", symbol, count, least, most)
+            tag, bounds = "argb", (least, most)
+        if count == 1:
+            evaluation.message(symbol, tag + "u", symbol, *bounds)
+        else:
+            evaluation.message(symbol, tag, symbol, count, *bounds)
         return None
 
     return check_argument_count

@@ -10,7 +10,8 @@ until no rule changes it any more.
 
 import re
 import sys
-from collections.abc import Callable
+from collections.abc import Callable, Iterator
+from contextlib import contextmanager
 
 from norvex.core.attributes import (
     A_FLAT,
@@ -32,13 +33,29 @@ SymbolEvaluate = Symbol("System`Evaluate")
 SymbolRecursionLimit = Symbol("System`$RecursionLimit")
 SymbolIterationLimit = Symbol("System`$IterationLimit")
 
-DEFAULT_RECURSION_LIMIT = 256
+DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
 
 # Each level of evaluation goes through a handful of Python frames (the rule, the matcher, the
-# builtin); the evaluator's own depth counter ends deep evaluations long before this limit.
-if sys.getrecursionlimit() < 20000:
-    sys.setrecursionlimit(20000)
+# builtin); while an evaluation runs, Python's own limit leaves room for this many per level of
+# $RecursionLimit, so that the evaluator's depth counter is what ends deep evaluations.
+_PYTHON_FRAMES_PER_LEVEL = 20
+_PYTHON_FRAMES_SPARE = 5000
+
+
+@contextmanager
+def python_stack_for(levels: int) -> Iterator[None]:
+    """Raise Python's recursion limit for `levels` levels of evaluation (or of nesting, for the
+    parser and the output forms) while the block runs; the limit is restored after it."""
+    previous = sys.getrecursionlimit()
+    needed = levels * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
+    if needed > previous:
+        sys.setrecursionlimit(needed)
+    try:
+        yield
+    finally:
+        sys.setrecursionlimit(previous)
+
 
 # The texts of the messages the evaluator, the framework and the modules report, used when the
 # definitions carry no text of their own for them.
@@ -54,6 +71,11 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
         "System`General",
         "argm",
     ): "`1` called with `2` arguments; `3` or more arguments are expected.",
+    ("System`General", "argtu"): "`1` called with 1 argument; `2` or `3` arguments are expected.",
+    ("System`General", "argbu"): (
+        "`1` called with 1 argument; between `2` and `3` arguments are expected."
+    ),
+    ("System`General", "argmu"): "`1` called with 1 argument; `2` or more arguments are expected.",
     ("System`General", "optx"): "Unknown option `1` in `2`.",
     ("System`General", "interr"): "Evaluation of `1` failed: `2`.",
     ("System`General", "wrsym"): "Symbol `1` is Protected.",
@@ -228,7 +250,8 @@ class Evaluation:
             return expr.evaluate(self)
         self.read_limits()
         try:
-            return expr.evaluate(self)
+            with python_stack_for(self.recursion_limit):
+                return expr.evaluate(self)
         except (RecursionLimitExceeded, RecursionError) as exc:
             depth = exc.args[0] if isinstance(exc, RecursionLimitExceeded) and exc.args else None
             self.message(SymbolRecursionLimit, "reclim", depth or self.recursion_limit)
