@@ -52,12 +52,21 @@ class _Counting(MPMathFunction):
     def eval(self, z, evaluation):
         "%(name)s[z__]"
         args = z.get_sequence()
+        if not self._takes(len(args)):
+            return None
         values = integer_values(args)
         if values is not None:
             return self.exact(values, evaluation)
         if any(isinstance(arg, Number) and not arg.is_exact() for arg in args):
             return self.inexact(z, evaluation)
         return self.symbolic(z, evaluation)
+
+    def _takes(self, count: int) -> bool:
+        expected = self.expected_args
+        if expected is None:
+            return True
+        least, most = (expected, expected) if isinstance(expected, int) else expected
+        return least <= count and (most is None or count <= most)
 
     def exact(self, values: list[int], evaluation):
         return None
