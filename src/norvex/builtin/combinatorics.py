@@ -8,6 +8,7 @@ too long to work out end in Overflow[], as powers and factorials do.
 
 import math
 
+import mpmath
 import sympy
 from sympy.functions.combinatorial.numbers import (
     bernoulli,
@@ -146,12 +147,17 @@ class Multinomial(_Counting):
         args = z.get_sequence()
         if not all(type(arg) in (Integer, Rational, Real) for arg in args):
             return None
-        values = [float(arg.value) for arg in args]
         try:
-            value = math.gamma(sum(values) + 1) / math.prod(math.gamma(v + 1) for v in values)
-        except (ValueError, OverflowError):
+            with mpmath.workdps(30):
+                values = [mpmath.mpf(float(arg.value)) for arg in args]
+                value = mpmath.gamma(sum(values) + 1)
+                for v in values:
+                    value /= mpmath.gamma(v + 1)
+                number = float(value)
+        except (ValueError, ZeroDivisionError):
+            # a pole of the gamma function
             return None
-        return Real(value)
+        return Real(number) if math.isfinite(number) else None
 
 
 class Factorial2(_Counting):

@@ -35,14 +35,8 @@ def _fraction_terms(value: Fraction) -> list[int]:
 
 
 def _real_terms(value: float) -> list[int]:
-    """The terms of a machine real >= 0, as many as it takes to give back that real."""
-    exact = Fraction(value)
-    terms = []
-    for term in _fraction_terms(exact):
-        terms.append(term)
-        if float(_from_terms(terms)) == value:
-            break
-    return terms
+    """The terms of a machine real >= 0: those of the simplest rational within its precision."""
+    return _fraction_terms(_within(value, Fraction(0)))
 
 
 def _from_terms(terms: list[int]) -> Fraction:
