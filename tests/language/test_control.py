@@ -67,7 +67,7 @@ test_do = language_test([
         "Do[x, {i, 2}, {1, 2}]",
         ["Do::itform: Argument {1, 2} at position 3 does not have the correct form for an iterator."],
     ),
-    ("Do[x]", "Do[x]", ["Do::argm: Do called with 1 arguments; 2 or more arguments are expected."]),
+    ("Do[x]", "Do[x]", ["Do::argmu: Do called with 1 argument; 2 or more arguments are expected."]),
     ("Attributes[Do]", "{HoldAll, Protected}"),
 ])
 
