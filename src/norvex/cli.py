@@ -6,7 +6,7 @@ import sys
 from collections.abc import Callable
 
 import norvex
-from norvex.core.format import FORMS
+from norvex.core.forms import FORMS
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 

@@ -4,7 +4,7 @@ from collections.abc import Callable
 
 from norvex.core.atoms import Integer
 from norvex.core.expression import Expression
-from norvex.core.format import format_expr
+from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull
 
@@ -25,8 +25,8 @@ class Session:
     """
 
     def __init__(self, on_message: Callable[[str], None] | None = None):
-        from norvex.core.definitions import Definitions
         from norvex.core.evaluation import Evaluation
+        from norvex.core.evaluation.definitions import Definitions
 
         self.definitions = Definitions(add_builtin=True)
         self.evaluation = Evaluation(self.definitions, on_message=on_message)

@@ -4,7 +4,7 @@ import pytest
 
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.expression import Expression
-from norvex.core.format import (
+from norvex.core.forms import (
     default_boxes,
     format_expr,
     make_boxes,

@@ -1,7 +1,5 @@
 """The builtin framework: how builtin classes become definitions, and what they can declare."""
 
-import sys
-
 import pytest
 
 from norvex.core.atoms import Integer, String
@@ -17,7 +15,7 @@ from norvex.core.builtin import (
     rule_place,
 )
 from norvex.core.builtin import Test as PredicateBuiltin
-from norvex.core.definitions import Definitions
+from norvex.core.evaluation.definitions import Definitions
 from norvex.core.expression import Expression
 from norvex.core.parser import parse
 from norvex.core.pattern import pattern_objects
@@ -167,26 +165,15 @@ def test_builtins_come_from_every_module_of_the_package_in_name_order():
     assert issubclass(pattern_objects["System`Blank"], PatternObject)
 
 
-def test_a_builtin_module_that_fails_to_import_is_an_error_unless_it_is_the_unbuilt_arithmetic(
-    monkeypatch,
-):
-    import norvex.core.builtin as framework
+def test_a_builtin_module_that_fails_to_import_is_an_error(monkeypatch):
+    from norvex.core.builtin import loading
 
     missing = "norvex.builtin.no_such_module"
     monkeypatch.setattr(
-        framework, "builtin_module_names", lambda: ["norvex.builtin.language", missing]
+        loading, "builtin_module_names", lambda: ["norvex.builtin.language", missing]
     )
     with pytest.raises(ModuleNotFoundError, match="no_such_module"):
-        framework.builtin_modules()
-    monkeypatch.setattr(
-        framework,
-        "builtin_module_names",
-        lambda: ["norvex.builtin.language", "norvex.builtin.arithmetic"],
-    )
-    # the one module that may be absent: the arithmetic module while it is not built
-    monkeypatch.setitem(sys.modules, "norvex.builtin.arithmetic", None)
-    modules = framework.builtin_modules()
-    assert [module.__name__ for module in modules] == ["norvex.builtin.language"]
+        loading.builtin_modules()
 
 
 def test_definitions_have_builtins_only_when_asked():

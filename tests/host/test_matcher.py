@@ -9,8 +9,8 @@ from norvex.builtin.patterns import composite
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_ONE_IDENTITY, A_ORDERLESS
 from norvex.core.builtin import PatternObject
-from norvex.core.definitions import Definitions
 from norvex.core.evaluation import Evaluation
+from norvex.core.evaluation.definitions import Definitions
 from norvex.core.expression import Expression
 from norvex.core.pattern import (
     BasePattern,

@@ -8,8 +8,8 @@ import pytest
 from norvex.builtin.patterns import basic, defaults
 from norvex.core.atoms import Integer, Real
 from norvex.core.builtin import InfixOperator, PatternObject
-from norvex.core.definitions import Definitions as HostDefinitions
 from norvex.core.evaluation import Evaluation
+from norvex.core.evaluation.definitions import Definitions as HostDefinitions
 from norvex.core.expression import Expression
 from norvex.core.keycomparable import (
     BASIC_ATOM_PATTERN_SORT_KEY,

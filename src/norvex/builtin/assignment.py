@@ -9,8 +9,8 @@ from norvex.core.attributes import (
     A_SEQUENCE_HOLD,
 )
 from norvex.core.builtin import Builtin, pattern_lookup_name
-from norvex.core.definitions import ALL_FORMS
 from norvex.core.element import BaseElement
+from norvex.core.evaluation.definitions import ALL_FORMS
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, SymbolNull
 

@@ -65,7 +65,7 @@ class Print(Builtin):
 
     def eval(self, items, evaluation):
         "Print[items___]"
-        from norvex.core.display import message_text
+        from norvex.core.evaluation.display import message_text
 
         parts = []
         for item in items.get_sequence():

@@ -105,7 +105,7 @@ def _symbol_to_sympy(symbol: Symbol, kwargs):
     constant = _SYMBOL_CONSTANTS.get(name)
     if constant is not None:
         return constant
-    from norvex.core.mathbuiltin import SympyFunction, SympyObject
+    from norvex.core.builtin.mathematical import SympyFunction, SympyObject
 
     builtin = builtin_for(name, kwargs.get("evaluation"))
     if isinstance(builtin, SympyObject) and not isinstance(builtin, SympyFunction):

@@ -1,6 +1,6 @@
 """Output forms: expressions to boxes, boxes to text."""
 
-from norvex.core.format.boxes import (
+from norvex.core.forms.boxes import (
     FORMS,
     default_boxes,
     form_name,
@@ -8,7 +8,7 @@ from norvex.core.format.boxes import (
     set_display_hook,
     set_format_hook,
 )
-from norvex.core.format.render import render_boxes
+from norvex.core.forms.render import render_boxes
 from norvex.core.symbols import BaseElement
 
 __all__ = [

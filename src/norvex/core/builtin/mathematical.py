@@ -11,7 +11,7 @@ import sympy
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
-from norvex.core.builtin import Builtin
+from norvex.core.builtin.classes import Builtin
 from norvex.core.convert.sympy import from_sympy, sympy_name_of, sympy_symbol_prefix
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression

@@ -104,7 +104,7 @@ def _message_argument_text(arg, evaluation) -> str:
     text = arg.get_string_value()
     if text is not None:
         return text
-    from norvex.core.display import message_text
+    from norvex.core.evaluation.display import message_text
 
     try:
         return message_text(arg, evaluation)
@@ -138,7 +138,7 @@ class Evaluation:
         self._depth = 0
         if definitions is not None and getattr(definitions, "builtin", None):
             # the output forms consult the definitions of the evaluation they are given
-            from norvex.core.display import install_display_hooks
+            from norvex.core.evaluation.display import install_display_hooks
 
             install_display_hooks()
 

@@ -1,7 +1,7 @@
 """Building the boxes of an expression in a form (FullForm, InputForm, OutputForm ...).
 
 Boxes are expressions themselves: strings, RowBox[{...}] and the script boxes, which
-`norvex.core.format.render` turns into text.
+`norvex.core.forms.render` turns into text.
 """
 
 from collections.abc import Callable
@@ -9,8 +9,8 @@ from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
-from norvex.core.format.numbers import real_text
-from norvex.core.format.render import escape_box_text
+from norvex.core.forms.numbers import real_text
+from norvex.core.forms.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
 from norvex.core.symbols import BaseElement, Symbol, strip_context

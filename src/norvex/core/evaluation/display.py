@@ -1,5 +1,5 @@
 """What the definitions say about display: `Format` values and `MakeBoxes` rules, wired into the
-output forms of `norvex.core.format` through its two hooks.
+output forms of `norvex.core.forms` through its two hooks.
 
 For every part being displayed (in every form but FullForm) the format hook applies the format
 values of the part's symbol, and the display hook the rules of `MakeBoxes` (the display rules
@@ -172,7 +172,7 @@ def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | Non
 
 def install_display_hooks() -> None:
     """Make the output forms consult the definitions of the evaluation they are given."""
-    from norvex.core.format import set_display_hook, set_format_hook
+    from norvex.core.forms import set_display_hook, set_format_hook
 
     set_format_hook(format_value)
     set_display_hook(display_boxes)
@@ -180,6 +180,6 @@ def install_display_hooks() -> None:
 
 def message_text(element: BaseElement, evaluation=None) -> str:
     """The text of a message argument: its OutputForm."""
-    from norvex.core.format import format_expr
+    from norvex.core.forms import format_expr
 
     return format_expr(element, "OutputForm", evaluation)
