@@ -3,6 +3,7 @@
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer
+from norvex.core.evaluation.evaluator import exact_integer_text
 from norvex.core.expression import Expression
 from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
@@ -34,10 +35,12 @@ class Session:
         self.line_number = 0
         self.outputs: dict[int, BaseElement] = {}
 
+    @exact_integer_text()
     def parse(self, text: str) -> list[BaseElement]:
         """The inputs of `text`, in order. Raises `norvex.core.parser.SyntaxError_`."""
         return parse_all(text, self.definitions)
 
+    @exact_integer_text()
     def evaluate_expression(self, expr: BaseElement) -> BaseElement:
         """Evaluate one input as the next numbered line."""
         self.line_number += 1
@@ -56,6 +59,7 @@ class Session:
         self.messages = self.evaluation.messages[start:]
         return result
 
+    @exact_integer_text()
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
         """The text of `expr` in `form` (FullForm, InputForm, OutputForm ...)."""
         return format_expr(expr, form, self.evaluation)

@@ -10,7 +10,8 @@ until no rule changes it any more.
 
 import re
 import sys
-from collections.abc import Callable
+from collections.abc import Callable, Iterator
+from contextlib import contextmanager
 
 from norvex.core.attributes import (
     A_FLAT,
@@ -474,3 +475,16 @@ def _splice(pairs: list, test) -> list:
 
 def _same_items(a, b) -> bool:
     return len(a) == len(b) and all(x is y for x, y in zip(a, b, strict=True))
+
+
+@contextmanager
+def exact_integer_text() -> Iterator[None]:
+    """While the block runs, integers of any number of digits convert to and from text, so that
+    exact results such as 2000! can be read and shown (Python caps that at a few thousand digits
+    by default); the cap in force before comes back afterwards."""
+    previous = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(0)
+    try:
+        yield
+    finally:
+        sys.set_int_max_str_digits(previous)
