@@ -1,6 +1,4 @@
 PY := .venv/bin/python
-# The directory holding the package: src/ once the package lives there, else the root.
-PKG_ROOT := $(if $(wildcard src/norvex/__init__.py),src,.)
 
 .PHONY: all bootstrap test bench lint format test-asan
 
@@ -14,9 +12,7 @@ test: bootstrap
 	$(PY) -m pytest -q tests
 
 bench: bootstrap
-	@if [ -f bench/__main__.py ]; then $(PY) -m bench; \
-	elif [ -f bench/run.py ]; then $(PY) bench/run.py; \
-	else echo "no benchmarks yet (bench/)"; exit 1; fi
+	$(PY) -m bench
 
 lint: bootstrap
 	.venv/bin/ruff check .
@@ -36,7 +32,7 @@ test-asan: bootstrap
 	    -DPython_EXECUTABLE=$(abspath $(PY)) >/dev/null
 	.venv/bin/cmake --build build/asan
 	find $(ASAN_TREE)/norvex -type f ! -name '*.so' -delete 2>/dev/null || true
-	cd $(PKG_ROOT) && find norvex -type f ! -name '*.so' ! -path '*/__pycache__/*' \
+	cd src && find norvex -type f ! -name '*.so' ! -path '*/__pycache__/*' \
 	    -exec install -D -m 644 {} $(abspath $(ASAN_TREE))/{} \;
 	rm -rf $(ASAN_TREE)/tests $(ASAN_TREE)/reference $(ASAN_TREE)/native
 	cp -r tests reference native pyproject.toml $(ASAN_TREE)/

@@ -12,6 +12,8 @@ quiet=0
 [[ "${1:-}" == "--quiet" ]] && quiet=1
 
 venv="$root/.venv"
+# the directory holding the package
+src="$root/src"
 build="$root/build/dev"
 mkdir -p "$root/build"
 log="$(mktemp "$root/build/bootstrap.XXXXXX.log")"
@@ -72,11 +74,6 @@ print("\n".join(dict.fromkeys(reqs)))
 PY
 }
 
-# The directory holding the package: src/ when the package lives there, else the root.
-package_root() {
-    if [[ -f "$root/src/norvex/__init__.py" ]]; then echo "$root/src"; else echo "$root"; fi
-}
-
 is_python312() {
     "$1" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null
 }
@@ -87,7 +84,7 @@ venv_current() {
     local stamp="$venv/.norvex-requirements" reqs
     [[ -x "$venv/bin/python" && -f "$stamp" && -f "$venv/.norvex-pth" ]] || return 1
     reqs="$(requirements "$venv/bin/python" 2>/dev/null)" || return 1
-    [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$(package_root)" ]]
+    [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$src" ]]
 }
 
 ensure_venv() {
@@ -110,8 +107,8 @@ ensure_venv() {
     run_step "installing $(echo $reqs | tr '\n' ' ')" \
         "$venv/bin/python" -m pip install --disable-pip-version-check $reqs
     site="$("$venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
-    package_root >"$site/norvex-src.pth"
-    package_root >"$venv/.norvex-pth"
+    echo "$src" >"$site/norvex-src.pth"
+    echo "$src" >"$venv/.norvex-pth"
     echo "$reqs" >"$venv/.norvex-requirements"
     exec 9>&-
 }
@@ -119,7 +116,7 @@ ensure_venv() {
 native_changed() {
     local stamp="$build/.norvex-built"
     [[ -f "$stamp" && -f "$build/build.ninja" ]] || return 0
-    [[ "$(cat "$stamp")" == "$(package_root)" ]] || return 0
+    [[ "$(cat "$stamp")" == "$src" ]] || return 0
     [[ -n "$(find "$root/native" "$root/CMakeLists.txt" -newer "$stamp" -print -quit 2>/dev/null)" ]]
 }
 
@@ -130,9 +127,9 @@ ensure_build() {
     if native_changed; then
         local pending="$build/.norvex-building"
         mkdir -p "$build"
-        package_root >"$pending"
+        echo "$src" >"$pending"
         if [[ ! -f "$build/build.ninja" || ! -f "$build/.norvex-built" ||
-            "$(cat "$build/.norvex-built")" != "$(package_root)" ]]; then
+            "$(cat "$build/.norvex-built")" != "$src" ]]; then
             [[ -f "$build/build.ninja" ]] || announce=1
             run_step "configuring the native build in build/dev" \
                 "$venv/bin/cmake" -S "$root" -B "$build" -G Ninja \

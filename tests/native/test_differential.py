@@ -3,7 +3,6 @@ equal exceptions and equal callback sequences."""
 
 import importlib
 
-import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
@@ -22,7 +21,7 @@ PAIRS = {
 
 
 def implementations(short):
-    native = pytest.importorskip(PAIRS[short])
+    native = importlib.import_module(PAIRS[short])
     return native, importlib.import_module(f"reference.{short}")
 
 

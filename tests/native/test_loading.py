@@ -101,7 +101,8 @@ def test_the_first_interpreter_to_load_keeps_the_module(short):
 
 
 def test_a_module_built_for_another_python_warns():
-    probe = pytest.importorskip("_norvex_probe")
+    import _norvex_probe as probe
+
     with pytest.warns(RuntimeWarning) as caught:
         probe.version_warning("norvex.eval.test", 3, 11, 3, 12)
     assert [str(w.message) for w in caught] == [
@@ -111,7 +112,8 @@ def test_a_module_built_for_another_python_warns():
 
 
 def test_the_same_python_gives_no_warning():
-    probe = pytest.importorskip("_norvex_probe")
+    import _norvex_probe as probe
+
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         probe.version_warning("norvex.eval.test", 3, 12, 3, 12)

@@ -223,15 +223,6 @@ def from_fraction(value: Fraction) -> Number:
     return Rational(value)
 
 
-def from_python(value) -> Atom:
-    """The atom for a host number or string."""
-    if isinstance(value, str):
-        return String(value)
-    if isinstance(value, complex):
-        return Complex(Real(value.real), Real(value.imag))
-    return _as_number(value)
-
-
 Integer0 = Integer(0)
 Integer1 = Integer(1)
 IntegerM1 = Integer(-1)

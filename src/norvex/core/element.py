@@ -103,8 +103,5 @@ class BaseElement(KeyComparable):
 
         return to_sympy(self, **kwargs)
 
-    def to_python(self):
-        return self
-
     def __repr__(self) -> str:
         return f"<{type(self).__name__}: {self}>"
