@@ -7,9 +7,8 @@ from norvex.core.evaluation.evaluator import exact_integer_text
 from norvex.core.expression import Expression
 from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
-from norvex.core.symbols import BaseElement, Symbol, SymbolNull
-
-SymbolOut = Symbol("System`Out")
+from norvex.core.symbols import BaseElement, SymbolNull
+from norvex.core.systemsymbols import SymbolOut
 
 
 class Session:

@@ -13,11 +13,12 @@ from norvex.core.element import BaseElement
 from norvex.core.evaluation.definitions import ALL_FORMS
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, SymbolNull
-
-SymbolCondition = Symbol("System`Condition")
-SymbolFailed = Symbol("System`$Failed")
-SymbolOptionsPattern = Symbol("System`OptionsPattern")
-SymbolOptionValue = Symbol("System`OptionValue")
+from norvex.core.systemsymbols import (
+    SymbolCondition,
+    SymbolFailed,
+    SymbolOptionsPattern,
+    SymbolOptionValue,
+)
 
 # Symbols whose values the evaluator keeps at hand: it reads them again when they change.
 _LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})

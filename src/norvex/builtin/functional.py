@@ -6,10 +6,7 @@ from norvex.core.attributes import A_HOLD_ALL, A_N_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, SymbolSequence
-
-SymbolFunction = Symbol("System`Function")
-SymbolSlot = Symbol("System`Slot")
-SymbolSlotSequence = Symbol("System`SlotSequence")
+from norvex.core.systemsymbols import SymbolFunction, SymbolSlot, SymbolSlotSequence
 
 
 class _SlotMissing(Exception):

@@ -36,12 +36,9 @@ from norvex.core.attributes import (
 from norvex.core.builtin import Builtin, MPMathFunction, SympyFunction
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
-from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
+from norvex.core.symbols import SymbolPlus, SymbolPower, SymbolTimes
+from norvex.core.systemsymbols import SymbolDirectedInfinity, SymbolIndeterminate, SymbolOverflow
 from norvex.eval.nevaluator import eval_N
-
-SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
-SymbolIndeterminate = Symbol("System`Indeterminate")
-SymbolOverflow = Symbol("System`Overflow")
 
 _ARITHMETIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_ONE_IDENTITY | A_PROTECTED
 

@@ -11,8 +11,6 @@ from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 from norvex.eval.inference import conditions_in_force
 
-SymbolAssumptions = Symbol("System`$Assumptions")
-
 _RELATIONS = {
     "System`Greater": sympy.Q.positive,
     "System`GreaterEqual": sympy.Q.nonnegative,

@@ -2,18 +2,19 @@
 
 from fractions import Fraction
 
-from norvex.core.symbols import Atom, Symbol
+from norvex.core.symbols import Atom
+from norvex.core.systemsymbols import (
+    SymbolComplex,
+    SymbolInteger,
+    SymbolRational,
+    SymbolReal,
+    SymbolString,
+)
 
 __all__ = [
     "Atom", "Number", "Integer", "Rational", "Real", "Complex", "String",
     "Integer0", "Integer1", "IntegerM1", "Integer2", "NORVEX3_COMPLEX_I", "NORVEX3_COMPLEX_I_NEG",
 ]  # fmt: skip
-
-SymbolInteger = Symbol("System`Integer")
-SymbolRational = Symbol("System`Rational")
-SymbolReal = Symbol("System`Real")
-SymbolComplex = Symbol("System`Complex")
-SymbolString = Symbol("System`String")
 
 
 class Number(Atom):

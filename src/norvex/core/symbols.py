@@ -117,15 +117,6 @@ class Symbol(Atom):
 SymbolSymbol = Symbol("System`Symbol")
 
 
-def __getattr__(attr: str) -> Symbol:
-    # Any `SymbolXxx` is the system symbol Xxx, made on first use.
-    if attr.startswith("Symbol") and len(attr) > 6:
-        symbol = Symbol("System`" + attr[6:])
-        globals()[attr] = symbol
-        return symbol
-    raise AttributeError(f"module {__name__!r} has no attribute {attr!r}")
-
-
 SymbolTrue = Symbol("System`True")
 SymbolFalse = Symbol("System`False")
 SymbolNull = Symbol("System`Null")

@@ -16,13 +16,10 @@ from norvex.core.evaluation.definitions import ALL_FORMS, Definitions
 from norvex.core.expression import Expression, numeric_function_names
 from norvex.core.pattern import pattern_objects
 from norvex.core.symbols import Symbol, strip_context
+from norvex.core.systemsymbols import SymbolInfix, SymbolMakeBoxes, SymbolOptionsPattern
 
 # The package whose modules (the extension modules among them) define the builtins.
 BUILTIN_PACKAGE = "norvex.builtin"
-
-SymbolInfix = Symbol("System`Infix")
-SymbolMakeBoxes = Symbol("System`MakeBoxes")
-SymbolOptionsPattern = Symbol("System`OptionsPattern")
 
 
 # -- discovery ------------------------------------------------------------------------------

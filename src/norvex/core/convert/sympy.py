@@ -29,15 +29,15 @@ from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
+from norvex.core.systemsymbols import (
+    SymbolConditionalExpression,
+    SymbolDirectedInfinity,
+    SymbolFactorial,
+    SymbolIndeterminate,
+    SymbolPiecewise,
+)
 
 sympy_symbol_prefix = "_Nvx_"
-
-SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
-SymbolIndeterminate = Symbol("System`Indeterminate")
-SymbolUndefined = Symbol("System`Undefined")
-SymbolConditionalExpression = Symbol("System`ConditionalExpression")
-SymbolPiecewise = Symbol("System`Piecewise")
-SymbolFactorial = Symbol("System`Factorial")
 
 
 class SympyExpression(sympy.Expr):

@@ -10,8 +10,7 @@ rule concerns is built by the default construction.
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol
-
-SymbolMakeBoxes = Symbol("System`MakeBoxes")
+from norvex.core.systemsymbols import SymbolMakeBoxes
 
 # Boxes a display rule may give: strings and these box heads (anything else is not shown as
 # boxes, so the default construction is used).
@@ -95,6 +94,7 @@ _PATTERN_HEADS = frozenset(
         "PatternTest", "Optional", "HoldPattern", "OptionsPattern", "Except",
     )
 )  # fmt: skip
+
 _ANY = ""
 
 

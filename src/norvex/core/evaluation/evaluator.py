@@ -26,12 +26,13 @@ from norvex.core.element import BaseElement, ensure_context
 from norvex.core.expression import Expression
 from norvex.core.pattern import StopGenerator
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, strip_context
-
-SymbolAborted = Symbol("System`$Aborted")
-SymbolUnevaluated = Symbol("System`Unevaluated")
-SymbolEvaluate = Symbol("System`Evaluate")
-SymbolRecursionLimit = Symbol("System`$RecursionLimit")
-SymbolIterationLimit = Symbol("System`$IterationLimit")
+from norvex.core.systemsymbols import (
+    SymbolAborted,
+    SymbolEvaluate,
+    SymbolIterationLimit,
+    SymbolRecursionLimit,
+    SymbolUnevaluated,
+)
 
 DEFAULT_RECURSION_LIMIT = 256
 DEFAULT_ITERATION_LIMIT = 4096

@@ -14,6 +14,7 @@ from norvex.core.forms.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
 from norvex.core.symbols import BaseElement, Symbol, strip_context
+from norvex.core.systemsymbols import SymbolI, SymbolRowBox, SymbolSqrt
 
 FORMS = ("FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm")
 
@@ -26,9 +27,6 @@ _display_hook: DisplayHook | None = None
 # A display form that keeps rewriting itself (Format[f[x_]] := f[x + 1]) stops here.
 _MAX_FORMAT_DEPTH = 64
 
-SymbolRowBox = Symbol("System`RowBox")
-SymbolI = Symbol("System`I")
-SymbolSqrt = Symbol("System`Sqrt")
 _LEVEL_ONE = ListExpression(Integer(1))
 
 

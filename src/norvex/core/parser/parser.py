@@ -17,10 +17,7 @@ from norvex.core.parser.tokenizer import (
     Token,
     Tokenizer,
 )
-from norvex.core.symbols import BaseElement, Symbol, SymbolNull
-
-SymbolTimes = Symbol("System`Times")
-SymbolPlus = Symbol("System`Plus")
+from norvex.core.symbols import BaseElement, Symbol, SymbolNull, SymbolPlus, SymbolTimes
 
 # Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
 _FLAT_OPERATORS = {

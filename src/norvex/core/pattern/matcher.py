@@ -19,7 +19,7 @@ single-element pattern take a run of elements wrapped in the head (`Plus[a, b]`)
 
 from itertools import combinations
 
-from norvex.core.atoms import Complex, Integer, Rational, SymbolComplex, SymbolRational
+from norvex.core.atoms import Complex, Integer, Rational
 from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ONE_IDENTITY, A_ORDERLESS
 from norvex.core.expression import Expression
 from norvex.core.keycomparable import (
@@ -27,7 +27,8 @@ from norvex.core.keycomparable import (
     BASIC_EXPRESSION_PATTERN_SORT_KEY,
     LITERAL_PATTERN_SORT_KEY,
 )
-from norvex.core.symbols import Atom, Symbol, SymbolCondition, SymbolSequence
+from norvex.core.symbols import Atom, Symbol, SymbolSequence
+from norvex.core.systemsymbols import SymbolComplex, SymbolCondition, SymbolRational
 
 _FLAT_OR_ORDERLESS = A_FLAT | A_ORDERLESS
 
