@@ -119,3 +119,19 @@ def test_a_session_leaves_the_cap_on_integer_text_as_it_found_it():
     )
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert done.stdout.split() == ["4300", "4300", "5001", "0"], done.stderr
+
+
+@pytest.mark.parametrize(
+    "definition, text, in_its_session, elsewhere",
+    [
+        ("Format[p[x_]] := {x}", "p[1] + 1", "1 + {1}", "1 + p[1]"),
+        ('MakeBoxes[q[x_], form_] := "Q"', "{q[1], 2}", "{Q, 2}", "{q[1], 2}"),
+        ("SetAttributes[f, NumericFunction]", "NumericQ[f[1]]", "True", "False"),
+    ],
+)
+def test_what_one_session_defines_shows_in_it_alone(definition, text, in_its_session, elsewhere):
+    defining, other = Session(), Session()
+    defining.run(definition)
+    assert (defining.run(text), other.run(text)) == (in_its_session, elsewhere)
+    # a session made afterwards starts afresh as well
+    assert Session().run(text) == elsewhere

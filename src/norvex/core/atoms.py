@@ -22,7 +22,7 @@ class Number(Atom):
 
     __slots__ = ()
 
-    def is_numeric(self) -> bool:
+    def is_numeric(self, evaluation=None) -> bool:
         return True
 
     def sameQ(self, other) -> bool:

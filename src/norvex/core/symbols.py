@@ -82,7 +82,7 @@ class Symbol(Atom):
     def get_lookup_name(self) -> str:
         return self.name
 
-    def is_numeric(self) -> bool:
+    def is_numeric(self, evaluation=None) -> bool:
         return self.name in NUMERIC_CONSTANTS
 
     def sameQ(self, other) -> bool:

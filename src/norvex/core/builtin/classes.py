@@ -5,9 +5,9 @@ A builtin class names its symbol (`name`, else the class name), declares its `at
 with "eval" and whose documentation string is the pattern they serve.
 """
 
-from norvex.core.attributes import A_PROTECTED
+from norvex.core.attributes import A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.element import ensure_context
-from norvex.core.expression import Expression
+from norvex.core.expression import Expression, declared_numeric_functions
 from norvex.core.pattern import BasePattern
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 
@@ -30,6 +30,11 @@ class Builtin:
     # Number of arguments the builtin takes, when the framework is to report other counts: an
     # int, or a pair (least, most) with most None for no upper bound.
     expected_args: int | tuple | None = None
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        if cls.attributes & A_NUMERIC_FUNCTION:
+            declared_numeric_functions.add(cls.get_name())
 
     def __new__(cls, *args, **kwargs):
         # The framework makes the builtin with expression=False; any other call builds the

@@ -9,11 +9,10 @@ import pkgutil
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer, String
-from norvex.core.attributes import A_NUMERIC_FUNCTION
 from norvex.core.builtin.classes import Builtin, InfixOperator, PatternObject, Predefined
 from norvex.core.element import BaseElement, ensure_context
 from norvex.core.evaluation.definitions import ALL_FORMS, Definitions
-from norvex.core.expression import Expression, numeric_function_names
+from norvex.core.expression import Expression
 from norvex.core.pattern import pattern_objects
 from norvex.core.symbols import Symbol, strip_context
 from norvex.core.systemsymbols import SymbolInfix, SymbolMakeBoxes, SymbolOptionsPattern
@@ -294,8 +293,6 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
         definition.builtin = builtin
         definition.summary_text = builtin.summary_text
         definition.attributes = builtin.attributes
-        if builtin.attributes & A_NUMERIC_FUNCTION:
-            numeric_function_names.add(name)
         definition.messages.update(builtin.messages)
         for key, value in builtin.options.items():
             definition.options[ensure_context(key)] = _as_element(value, builtin, "options")
@@ -339,7 +336,7 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
 
     from norvex.core.evaluation.display import install_display_hooks
 
-    install_display_hooks()
+    install_display_hooks(definitions)
 
 
 def _named_blank(variable: str, blank: str) -> Expression:

@@ -145,6 +145,12 @@ class Definitions:
         # full names the parser puts in System` (builtins and the fixed system symbols)
         self._system_names: set[str] = set(SYSTEM_SYMBOL_NAMES)
         self.builtin: dict[str, object] = {}
+        # How the output forms reach these definitions (see norvex.core.forms.boxes): the
+        # builtins install the Format and MakeBoxes lookups; the box builders of the displays
+        # in progress stack up here.
+        self.format_hook = None
+        self.display_hook = None
+        self.box_builders: list = []
         if add_builtin:
             from norvex.core.builtin import load_builtins
 

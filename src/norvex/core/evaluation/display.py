@@ -170,12 +170,11 @@ def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | Non
     return None
 
 
-def install_display_hooks() -> None:
-    """Make the output forms consult the definitions of the evaluation they are given."""
-    from norvex.core.forms import set_display_hook, set_format_hook
-
-    set_format_hook(format_value)
-    set_display_hook(display_boxes)
+def install_display_hooks(definitions) -> None:
+    """Make the output forms consult the format values and MakeBoxes rules of `definitions`
+    when they show an expression for an evaluation with them."""
+    definitions.format_hook = format_value
+    definitions.display_hook = display_boxes
 
 
 def message_text(element: BaseElement, evaluation=None) -> str:

@@ -138,11 +138,6 @@ class Evaluation:
         self.recursion_limit = DEFAULT_RECURSION_LIMIT
         self.iteration_limit = DEFAULT_ITERATION_LIMIT
         self._depth = 0
-        if definitions is not None and getattr(definitions, "builtin", None):
-            # the output forms consult the definitions of the evaluation they are given
-            from norvex.core.evaluation.display import install_display_hooks
-
-            install_display_hooks()
 
     # -- messages ----------------------------------------------------------------------------
     def message(self, symbol, tag: str, *args) -> None:

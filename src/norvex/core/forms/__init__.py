@@ -5,8 +5,6 @@ from norvex.core.forms.boxes import (
     default_boxes,
     form_name,
     make_boxes,
-    set_display_hook,
-    set_format_hook,
 )
 from norvex.core.forms.render import render_boxes
 from norvex.core.symbols import BaseElement
@@ -17,8 +15,6 @@ __all__ = [
     "format_expr",
     "make_boxes",
     "render_boxes",
-    "set_display_hook",
-    "set_format_hook",
 ]
 
 

@@ -18,46 +18,30 @@ from norvex.core.systemsymbols import SymbolI, SymbolRowBox, SymbolSqrt
 
 FORMS = ("FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm")
 
+# The two hooks through which a session's definitions take part in the display; they are
+# attributes of the definitions (`format_hook`, `display_hook`), so that what one session defines
+# shows in its own output only.
+#
+# The format hook, `hook(expr, form, evaluation)`, is called first for every sub-expression being
+# displayed, in every form except FullForm, with `form` the short form name ("OutputForm" ...).
+# It returns the expression to display instead of `expr` (for DirectedInfinity[1] the builtin
+# format gives HoldForm[Infinity]), or None to keep `expr`. The returned expression is displayed
+# in place of `expr`, through both hooks again, with its own operator precedence deciding the
+# parentheses around it.
+#
+# The display hook is called after it, the same way, and returns the boxes for `expr` (a String
+# such as "_" for Blank[], or RowBox[{...}] and the other box expressions), or None to let the
+# default construction build them. Boxes from the hook are placed as they are, never put in
+# parentheses. To build boxes for a sub-expression the hook calls `make_boxes(sub, form,
+# evaluation)`; to fall back to the default for `expr` itself it calls `default_boxes(expr, form,
+# evaluation)` (never `make_boxes(expr, ...)`, which would call the hook again).
 FormatHook = Callable[[BaseElement, str, object], BaseElement | None]
 DisplayHook = Callable[[BaseElement, str, object], BaseElement | None]
-
-_format_hook: FormatHook | None = None
-_display_hook: DisplayHook | None = None
 
 # A display form that keeps rewriting itself (Format[f[x_]] := f[x + 1]) stops here.
 _MAX_FORMAT_DEPTH = 64
 
 _LEVEL_ONE = ListExpression(Integer(1))
-
-
-def set_format_hook(hook: FormatHook | None) -> None:
-    """Register the function that gives the display form of an expression (`Format` values).
-
-    `hook(expr, form, evaluation)` is called first for every sub-expression being displayed,
-    in every form except FullForm, with `form` the short form name ("OutputForm" ...). It
-    returns the expression to display instead of `expr` (for DirectedInfinity[1] the builtin
-    format gives HoldForm[Infinity]), or None to keep `expr`. The returned expression is
-    displayed in place of `expr`, through both hooks again, with its own operator precedence
-    deciding the parentheses around it. None unregisters.
-    """
-    global _format_hook
-    _format_hook = hook
-
-
-def set_display_hook(hook: DisplayHook | None) -> None:
-    """Register the function that gives the boxes of an expression (`MakeBoxes` rules).
-
-    `hook(expr, form, evaluation)` is called for every sub-expression being displayed, in
-    every form except FullForm, after the format hook, with `form` the short form name. It
-    returns the boxes for `expr` (a String such as "_" for Blank[], or RowBox[{...}] and
-    the other box expressions), or None to let the default construction build them. Boxes
-    from the hook are placed as they are, never put in parentheses. To build boxes for a
-    sub-expression the hook calls `make_boxes(sub, form, evaluation)`; to fall back to the
-    default for `expr` itself it calls `default_boxes(expr, form, evaluation)` (never
-    `make_boxes(expr, ...)`, which would call the hook again). None unregisters.
-    """
-    global _display_hook
-    _display_hook = hook
 
 
 def form_name(form) -> str:
@@ -78,16 +62,16 @@ def default_boxes(expr: BaseElement, form="OutputForm", evaluation=None) -> Base
     return _builder(form, evaluation).default(expr)[0]
 
 
-# Builders in use: a hook that calls back into make_boxes or default_boxes reaches the
-# builder of the display in progress, which remembers the precedence of what it built.
-_active_builders: list["BoxBuilder"] = []
-
-
 def _builder(form, evaluation) -> "BoxBuilder":
+    # A hook that calls back into make_boxes or default_boxes reaches the builder of the display
+    # in progress (on the definitions' stack of builders), which remembers the precedence of
+    # what it built.
     name = form_name(form)
-    for builder in reversed(_active_builders):
-        if builder.form == name and builder.evaluation is evaluation:
-            return builder
+    definitions = getattr(evaluation, "definitions", None)
+    if definitions is not None:
+        for builder in reversed(definitions.box_builders):
+            if builder.form == name and builder.evaluation is evaluation:
+                return builder
     return BoxBuilder(name, evaluation)
 
 
@@ -199,6 +183,10 @@ class BoxBuilder:
         self.text_form = form != "FullForm"
         self.input_form = form == "InputForm"
         self._format_depth = 0
+        definitions = getattr(evaluation, "definitions", None)
+        self._format_hook = getattr(definitions, "format_hook", None)
+        self._display_hook = getattr(definitions, "display_hook", None)
+        self._active = definitions.box_builders if definitions is not None else []
         # Boxes this builder made by default, with their precedence, by identity.
         self._built: dict[int, tuple[BaseElement, int]] = {}
 
@@ -209,18 +197,18 @@ class BoxBuilder:
     def boxes_with_precedence(self, expr: BaseElement) -> tuple[BaseElement, int]:
         if not self.text_form:
             return self.full_form(expr), prec.ATOM
-        _active_builders.append(self)
+        self._active.append(self)
         try:
-            if _format_hook is not None and self._format_depth < _MAX_FORMAT_DEPTH:
-                shown = _format_hook(expr, self.form, self.evaluation)
+            if self._format_hook is not None and self._format_depth < _MAX_FORMAT_DEPTH:
+                shown = self._format_hook(expr, self.form, self.evaluation)
                 if shown is not None and not shown.sameQ(expr):
                     self._format_depth += 1
                     try:
                         return self.boxes_with_precedence(shown)
                     finally:
                         self._format_depth -= 1
-            if _display_hook is not None:
-                boxes = _display_hook(expr, self.form, self.evaluation)
+            if self._display_hook is not None:
+                boxes = self._display_hook(expr, self.form, self.evaluation)
                 if boxes is not None:
                     known = self._built.get(id(boxes))
                     if known is not None and known[0] is boxes:
@@ -228,7 +216,7 @@ class BoxBuilder:
                     return boxes, prec.ATOM
             return self.default(expr)
         finally:
-            _active_builders.pop()
+            self._active.pop()
 
     def default(self, expr: BaseElement) -> tuple[BaseElement, int]:
         if not self.text_form:
@@ -396,9 +384,9 @@ class BoxBuilder:
             if isinstance(expr, Expression) and expr.has_form("HoldForm", 1):
                 expr = expr.elements[0]
                 continue
-            if _format_hook is None:
+            if self._format_hook is None:
                 break
-            shown = _format_hook(expr, self.form, self.evaluation)
+            shown = self._format_hook(expr, self.form, self.evaluation)
             if shown is None or shown.sameQ(expr):
                 break
             expr = shown
