@@ -6,10 +6,10 @@ import warnings
 
 import pytest
 
-from tests.conftest import DELIVERABLES, WRITTEN, run_python
+from tests.conftest import DELIVERABLES, run_python
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_second_import_gives_the_same_module(short):
     name = DELIVERABLES[short][0]
     first = importlib.import_module(name)
@@ -17,7 +17,7 @@ def test_second_import_gives_the_same_module(short):
     assert __import__(name, fromlist=["*"]) is first
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_reload_keeps_the_module_as_it_is(short):
     module = importlib.import_module(DELIVERABLES[short][0])
     # (reload renews the import machinery's own entries: __spec__, __loader__ ...)
@@ -26,7 +26,7 @@ def test_reload_keeps_the_module_as_it_is(short):
     assert all(vars(module)[name] is value for name, value in contents.items())
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_second_initialisation_is_refused(short):
     name = DELIVERABLES[short][0]
     code = textwrap.dedent(f"""
@@ -49,7 +49,7 @@ def test_second_initialisation_is_refused(short):
     assert result.stdout.strip() == expected
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_loading_into_a_second_interpreter_is_refused(short):
     name = DELIVERABLES[short][0]
     code = textwrap.dedent(f"""
@@ -74,7 +74,7 @@ def test_loading_into_a_second_interpreter_is_refused(short):
     )
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_the_first_interpreter_to_load_keeps_the_module(short):
     name = DELIVERABLES[short][0]
     code = textwrap.dedent(f"""
