@@ -18,7 +18,6 @@ from norvex.core.builtin import Test as PredicateBuiltin
 from norvex.core.evaluation.definitions import Definitions
 from norvex.core.expression import Expression
 from norvex.core.parser import parse
-from norvex.core.pattern import pattern_objects
 from norvex.core.symbols import Symbol
 from norvex.session import Session
 
@@ -149,7 +148,7 @@ def test_the_framework_makes_the_instance_and_a_call_with_elements_the_expressio
 
 
 def test_builtins_come_from_every_module_of_the_package_in_name_order():
-    Definitions(add_builtin=True)
+    definitions = Definitions(add_builtin=True)
     names = builtin_module_names()
     assert names == sorted(names)
     for expected in (
@@ -162,7 +161,8 @@ def test_builtins_come_from_every_module_of_the_package_in_name_order():
     assert classes["System`Blank"].__module__ == "norvex.builtin.patterns.basic"
     assert classes["System`Optional"].__module__ == "norvex.builtin.patterns.defaults"
     assert all(not cls.__name__.startswith("_") for cls in classes.values())
-    assert issubclass(pattern_objects["System`Blank"], PatternObject)
+    assert definitions.pattern_objects["System`Blank"] is classes["System`Blank"]
+    assert issubclass(definitions.pattern_objects["System`Blank"], PatternObject)
 
 
 def test_a_builtin_module_that_fails_to_import_is_an_error(monkeypatch):

@@ -16,7 +16,7 @@ from norvex.core.keycomparable import (
     BLANK_GENERAL_PATTERN_SORT_KEY,
     PATTERN_SORT_KEY_OPTIONAL,
 )
-from norvex.core.pattern import BasePattern, pattern_objects
+from norvex.core.pattern import BasePattern, unbound_pattern_objects
 from norvex.core.symbols import Symbol, SymbolSequence
 from norvex.eval.patterns import get_default_value
 
@@ -44,8 +44,8 @@ class Probe:
 @pytest.fixture(autouse=True)
 def registered(monkeypatch):
     for cls in (basic.Blank, basic.BlankSequence, basic.BlankNullSequence, Optional):
-        monkeypatch.setitem(pattern_objects, cls.get_name(), cls)
-    monkeypatch.setitem(pattern_objects, probe.name, Probe)
+        monkeypatch.setitem(unbound_pattern_objects, cls.get_name(), cls)
+    monkeypatch.setitem(unbound_pattern_objects, probe.name, Probe)
 
 
 def optional(*elements, evaluation=None) -> Optional:

@@ -10,10 +10,10 @@ from collections.abc import Callable
 
 from norvex.core.atoms import Integer, String
 from norvex.core.builtin.classes import Builtin, InfixOperator, PatternObject, Predefined
+from norvex.core.current import definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
 from norvex.core.evaluation.definitions import ALL_FORMS, Definitions
 from norvex.core.expression import Expression
-from norvex.core.pattern import pattern_objects
 from norvex.core.symbols import Symbol, strip_context
 from norvex.core.systemsymbols import SymbolInfix, SymbolMakeBoxes, SymbolOptionsPattern
 
@@ -267,10 +267,14 @@ def _form_names(forms) -> list[str]:
 
 def load_builtins(definitions: Definitions, classes: list[type] | None = None) -> None:
     """Read the builtin classes (by default all of the builtin package) into `definitions`."""
+    # The rules made from the classes' texts find the pattern classes of these definitions.
+    with definitions_in_use(definitions):
+        _read_classes(definitions, builtin_classes() if classes is None else classes)
+
+
+def _read_classes(definitions: Definitions, classes: list[type]) -> None:
     from norvex.core.rules import FunctionApplyRule, Rule
 
-    if classes is None:
-        classes = builtin_classes()
     builtins = []
     defined_by: dict[str, type] = {}
     for cls in classes:
@@ -286,7 +290,7 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
         definitions.builtin[name] = builtin
         definitions.add_system_name(name)
         if issubclass(cls, PatternObject):
-            pattern_objects[name] = cls
+            definitions.pattern_objects[name] = cls
 
     for name, builtin in builtins:
         definition = definitions.get_definition(name)

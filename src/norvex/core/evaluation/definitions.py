@@ -151,6 +151,10 @@ class Definitions:
         self.format_hook = None
         self.display_hook = None
         self.box_builders: list = []
+        # the builtin pattern classes (Blank, Pattern, Optional ...) by the full name of their head
+        self.pattern_objects: dict[str, type] = {}
+        # SymPy function names -> the full names of the builtins that convert to them
+        self.sympy_names: dict[str, str] | None = None
         if add_builtin:
             from norvex.core.builtin import load_builtins
 

@@ -8,6 +8,7 @@ values of its head until one rule rewrites it. The rewritten expression is evalu
 until no rule changes it any more.
 """
 
+import functools
 import re
 import sys
 from collections.abc import Callable, Iterator
@@ -22,6 +23,7 @@ from norvex.core.attributes import (
     A_ORDERLESS,
     A_SEQUENCE_HOLD,
 )
+from norvex.core.current import current_definitions, definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
 from norvex.core.expression import Expression
 from norvex.core.pattern import StopGenerator
@@ -114,6 +116,21 @@ def _message_argument_text(arg, evaluation) -> str:
         raise
     except Exception:  # noqa: BLE001 - the message is shown even if an argument is not
         return str(arg)
+
+
+def _with_definitions_in_use(evaluate: Callable) -> Callable:
+    """`evaluate` with the evaluation's definitions in use while it runs (see
+    norvex.core.current), unless they already are."""
+
+    @functools.wraps(evaluate)
+    def evaluate_in_use(self, expr):
+        definitions = self.definitions
+        if definitions is None or current_definitions() is definitions:
+            return evaluate(self, expr)
+        with definitions_in_use(definitions):
+            return evaluate(self, expr)
+
+    return evaluate_in_use
 
 
 class Evaluation:
@@ -217,6 +234,7 @@ class Evaluation:
         return None
 
     # -- the entry ---------------------------------------------------------------------------
+    @_with_definitions_in_use
     def evaluate(self, expr: BaseElement) -> BaseElement:
         """Evaluate `expr` to its final form. At the top level nothing escapes: the limits and
         Ctrl-C give `$Aborted` with their message, and an internal failure a message with the

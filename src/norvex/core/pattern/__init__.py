@@ -6,10 +6,10 @@ from norvex.core.pattern.matcher import (
     BasePattern,
     ExpressionPattern,
     StopGenerator,
-    pattern_objects,
     register_pattern_objects,
     sequence_of,
     takes_single_element_only,
+    unbound_pattern_objects,
 )
 
 __all__ = [
@@ -17,7 +17,7 @@ __all__ = [
     "BasePattern",
     "ExpressionPattern",
     "StopGenerator",
-    "pattern_objects",
+    "unbound_pattern_objects",
     "register_pattern_objects",
     "sequence_of",
     "takes_single_element_only",
