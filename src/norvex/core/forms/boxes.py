@@ -153,11 +153,6 @@ _INFIX = {
     "System`Map": (" /@ ", prec.APPLY, "right"),
     "System`PatternTest": ("?", prec.PATTERN_TEST, "left"),
 }
-_ONE_OPERAND_SHOWN_ALONE = {
-    "System`Plus",
-    "System`Times",
-    *(name for name, (_, _, grouping) in _INFIX.items() if grouping == "flat"),
-}
 _INEQUALITY_TEXTS = {
     "System`Equal": " == ",
     "System`Unequal": " != ",
@@ -166,6 +161,15 @@ _INEQUALITY_TEXTS = {
     "System`LessEqual": " <= ",
     "System`GreaterEqual": " >= ",
 }
+# Operators shown after their one operand, and before it: head -> (text, precedence).
+_POSTFIX = {
+    "System`Factorial": ("!", prec.FACTORIAL),
+    "System`Function": (" &", prec.FUNCTION),
+}
+_PREFIX = {
+    "System`Not": ("!", prec.NOT),
+}
+_SLOT_MARKS = {"System`Slot": "#", "System`SlotSequence": "##"}
 _BLANK_TEXTS = {
     "System`Blank": "_",
     "System`BlankSequence": "__",
@@ -301,64 +305,111 @@ class BoxBuilder:
         return parts
 
     def special_form(self, expr, head_name: str, elements) -> tuple[BaseElement, int] | None:
+        """The display of an expression whose head has a notation of its own (see
+        `_SPECIAL_FORMS`), or None for the plain f[a, b] form."""
+        shape = _SPECIAL_FORMS.get(head_name)
+        return None if shape is None else shape(self, expr, head_name, elements)
+
+    def list_form(self, expr, head_name, elements):
+        return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
+
+    def sum_form(self, expr, head_name, elements):
+        if len(elements) == 1:
+            return self.boxes_with_precedence(elements[0])
+        return self.plus(elements) if elements else None
+
+    def product_form(self, expr, head_name, elements):
+        if len(elements) == 1:
+            return self.boxes_with_precedence(elements[0])
+        return self.times(elements) if elements else None
+
+    def power_form(self, expr, head_name, elements):
+        return self.power(expr, *elements) if len(elements) == 2 else None
+
+    def infix_form(self, expr, head_name, elements):
         count = len(elements)
-        if head_name == "System`List":
-            return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
-        if head_name == "System`Plus" and count >= 2:
-            return self.plus(elements)
-        if head_name == "System`Times" and count >= 2:
-            return self.times(elements)
-        if head_name == "System`Power" and count == 2:
-            return self.power(expr, *elements)
-        if count == 1 and (head_name in _ONE_OPERAND_SHOWN_ALONE):
+        flat = _INFIX[head_name][2] == "flat"
+        if count == 1 and flat:
             # An operator written between operands shows a single operand alone: a | b with
             # b gone is a.
             return self.boxes_with_precedence(elements[0])
-        if head_name in _INFIX and (count == 2 or (count > 2 and _INFIX[head_name][2] == "flat")):
+        if count == 2 or (count > 2 and flat):
             return self.infix(head_name, elements)
-        if head_name == "System`Apply" and count == 3 and elements[2].sameQ(_LEVEL_ONE):
-            return self.joined(elements[:2], " @@@ ", prec.APPLY, "right"), prec.APPLY
-        if count == 1 and head_name == "System`HoldForm":
-            return self.boxes_with_precedence(elements[0])
-        if count == 1 and head_name.startswith("System`") and strip_context(head_name) in FORMS:
-            inner = BoxBuilder(strip_context(head_name), self.evaluation)
-            return inner.boxes_with_precedence(elements[0])
-        if head_name == "System`Infix" and count in (2, 3, 4):
-            return self.infix_display(expr, elements)
-        if head_name in _BLANK_TEXTS and count <= 1:
-            if count == 0:
-                return String(_BLANK_TEXTS[head_name]), prec.ATOM
-            if isinstance(elements[0], Symbol):
-                return _row(_BLANK_TEXTS[head_name], self.boxes(elements[0])), prec.ATOM
-        if head_name == "System`Pattern" and count == 2 and isinstance(elements[0], Symbol):
-            return self.pattern(*elements)
-        if head_name == "System`Optional":
-            return self.optional(elements)
-        if head_name == "System`Factorial" and count == 1:
-            operand = self.enclosed(elements[0], lambda binding: binding <= prec.FACTORIAL)
-            return _row(operand, "!"), prec.FACTORIAL
-        if head_name == "System`Not" and count == 1:
-            operand = self.enclosed(elements[0], lambda binding: binding < prec.NOT)
-            return _row("!", operand), prec.NOT
-        if head_name == "System`Function" and count == 1:
-            body = self.enclosed(elements[0], lambda binding: binding <= prec.FUNCTION)
-            return _row(body, " &"), prec.FUNCTION
-        if head_name == "System`CompoundExpression" and count >= 1:
-            return self.compound(elements)
-        if head_name == "System`Inequality" and count >= 3 and count % 2 == 1:
-            return self.inequality(elements)
-        if head_name == "System`MessageName" and count >= 2:
-            if isinstance(elements[0], Symbol) and all(isinstance(e, String) for e in elements[1:]):
-                tags = "".join("::" + tag.value for tag in elements[1:])
-                return _row(self.boxes(elements[0]), tags), prec.MESSAGE_NAME
-        if head_name in ("System`Slot", "System`SlotSequence") and count == 1:
-            if type(elements[0]) is Integer:
-                marks = "#" if head_name == "System`Slot" else "##"
-                return String(f"{marks}{elements[0].value}"), prec.ATOM
-        if head_name == "System`Part" and count >= 2:
-            whole = self.enclosed(elements[0], lambda binding: binding < prec.APPLICATION)
-            return _row(whole, "[[", *self.comma_separated(elements[1:]), "]]"), prec.APPLICATION
         return None
+
+    def apply_form(self, expr, head_name, elements):
+        if len(elements) == 3 and elements[2].sameQ(_LEVEL_ONE):
+            return self.joined(elements[:2], " @@@ ", prec.APPLY, "right"), prec.APPLY
+        return self.infix_form(expr, head_name, elements)
+
+    def held_form(self, expr, head_name, elements):
+        return self.boxes_with_precedence(elements[0]) if len(elements) == 1 else None
+
+    def form_form(self, expr, head_name, elements):
+        """FullForm[e], InputForm[e] ...: e shown in that form."""
+        if len(elements) != 1:
+            return None
+        return BoxBuilder(strip_context(head_name), self.evaluation).boxes_with_precedence(
+            elements[0]
+        )
+
+    def infix_display_form(self, expr, head_name, elements):
+        return self.infix_display(expr, elements) if len(elements) in (2, 3, 4) else None
+
+    def blank_form(self, expr, head_name, elements):
+        if not elements:
+            return String(_BLANK_TEXTS[head_name]), prec.ATOM
+        if len(elements) == 1 and isinstance(elements[0], Symbol):
+            return _row(_BLANK_TEXTS[head_name], self.boxes(elements[0])), prec.ATOM
+        return None
+
+    def pattern_form(self, expr, head_name, elements):
+        if len(elements) == 2 and isinstance(elements[0], Symbol):
+            return self.pattern(*elements)
+        return None
+
+    def optional_form(self, expr, head_name, elements):
+        return self.optional(elements)
+
+    def postfix_form(self, expr, head_name, elements):
+        if len(elements) != 1:
+            return None
+        text, binds = _POSTFIX[head_name]
+        operand = self.enclosed(elements[0], lambda binding: binding <= binds)
+        return _row(operand, text), binds
+
+    def prefix_form(self, expr, head_name, elements):
+        if len(elements) != 1:
+            return None
+        text, binds = _PREFIX[head_name]
+        operand = self.enclosed(elements[0], lambda binding: binding < binds)
+        return _row(text, operand), binds
+
+    def compound_form(self, expr, head_name, elements):
+        return self.compound(elements) if elements else None
+
+    def inequality_form(self, expr, head_name, elements):
+        count = len(elements)
+        return self.inequality(elements) if count >= 3 and count % 2 == 1 else None
+
+    def message_name_form(self, expr, head_name, elements):
+        if len(elements) < 2 or not isinstance(elements[0], Symbol):
+            return None
+        if not all(isinstance(e, String) for e in elements[1:]):
+            return None
+        tags = "".join("::" + tag.value for tag in elements[1:])
+        return _row(self.boxes(elements[0]), tags), prec.MESSAGE_NAME
+
+    def slot_form(self, expr, head_name, elements):
+        if len(elements) == 1 and type(elements[0]) is Integer:
+            return String(f"{_SLOT_MARKS[head_name]}{elements[0].value}"), prec.ATOM
+        return None
+
+    def part_form(self, expr, head_name, elements):
+        if len(elements) < 2:
+            return None
+        whole = self.enclosed(elements[0], lambda binding: binding < prec.APPLICATION)
+        return _row(whole, "[[", *self.comma_separated(elements[1:]), "]]"), prec.APPLICATION
 
     # -- arithmetic --------------------------------------------------------------------------
     def plus(self, terms) -> tuple[BaseElement, int]:
@@ -584,3 +635,27 @@ class BoxBuilder:
             parts.append(text)
             parts.append(self.enclosed(operand, lambda b: b <= prec.EQUAL))
         return _row(*parts), prec.EQUAL
+
+
+# Heads with a notation of their own -> the builder method that shows them (None: f[a, b]).
+_SPECIAL_FORMS: dict[str, Callable] = {
+    **dict.fromkeys(_INFIX, BoxBuilder.infix_form),
+    **dict.fromkeys(_BLANK_TEXTS, BoxBuilder.blank_form),
+    **dict.fromkeys(_POSTFIX, BoxBuilder.postfix_form),
+    **dict.fromkeys(_PREFIX, BoxBuilder.prefix_form),
+    **dict.fromkeys(_SLOT_MARKS, BoxBuilder.slot_form),
+    **dict.fromkeys(("System`" + form for form in FORMS), BoxBuilder.form_form),
+    "System`List": BoxBuilder.list_form,
+    "System`Plus": BoxBuilder.sum_form,
+    "System`Times": BoxBuilder.product_form,
+    "System`Power": BoxBuilder.power_form,
+    "System`Apply": BoxBuilder.apply_form,
+    "System`HoldForm": BoxBuilder.held_form,
+    "System`Infix": BoxBuilder.infix_display_form,
+    "System`Pattern": BoxBuilder.pattern_form,
+    "System`Optional": BoxBuilder.optional_form,
+    "System`CompoundExpression": BoxBuilder.compound_form,
+    "System`Inequality": BoxBuilder.inequality_form,
+    "System`MessageName": BoxBuilder.message_name_form,
+    "System`Part": BoxBuilder.part_form,
+}
