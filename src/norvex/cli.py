@@ -6,7 +6,7 @@ import sys
 from collections.abc import Callable
 
 import norvex
-from norvex.core.format import FORMS
+from norvex.core.forms import FORMS
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 
@@ -96,7 +96,6 @@ def _read_file(path: str) -> str:
 
 def _run_batch(arguments: argparse.Namespace) -> int:
     """-e inputs, then the file: all read and parsed first, so that bad text runs nothing."""
-    from norvex.core.parser import parse_all
 
     sources: list[tuple[str, str]] = [
         (f"-e input {index}", text) for index, text in enumerate(arguments.inputs, 1)
@@ -111,7 +110,7 @@ def _run_batch(arguments: argparse.Namespace) -> int:
     batches = []
     for source, text in sources:
         try:
-            batches.append(parse_all(text, runner.session.definitions))
+            batches.append(runner.session.parse(text))
         except SyntaxError_ as error:
             _print_syntax_error(error, source)
             return 1
@@ -225,9 +224,29 @@ def _run_prompt(arguments: argparse.Namespace) -> int:
     return 0
 
 
+def _inputs_attached(argv: list[str]) -> list[str]:
+    """`argv` with each text after -e attached to it (-e TEXT as -eTEXT), so that an input
+    beginning with "-" (-e '-x') is taken as the input, not as an option."""
+    result = []
+    index = 0
+    while index < len(argv):
+        argument = argv[index]
+        if argument == "-e" and index + 1 < len(argv) and argv[index + 1]:
+            result.append("-e" + argv[index + 1])
+            index += 2
+            continue
+        if argument == "--":
+            result.extend(argv[index:])
+            break
+        result.append(argument)
+        index += 1
+    return result
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command with `argv` (default: the process arguments); gives the exit code."""
-    arguments = _argument_parser().parse_args(argv)
+    argv = sys.argv[1:] if argv is None else argv
+    arguments = _argument_parser().parse_args(_inputs_attached(argv))
     try:
         if arguments.inputs or arguments.file is not None:
             return _run_batch(arguments)

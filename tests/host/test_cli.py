@@ -23,7 +23,6 @@ def test_version():
     done = norvex_command("--version")
     assert done.returncode == 0
     assert done.stdout == f"norvex {norvex.__version__}\n"
-    assert norvex.__version__ == "0.1.0"
 
 
 def test_help_names_the_options():
@@ -37,6 +36,11 @@ def test_each_input_prints_its_result_and_null_prints_nothing():
     done = norvex_command("-e", "x = f[a]", "-e", "x;", "-e", "{x, x}")
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout == "f[a]\n{f[a], f[a]}\n"
+
+
+def test_a_text_after_e_is_an_input_even_when_it_begins_with_a_minus():
+    done = norvex_command("-e", "x = 2", "-e", "-x", "-e", "--x")
+    assert (done.returncode, done.stderr, done.stdout) == (0, "", "2\n-2\n1\n")
 
 
 def test_sum_at_the_command_line():

@@ -2,7 +2,6 @@
 
 import pytest
 
-from norvex.builtin.scoping import dynamic_scoping
 from norvex.core.atoms import Integer, String
 from norvex.core.attributes import (
     A_FLAT,
@@ -16,8 +15,9 @@ from norvex.core.attributes import (
     A_SEQUENCE_HOLD,
 )
 from norvex.core.builtin import Builtin, load_builtins
-from norvex.core.definitions import Definitions, insert_rule
 from norvex.core.evaluation import Evaluation
+from norvex.core.evaluation.definitions import Definitions, insert_rule
+from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 from norvex.core.parser import parse
 from norvex.core.rules import Rule
@@ -234,7 +234,7 @@ def test_deep_recursion_ends_with_its_message_and_the_session_goes_on():
     session.run("deep[0] = 0; deep[n_] := 1 + deep[n - 1]")
     assert session.run("deep[100]") == "100"
     assert session.run("deep[100000]") == "$Aborted"
-    assert session.messages == ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."]
+    assert session.messages == ["$RecursionLimit::reclim: Recursion depth of 1024 exceeded."]
     assert session.run("deep[3]") == "3"
     assert session.messages == []
 

@@ -3,7 +3,7 @@
 import pytest
 
 from norvex.core.atoms import Integer, Real, String
-from norvex.core.format import format_expr
+from norvex.core.forms import format_expr
 from norvex.core.parser import IncompleteInput, SyntaxError_, is_incomplete, parse, parse_all
 from norvex.core.symbols import Symbol
 
@@ -122,6 +122,54 @@ OPERATORS = [
     ("$Assumptions", "$Assumptions"),
     ("\\[Pi] r", "Times[Pi, r]"),
     ("\\[Alpha] + 1", "Plus[\u03b1, 1]"),
+    ("x++", "Increment[x]"),
+    ("x--", "Decrement[x]"),
+    ("++x", "PreIncrement[x]"),
+    ("--x", "PreDecrement[x]"),
+    ("2 x++", "Times[2, Increment[x]]"),
+    ("f@x++", "f[Increment[x]]"),
+    ("a[[1]]++", "Increment[Part[a, 1]]"),
+    ("x += 1", "AddTo[x, 1]"),
+    ("x -= a b", "SubtractFrom[x, Times[a, b]]"),
+    ("x *= 2", "TimesBy[x, 2]"),
+    ("x /= 2", "DivideBy[x, 2]"),
+    ("x += y += 1", "AddTo[x, AddTo[y, 1]]"),
+    ("x += 1 /. a -> b", "AddTo[x, ReplaceAll[1, Rule[a, b]]]"),
+    ("f /: g[f[x_]] := x", "TagSetDelayed[f, g[f[Pattern[x, Blank[]]]], x]"),
+    ("f /: g[f] = 1; h", "CompoundExpression[TagSet[f, g[f], 1], h]"),
+    ("f /: g[f] =.", "TagUnset[f, g[f]]"),
+    ("{a..}", "List[Repeated[a]]"),
+    ("{a...}", "List[RepeatedNull[a]]"),
+    ("x:{__Integer..}", "Pattern[x, List[Repeated[BlankSequence[Integer]]]]"),
+    ("{_..}", "List[Repeated[Blank[]]]"),
+    ("a | b..", "Alternatives[a, Repeated[b]]"),
+    ("f //@ x", "MapAll[f, x]"),
+    ("f @* g @* h", "Composition[f, g, h]"),
+    ("f /* g /* h", "RightComposition[f, g, h]"),
+    ("f @* g /@ x", "Map[Composition[f, g], x]"),
+    ("16^^FF", "255"),
+    ("36^^zz", "1295"),
+    ("2^^101.1", "5.5"),
+    ("2^^101 + 1", "Plus[5, 1]"),
+    ("#0", "Slot[0]"),
+    ("3!!", "Factorial2[3]"),
+    ("n! !", "Factorial[Factorial[n]]"),
+    ("!!a", "Not[Not[a]]"),
+    ("a \\[And] b \\[Or] \\[Not] c", "Or[And[a, b], Not[c]]"),
+    ("a \\[Rule] b", "Rule[a, b]"),
+    ("x \\[Element] Reals", "Element[x, Reals]"),
+    ("\\[Infinity]", "Infinity"),
+    ("\\[CurlyPhi] + \\[CapitalOmega]", "Plus[\u03c6, \u03a9]"),
+    ("a \u2260 b", "Unequal[a, b]"),
+    ("a \u2264 b \u2265 c", "Inequality[a, LessEqual, b, GreaterEqual, c]"),
+    ("a \u2192 b", "Rule[a, b]"),
+    ("a \u2227 b \u2228 \u00acc", "Or[And[a, b], Not[c]]"),
+    ("x \u2208 Integers", "Element[x, Integers]"),
+    ("-\u221e", "Times[-1, Infinity]"),
+    ("2\u03c0", "Times[2, Pi]"),
+    ("f''[x]", "Derivative[2][f][x]"),
+    ("f''", "Derivative[2][f]"),
+    ("_?f", "PatternTest[Blank[], f]"),
 ]
 
 NUMBERS_AND_STRINGS = [
@@ -139,6 +187,7 @@ NUMBERS_AND_STRINGS = [
     ('"\\[Product]"', '"\u220f"'),
     ('"\\\\[Sum]"', '"\\\\[Sum]"'),
     ('"\\:03b1"', '"\u03b1"'),
+    ('"\\[Alpha]\\[CurlyPhi]"', '"\u03b1\u03c6"'),
 ]
 
 # The rule, format and example texts of the builtins, each as the expression it means.
@@ -431,6 +480,9 @@ SYNTAX_ERRORS = [
     ("1*^x", 1, "the exponent after *^ has no digits"),
     ('"\\[NoSuchName]"', 1, "unknown named character"),
     ("a\nb]", 3, 'unexpected "]"'),
+    ("2^^12", 3, "'12' are not digits in base 2"),
+    ("37^^1", 0, "the base 37 is not between 2 and 36"),
+    ("(f /: g[f])", 10, 'expected "=", ":=" or "=." after "/:"'),
 ]
 
 

@@ -75,7 +75,7 @@ test_do = language_test(
         (
             "Do[x]",
             "Do[x]",
-            ["Do::argm: Do called with 1 arguments; 2 or more arguments are expected."],
+            ["Do::argmu: Do called with 1 argument; 2 or more arguments are expected."],
         ),
     ]
 )

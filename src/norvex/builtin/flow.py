@@ -104,6 +104,8 @@ class Break(_LoopExit):
     """`Break[]`: leaves the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i > 2, Break[]]; Print[i], {i, 5}]
+     | 1
+     | 2
     """
 
     interruption = LoopBreak
@@ -114,6 +116,8 @@ class Continue(_LoopExit):
     """`Continue[]`: goes on with the next pass of the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i == 2, Continue[]]; Print[i], {i, 3}]
+     | 1
+     | 3
     """
 
     interruption = LoopContinue
@@ -189,6 +193,7 @@ class Abort(Builtin):
     """`Abort[]`: ends the whole evaluation, which gives `$Aborted`.
 
     >> Print[1]; Abort[]; Print[2]
+     | 1
      = $Aborted
     """
 

@@ -8,9 +8,11 @@ values of its head until one rule rewrites it. The rewritten expression is evalu
 until no rule changes it any more.
 """
 
+import functools
 import re
 import sys
-from collections.abc import Callable
+from collections.abc import Callable, Iterator
+from contextlib import contextmanager
 
 from norvex.core.atoms import String
 from norvex.core.attributes import (
@@ -23,34 +25,46 @@ from norvex.core.attributes import (
     A_SEQUENCE_HOLD,
     attribute_flag,
 )
+from norvex.core.current import current_definitions, definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
 from norvex.core.expression import Expression
 from norvex.core.pattern import StopGenerator
-from norvex.core.symbols import (
-    Atom,
-    Symbol,
-    SymbolList,
-    SymbolNull,
-    SymbolSequence,
-    strip_context,
+from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolNull, SymbolSequence, strip_context
+from norvex.core.systemsymbols import (
+    SymbolAborted,
+    SymbolEvaluate,
+    SymbolFunction,
+    SymbolIterationLimit,
+    SymbolRecursionLimit,
+    SymbolUnevaluated,
 )
 
-SymbolAborted = Symbol("System`$Aborted")
-SymbolUnevaluated = Symbol("System`Unevaluated")
-SymbolEvaluate = Symbol("System`Evaluate")
-SymbolRecursionLimit = Symbol("System`$RecursionLimit")
-SymbolIterationLimit = Symbol("System`$IterationLimit")
 SymbolReturn = Symbol("System`Return")
-SymbolFunction = Symbol("System`Function")
 SymbolMessageName = Symbol("System`MessageName")
 
-DEFAULT_RECURSION_LIMIT = 256
+DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
 
 # Each level of evaluation goes through a handful of Python frames (the rule, the matcher, the
-# builtin); the evaluator's own depth counter ends deep evaluations long before this limit.
-if sys.getrecursionlimit() < 20000:
-    sys.setrecursionlimit(20000)
+# builtin); while an evaluation runs, Python's own limit leaves room for this many per level of
+# $RecursionLimit, so that the evaluator's depth counter is what ends deep evaluations.
+_PYTHON_FRAMES_PER_LEVEL = 20
+_PYTHON_FRAMES_SPARE = 5000
+
+
+@contextmanager
+def python_stack_for(levels: int) -> Iterator[None]:
+    """Raise Python's recursion limit for `levels` levels of evaluation (or of nesting, for the
+    parser and the output forms) while the block runs; the limit is restored after it."""
+    previous = sys.getrecursionlimit()
+    needed = levels * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
+    if needed > previous:
+        sys.setrecursionlimit(needed)
+    try:
+        yield
+    finally:
+        sys.setrecursionlimit(previous)
+
 
 # The texts of the messages the evaluator, the framework and the modules report, used when the
 # definitions carry no text of their own for them.
@@ -66,6 +80,11 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
         "System`General",
         "argm",
     ): "`1` called with `2` arguments; `3` or more arguments are expected.",
+    ("System`General", "argtu"): "`1` called with 1 argument; `2` or `3` arguments are expected.",
+    ("System`General", "argbu"): (
+        "`1` called with 1 argument; between `2` and `3` arguments are expected."
+    ),
+    ("System`General", "argmu"): "`1` called with 1 argument; `2` or more arguments are expected.",
     ("System`General", "optx"): "Unknown option `1` in `2`.",
     ("System`General", "interr"): "Evaluation of `1` failed: `2`.",
     ("System`General", "wrsym"): "Symbol `1` is Protected.",
@@ -140,7 +159,7 @@ def _message_argument_text(arg, evaluation) -> str:
     text = arg.get_string_value()
     if text is not None:
         return text
-    from norvex.core.display import message_text
+    from norvex.core.evaluation.display import message_text
 
     try:
         return message_text(arg, evaluation)
@@ -148,6 +167,21 @@ def _message_argument_text(arg, evaluation) -> str:
         raise
     except Exception:  # noqa: BLE001 - the message is shown even if an argument is not
         return str(arg)
+
+
+def _with_definitions_in_use(evaluate: Callable) -> Callable:
+    """`evaluate` with the evaluation's definitions in use while it runs (see
+    norvex.core.current), unless they already are."""
+
+    @functools.wraps(evaluate)
+    def evaluate_in_use(self, expr):
+        definitions = self.definitions
+        if definitions is None or current_definitions() is definitions:
+            return evaluate(self, expr)
+        with definitions_in_use(definitions):
+            return evaluate(self, expr)
+
+    return evaluate_in_use
 
 
 class Evaluation:
@@ -180,11 +214,6 @@ class Evaluation:
         self.recursion_limit = DEFAULT_RECURSION_LIMIT
         self.iteration_limit = DEFAULT_ITERATION_LIMIT
         self._depth = 0
-        if definitions is not None and getattr(definitions, "builtin", None):
-            # the output forms consult the definitions of the evaluation they are given
-            from norvex.core.display import install_display_hooks
-
-            install_display_hooks()
 
     # -- messages ----------------------------------------------------------------------------
     def message(self, symbol, tag: str, *args) -> None:
@@ -291,6 +320,7 @@ class Evaluation:
         return None
 
     # -- the entry ---------------------------------------------------------------------------
+    @_with_definitions_in_use
     def evaluate(self, expr: BaseElement) -> BaseElement:
         """Evaluate `expr` to its final form. At the top level nothing escapes: the limits and
         Ctrl-C give `$Aborted` with their message, and an internal failure a message with the
@@ -301,7 +331,8 @@ class Evaluation:
         self._message_counts = {}
         self.message_scopes = []
         try:
-            return expr.evaluate(self)
+            with python_stack_for(self.recursion_limit):
+                return expr.evaluate(self)
         except (RecursionLimitExceeded, RecursionError) as exc:
             depth = exc.args[0] if isinstance(exc, RecursionLimitExceeded) and exc.args else None
             self.message(SymbolRecursionLimit, "reclim", depth or self.recursion_limit)
@@ -589,3 +620,16 @@ def _splice(pairs: list, test) -> list:
 
 def _same_items(a, b) -> bool:
     return len(a) == len(b) and all(x is y for x, y in zip(a, b, strict=True))
+
+
+@contextmanager
+def exact_integer_text() -> Iterator[None]:
+    """While the block runs, integers of any number of digits convert to and from text, so that
+    exact results such as 2000! can be read and shown (Python caps that at a few thousand digits
+    by default); the cap in force before comes back afterwards."""
+    previous = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(0)
+    try:
+        yield
+    finally:
+        sys.set_int_max_str_digits(previous)
