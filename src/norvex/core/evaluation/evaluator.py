@@ -40,9 +40,25 @@ DEFAULT_RECURSION_LIMIT = 256
 DEFAULT_ITERATION_LIMIT = 4096
 
 # Each level of evaluation goes through a handful of Python frames (the rule, the matcher, the
-# builtin); the evaluator's own depth counter ends deep evaluations long before this limit.
-if sys.getrecursionlimit() < 20000:
-    sys.setrecursionlimit(20000)
+# builtin); while an evaluation runs, Python's own limit leaves room for this many per level of
+# $RecursionLimit, so that the evaluator's depth counter is what ends deep evaluations.
+_PYTHON_FRAMES_PER_LEVEL = 20
+_PYTHON_FRAMES_SPARE = 5000
+
+
+@contextmanager
+def python_stack_for(levels: int) -> Iterator[None]:
+    """Raise Python's recursion limit for `levels` levels of evaluation (or of nesting, for the
+    parser and the output forms) while the block runs; the limit is restored after it."""
+    previous = sys.getrecursionlimit()
+    needed = levels * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
+    if needed > previous:
+        sys.setrecursionlimit(needed)
+    try:
+        yield
+    finally:
+        sys.setrecursionlimit(previous)
+
 
 # The texts of the messages the evaluator, the framework and the modules report, used when the
 # definitions carry no text of their own for them.
@@ -243,7 +259,8 @@ class Evaluation:
             return expr.evaluate(self)
         self.read_limits()
         try:
-            return expr.evaluate(self)
+            with python_stack_for(self.recursion_limit):
+                return expr.evaluate(self)
         except (RecursionLimitExceeded, RecursionError) as exc:
             depth = exc.args[0] if isinstance(exc, RecursionLimitExceeded) and exc.args else None
             self.message(SymbolRecursionLimit, "reclim", depth or self.recursion_limit)
