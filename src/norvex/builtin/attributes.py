@@ -74,8 +74,8 @@ class Attributes(Builtin):
         return ListExpression(*(Symbol("System`" + name) for name in names))
 
 
-class SetAttributes(Builtin):
-    """`SetAttributes[f, attr]` or `SetAttributes[{f, g}, {attr1, attr2}]`: adds attributes."""
+class _ChangeAttributes(Builtin):
+    """A builtin that adds (`adds`) or removes attributes of the symbols it is given."""
 
     attributes = A_HOLD_FIRST | A_PROTECTED
     expected_args = 2
@@ -84,32 +84,29 @@ class SetAttributes(Builtin):
         "ssym": "`1` is not a symbol or a string.",
         "write": _WRITE,
     }
+    adds = True
+
+    def eval(self, symbols, attributes, evaluation):
+        "%(name)s[symbols_, attributes_]"
+        owner = strip_context(self.get_name())
+        found = _symbols(symbols, evaluation, owner)
+        flags = _flags(attributes, evaluation, owner) if found is not None else None
+        if flags is None:
+            return None
+        return _change_attributes(found, flags, evaluation, owner, self.adds)
+
+
+class SetAttributes(_ChangeAttributes):
+    """`SetAttributes[f, attr]` or `SetAttributes[{f, g}, {attr1, attr2}]`: adds attributes."""
+
     summary_text = "set attributes for a symbol"
 
-    def eval(self, symbols, attributes, evaluation):
-        "SetAttributes[symbols_, attributes_]"
-        found = _symbols(symbols, evaluation, "SetAttributes")
-        flags = _flags(attributes, evaluation, "SetAttributes") if found is not None else None
-        if flags is None:
-            return None
-        return _change_attributes(found, flags, evaluation, "SetAttributes", True)
 
-
-class ClearAttributes(Builtin):
+class ClearAttributes(_ChangeAttributes):
     """`ClearAttributes[f, attr]`: removes attributes."""
 
-    attributes = A_HOLD_FIRST | A_PROTECTED
-    expected_args = 2
-    messages = SetAttributes.messages
     summary_text = "clear attributes of a symbol"
-
-    def eval(self, symbols, attributes, evaluation):
-        "ClearAttributes[symbols_, attributes_]"
-        found = _symbols(symbols, evaluation, "ClearAttributes")
-        flags = _flags(attributes, evaluation, "ClearAttributes") if found is not None else None
-        if flags is None:
-            return None
-        return _change_attributes(found, flags, evaluation, "ClearAttributes", False)
+    adds = False
 
 
 def _set_protection(symbols, evaluation, protect: bool) -> ListExpression:
