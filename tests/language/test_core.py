@@ -275,7 +275,7 @@ CASES = [
     (
         "f[x_] := 1 + f[x + 1]\nf[1]",
         "$Aborted",
-        ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."],
+        ["$RecursionLimit::reclim: Recursion depth of 1024 exceeded."],
     ),
     (
         "f[x_] := f[x + 1]\nf[1]",
@@ -295,7 +295,7 @@ CASES = [
     (
         "f[x_] := 1 + f[x + 1]\nf[1]\n1 + 1",
         "2",
-        ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."],
+        ["$RecursionLimit::reclim: Recursion depth of 1024 exceeded."],
     ),
     (
         "f[x_] := 1 + f[x + 1]\nBlock[{$RecursionLimit = 30}, f[1]]",

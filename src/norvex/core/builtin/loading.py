@@ -4,6 +4,7 @@ methods into function-application rules, `rules` into replacement rules attached
 evaluation looks for them, `formats` into format values.
 """
 
+import functools
 import importlib
 import pkgutil
 from collections.abc import Callable
@@ -15,7 +16,12 @@ from norvex.core.element import BaseElement, ensure_context
 from norvex.core.evaluation.definitions import ALL_FORMS, Definitions
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, strip_context
-from norvex.core.systemsymbols import SymbolInfix, SymbolMakeBoxes, SymbolOptionsPattern
+from norvex.core.systemsymbols import (
+    SymbolDefault,
+    SymbolInfix,
+    SymbolMakeBoxes,
+    SymbolOptionsPattern,
+)
 
 # The package whose modules (the extension modules among them) define the builtins.
 BUILTIN_PACKAGE = "norvex.builtin"
@@ -71,6 +77,9 @@ class _SystemNames:
         return name if "`" in name else "System`" + name
 
 
+# Every session reads the same declarations: each text is parsed once per process (the parsed
+# element depends on the text alone, and elements are values that nothing changes in place).
+@functools.cache
 def _parse(text: str, builtin_name: str) -> BaseElement:
     from norvex.core.parser import parse
 
@@ -134,6 +143,9 @@ def rule_place(pattern: BaseElement, owner: str) -> tuple[str, str]:
     core = _strip_wrappers(pattern)
     if target == SymbolMakeBoxes.name:
         return target, "downvalues"
+    if target == SymbolDefault.name and core.elements and type(core.elements[0]) is Symbol:
+        # Default[f, ...] is where optional arguments of f find their values
+        return core.elements[0].name, "defaultvalues"
     if target == owner:
         if type(core) is Symbol:
             return owner, "ownvalues"
@@ -230,12 +242,18 @@ def _argument_count_check(builtin, name: str):
                 evaluation.message(symbol, "argr", symbol, least)
             else:
                 evaluation.message(symbol, "argrx", symbol, count, least)
-        elif most is None:
-            evaluation.message(symbol, "argm", symbol, count, least)
+            return None
+        # a call with one argument has its own text ("called with 1 argument")
+        if most is None:
+            tag, bounds = "argm", (least,)
         elif most == least + 1:
-            evaluation.message(symbol, "argt", symbol, count, least, most)
+            tag, bounds = "argt", (least, most)
         else:
-            evaluation.message(symbol, "argb", symbol, count, least, most)
+            tag, bounds = "argb", (least, most)
+        if count == 1:
+            evaluation.message(symbol, tag + "u", symbol, *bounds)
+        else:
+            evaluation.message(symbol, tag, symbol, count, *bounds)
         return None
 
     return check_argument_count

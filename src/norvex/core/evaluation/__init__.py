@@ -12,7 +12,9 @@ from norvex.core.evaluation.evaluator import (
     Evaluation,
     EvaluationInterrupt,
     IterationLimitExceeded,
+    MessageScope,
     RecursionLimitExceeded,
+    python_stack_for,
 )
 
 __all__ = [
@@ -26,6 +28,8 @@ __all__ = [
     "Evaluation",
     "EvaluationInterrupt",
     "IterationLimitExceeded",
+    "MessageScope",
     "RecursionLimitExceeded",
     "insert_rule",
+    "python_stack_for",
 ]

@@ -152,7 +152,31 @@ _INFIX = {
     "System`Apply": (" @@ ", prec.APPLY, "right"),
     "System`Map": (" /@ ", prec.APPLY, "right"),
     "System`PatternTest": ("?", prec.PATTERN_TEST, "left"),
+    "System`AddTo": (" += ", prec.ADD_TO, "right"),
+    "System`SubtractFrom": (" -= ", prec.ADD_TO, "right"),
+    "System`TimesBy": (" *= ", prec.ADD_TO, "right"),
+    "System`DivideBy": (" /= ", prec.ADD_TO, "right"),
+    "System`MapAll": (" //@ ", prec.APPLY, "right"),
+    "System`Composition": (" @* ", prec.COMPOSITION, "flat"),
+    "System`RightComposition": (" /* ", prec.RIGHT_COMPOSITION, "flat"),
 }
+# Operators shown after their one operand, and before it: head -> (text, precedence).
+_POSTFIX = {
+    "System`Factorial": ("!", prec.FACTORIAL),
+    "System`Factorial2": ("!!", prec.FACTORIAL),
+    "System`Increment": ("++", prec.INCREMENT),
+    "System`Decrement": ("--", prec.INCREMENT),
+    "System`Repeated": ("..", prec.REPEATED),
+    "System`RepeatedNull": ("...", prec.REPEATED),
+    "System`Function": (" &", prec.FUNCTION),
+    "System`Unset": ("=.", prec.SET),
+}
+_PREFIX = {
+    "System`Not": ("!", prec.NOT),
+    "System`PreIncrement": ("++", prec.INCREMENT),
+    "System`PreDecrement": ("--", prec.INCREMENT),
+}
+_TAG_ASSIGNMENTS = {"System`TagSet": " = ", "System`TagSetDelayed": " := "}
 _INEQUALITY_TEXTS = {
     "System`Equal": " == ",
     "System`Unequal": " != ",
@@ -160,14 +184,6 @@ _INEQUALITY_TEXTS = {
     "System`Greater": " > ",
     "System`LessEqual": " <= ",
     "System`GreaterEqual": " >= ",
-}
-# Operators shown after their one operand, and before it: head -> (text, precedence).
-_POSTFIX = {
-    "System`Factorial": ("!", prec.FACTORIAL),
-    "System`Function": (" &", prec.FUNCTION),
-}
-_PREFIX = {
-    "System`Not": ("!", prec.NOT),
 }
 _SLOT_MARKS = {"System`Slot": "#", "System`SlotSequence": "##"}
 _BLANK_TEXTS = {
@@ -384,6 +400,14 @@ class BoxBuilder:
         text, binds = _PREFIX[head_name]
         operand = self.enclosed(elements[0], lambda binding: binding < binds)
         return _row(text, operand), binds
+
+    def tag_assignment_form(self, expr, head_name, elements):
+        if len(elements) != 3:
+            return None
+        tag = self.enclosed(elements[0], lambda binding: binding <= prec.SET)
+        lhs = self.enclosed(elements[1], lambda binding: binding <= prec.SET)
+        rhs = self.enclosed(elements[2], lambda binding: binding < prec.SET)
+        return _row(tag, " /: ", lhs, _TAG_ASSIGNMENTS[head_name], rhs), prec.SET
 
     def compound_form(self, expr, head_name, elements):
         return self.compound(elements) if elements else None
@@ -644,6 +668,7 @@ _SPECIAL_FORMS: dict[str, Callable] = {
     **dict.fromkeys(_POSTFIX, BoxBuilder.postfix_form),
     **dict.fromkeys(_PREFIX, BoxBuilder.prefix_form),
     **dict.fromkeys(_SLOT_MARKS, BoxBuilder.slot_form),
+    **dict.fromkeys(_TAG_ASSIGNMENTS, BoxBuilder.tag_assignment_form),
     **dict.fromkeys(("System`" + form for form in FORMS), BoxBuilder.form_form),
     "System`List": BoxBuilder.list_form,
     "System`Plus": BoxBuilder.sum_form,
