@@ -13,11 +13,7 @@ from norvex.core.evaluation import AbortEvaluation, EvaluationInterrupt
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull, SymbolTrue
-
-SymbolReturn = Symbol("System`Return")
-SymbolHold = Symbol("System`Hold")
-SymbolNone = Symbol("System`None")
-SymbolThrow = Symbol("System`Throw")
+from norvex.core.systemsymbols import SymbolHold, SymbolNone, SymbolReturn, SymbolThrow
 
 
 class _LoopInterrupt(EvaluationInterrupt):

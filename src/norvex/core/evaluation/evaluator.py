@@ -35,12 +35,11 @@ from norvex.core.systemsymbols import (
     SymbolEvaluate,
     SymbolFunction,
     SymbolIterationLimit,
+    SymbolMessageName,
     SymbolRecursionLimit,
+    SymbolReturn,
     SymbolUnevaluated,
 )
-
-SymbolReturn = Symbol("System`Return")
-SymbolMessageName = Symbol("System`MessageName")
 
 DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
