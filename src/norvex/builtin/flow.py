@@ -9,14 +9,12 @@ definition whose result it is ends with v.
 
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED
 from norvex.core.builtin import Builtin
-from norvex.core.evaluation import AbortEvaluation, EvaluationInterrupt, returned_value
+from norvex.core.evaluation import AbortEvaluation, EvaluationInterrupt
+from norvex.core.evaluation.evaluator import returned_value
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull, SymbolTrue
-
-SymbolHold = Symbol("System`Hold")
-SymbolNone = Symbol("System`None")
-SymbolThrow = Symbol("System`Throw")
+from norvex.core.systemsymbols import SymbolHold, SymbolNone, SymbolThrow
 
 
 class _LoopInterrupt(EvaluationInterrupt):

@@ -19,11 +19,8 @@ from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.list import ListExpression
-from norvex.core.symbols import Symbol, SymbolNull
-
-SymbolAborted = Symbol("System`$Aborted")
-SymbolInfinity = Symbol("System`Infinity")
-
+from norvex.core.symbols import SymbolNull
+from norvex.core.systemsymbols import SymbolAborted, SymbolInfinity
 
 # How often the timer rings again once a deadline has passed.
 _RING_AGAIN = 0.05

@@ -35,12 +35,11 @@ from norvex.core.systemsymbols import (
     SymbolEvaluate,
     SymbolFunction,
     SymbolIterationLimit,
+    SymbolMessageName,
     SymbolRecursionLimit,
+    SymbolReturn,
     SymbolUnevaluated,
 )
-
-SymbolReturn = Symbol("System`Return")
-SymbolMessageName = Symbol("System`MessageName")
 
 DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
@@ -584,7 +583,8 @@ def returned_value(result: BaseElement) -> BaseElement | None:
 
 
 def _returned(result: BaseElement) -> BaseElement:
-    """What a user definition gives for its evaluated result: v for Return[v]."""
+    """What a user definition gives for its evaluated result: v for Return[v], Null for
+    Return[]."""
     value = returned_value(result)
     return result if value is None else value
 
