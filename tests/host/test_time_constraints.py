@@ -22,24 +22,22 @@ def test_time_constraint_stops_an_evaluation_in_another_thread():
     assert results == {"stopped": "late", "in time": "5", "after": "2"}
 
 
-def test_ctrl_c_aborts_the_evaluation_and_gives_block_values_back():
-    session = Session()
-    session.run("x = 1")
+def _run_with_ctrl_c(session: Session, text: str) -> str | None:
+    """`text` run in `session`, Ctrl-C pressed 0.2 s after it starts."""
     timer = threading.Timer(0.2, _thread.interrupt_main)
     timer.start()
     try:
-        aborted = session.run("Block[{x = 2}, While[True]]")
+        return session.run(text)
     finally:
         timer.cancel()
+
+
+def test_ctrl_c_aborts_the_evaluation_and_gives_block_values_back():
+    session = Session()
+    session.run("x = 1")
+    aborted = _run_with_ctrl_c(session, "Block[{x = 2}, While[True]]")
     assert (aborted, session.run("x")) == ("$Aborted", "1")
 
 
 def test_ctrl_c_is_taken_by_check_abort():
-    session = Session()
-    timer = threading.Timer(0.2, _thread.interrupt_main)
-    timer.start()
-    try:
-        result = session.run("CheckAbort[While[True], stopped]")
-    finally:
-        timer.cancel()
-    assert result == "stopped"
+    assert _run_with_ctrl_c(Session(), "CheckAbort[While[True], stopped]") == "stopped"
