@@ -1,0 +1,731 @@
+"""Calculus: derivatives, integrals, limits and the numerical integral and sum. SymPy works
+out the exact results, mpmath the numerical ones; what SymPy cannot do stays unevaluated."""
+
+import mpmath
+import sympy
+
+from norvex.builtin.simplify import assumed_symbols
+from norvex.core.atoms import Integer, Integer0, Number, Real, String
+from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
+from norvex.core.builtin import Builtin
+from norvex.core.convert.sympy import from_sympy
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
+from norvex.core.mathbuiltin import (
+    SympyFunction,
+    call_sympy,
+    numeric_function,
+    sympy_form,
+    sympy_forms,
+)
+from norvex.core.symbols import Symbol, strip_context
+from norvex.eval.inference import conditions_in_force
+
+SymbolDerivative = Symbol("System`Derivative")
+SymbolFunction = Symbol("System`Function")
+SymbolSlot = Symbol("System`Slot")
+SymbolD = Symbol("System`D")
+
+
+def _variable(element, evaluation):
+    """The SymPy form of a variable to differentiate or integrate by, or None."""
+    converted = sympy_form(element, evaluation)
+    if converted is None or not (converted.is_Symbol or isinstance(converted, sympy.Function)):
+        return None
+    return converted
+
+
+def _options_of(rules) -> dict:
+    """The settings of trailing option rules, by option name."""
+    return {strip_context(rule.elements[0].get_name()): rule.elements[1] for rule in rules}
+
+
+def _split_options(items) -> tuple[list, dict]:
+    items = list(items)
+    rules = []
+    while items and items[-1].has_form(("Rule", "RuleDelayed"), 2):
+        rules.insert(0, items.pop())
+    return items, _options_of(rules)
+
+
+def _assumed(builtin, options: dict, evaluation) -> dict:
+    setting = builtin.get_option(options, "Assumptions", evaluation)
+    assumptions = conditions_in_force(setting, evaluation) if setting is not None else ()
+    return assumed_symbols(assumptions)
+
+
+def _with_plain_symbols(obj):
+    """`obj` with symbols carrying assumptions replaced by plain ones of the same name."""
+    if not isinstance(obj, sympy.Basic):
+        return obj
+    plain = {s: sympy.Symbol(s.name) for s in obj.free_symbols if s.is_Symbol}
+    return obj.xreplace(plain)
+
+
+class D(Builtin):
+    """D[f, x]: the partial derivative of f by x; D[f, {x, n}] the n-th; D[f, x, y, ...]
+    by each in turn; D[f, {{x, y, ...}}] the gradient.
+
+    >> D[x ^ 3, x]
+     = 3 x ^ 2
+    >> D[f[x], x]
+     = f'[x]
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "partial derivatives"
+    messages = {"ivar": "`1` is not a valid variable."}
+
+    def eval(self, f, spec, evaluation):
+        "D[f_, spec_]"
+        if f.has_form("List", None):
+            return ListExpression(*(Expression(SymbolD, item, spec) for item in f.elements))
+        if spec.has_form("List", 1) and spec.elements[0].has_form("List", None):
+            return ListExpression(*(Expression(SymbolD, f, x) for x in spec.elements[0].elements))
+        order = Integer(1)
+        variable = spec
+        if spec.has_form("List", 2):
+            variable, order = spec.elements
+            if not isinstance(order, Integer) or order.value < 0:
+                return None
+        converted, x = sympy_form(f, evaluation), _variable(variable, evaluation)
+        if x is None:
+            if isinstance(variable, Number):
+                evaluation.message("D", "ivar", variable)
+            return None
+        if converted is None:
+            return None
+        return call_sympy(sympy.diff, converted, (x, order.value))
+
+    def eval_several(self, f, spec, rest, evaluation):
+        "D[f_, spec_, rest__]"
+        return Expression(SymbolD, Expression(SymbolD, f, spec), *rest.get_sequence())
+
+
+def _has_derivative_of(expr, function) -> bool:
+    if not isinstance(expr, Expression):
+        return False
+    head = expr.head
+    if head.has_form("Derivative", None) or (
+        isinstance(head, Expression) and head.head.has_form("Derivative", None)
+    ):
+        return True
+    return any(_has_derivative_of(part, function) for part in (head, *expr.elements))
+
+
+def _is_known_function(function, evaluation) -> bool:
+    """Whether applying `function` to variables gives something to differentiate."""
+    if not isinstance(function, Symbol):
+        return function.has_form("Function", None)
+    builtin = evaluation.definitions.builtin.get(function.name)
+    if isinstance(builtin, SympyFunction) or (builtin is not None and builtin.rules):
+        return True
+    return bool(evaluation.definitions.get_downvalues(function.name))
+
+
+class Derivative(Builtin):
+    """Derivative[n1, n2, ...][f]: the derivative of the function f, n1 times by its first
+    argument, n2 times by its second...; f' is Derivative[1][f].
+
+    >> Derivative[1][Sin]
+     = Cos[#1] &
+    >> Derivative[2][#1 ^ 3 &]
+     = 6 #1 &
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "derivative of a function"
+    formats = {
+        "Derivative[n_Integer][f_Symbol]": "Internal`PrimeForm[f, n]",
+    }
+
+    def eval(self, orders, function, evaluation):
+        "Derivative[orders__Integer][function_]"
+        orders = orders.get_sequence()
+        if all(order.value == 0 for order in orders):
+            return function
+        if not _is_known_function(function, evaluation):
+            return None
+        variables = [Symbol(f"Internal`x{k}") for k in range(1, len(orders) + 1)]
+        result = Expression(function, *variables)
+        for variable, order in zip(variables, orders, strict=True):
+            if order.value:
+                result = Expression(SymbolD, result, ListExpression(variable, order))
+        result = result.evaluate(evaluation)
+        if _has_derivative_of(result, function) or result.has_form("D", None):
+            return None
+        slots = {v.name: Expression(SymbolSlot, Integer(k)) for k, v in enumerate(variables, 1)}
+        return Expression(SymbolFunction, result.replace_vars(slots))
+
+
+class PrimeForm(Builtin):
+    """How f' and f'' are shown: the name of f with a prime for each derivative, or the
+    order in parentheses beyond three."""
+
+    name = "Internal`PrimeForm"
+
+    def eval(self, function, n, evaluation):
+        "Internal`PrimeForm[function_Symbol, n_Integer]"
+        text = strip_context(function.name)
+        if 0 < n.value <= 3:
+            return String(text + "'" * n.value)
+        return String(f"{text}^({n.value})")
+
+
+class Dt(Builtin):
+    """Dt[f, x]: the total derivative of f by x, every other symbol taken to depend on x;
+    Dt[f]: the total differential.
+
+    >> Dt[x ^ 2 y, x]
+     = 2 x y + x ^ 2 Dt[y, x]
+    >> Dt[x ^ 2]
+     = 2 x Dt[x]
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "total derivative"
+
+    def eval(self, f, evaluation):
+        "Dt[f_]"
+        return self._total(f, None, evaluation)
+
+    def eval_by(self, f, x, evaluation):
+        "Dt[f_, x_Symbol]"
+        return self._total(f, x, evaluation)
+
+    def _total(self, f, x, evaluation):
+        converted = sympy_form(f, evaluation)
+        if converted is None:
+            return None
+        by = sympy_form(x, evaluation) if x is not None else None
+        t = sympy.Dummy("t")
+        dependent = {
+            s: sympy.Function(s.name)(t) for s in converted.free_symbols if s.is_Symbol and s != by
+        }
+        if by is not None:
+            dependent[by] = t
+        try:
+            derivative = sympy.diff(converted.xreplace(dependent), t)
+        except (TypeError, ValueError, NotImplementedError):
+            return None
+        back = {}
+        for plain, applied in dependent.items():
+            if by is not None and plain == by:
+                continue
+            mark = sympy.Symbol(plain.name + "`Dt")
+            back[sympy.Derivative(applied, t)] = mark
+        derivative = derivative.xreplace(back).xreplace(
+            {applied: plain for plain, applied in dependent.items()}
+        )
+        if by is not None:
+            derivative = derivative.xreplace({t: by})
+        result = from_sympy(derivative)
+        marks = {}
+        for plain in dependent:
+            if by is not None and plain == by:
+                continue
+            symbol = from_sympy(plain)
+            marks[symbol.name + "`Dt"] = (
+                Expression("System`Dt", symbol) if x is None else Expression("System`Dt", symbol, x)
+            )
+        return result.replace_vars(marks)
+
+
+def _generic_case(obj):
+    """The value of an indefinite integral for parameters in general position: the case of a
+    Piecewise that holds but for particular values."""
+    if not isinstance(obj, sympy.Piecewise):
+        return obj
+    for value, condition in obj.args:
+        if condition is sympy.true or isinstance(condition, (sympy.Ne, sympy.And)):
+            if not isinstance(condition, sympy.And) or all(
+                isinstance(part, sympy.Ne) for part in condition.args
+            ):
+                return value
+    return obj
+
+
+class Integrate(Builtin):
+    """Integrate[f, x]: an indefinite integral of f; Integrate[f, {x, a, b}] the definite
+    integral; with several iterators, the multiple integral, the last innermost.
+
+    >> Integrate[x ^ 2, x]
+     = x ^ 3 / 3
+    >> Integrate[Sin[x], {x, 0, Pi}]
+     = 2
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "integrate"
+    options = {"Assumptions": "$Assumptions", "GenerateConditions": "Automatic"}
+    messages = {"ilim": "Invalid integration variable or limit(s) in `1`."}
+
+    def eval(self, f, specs, evaluation):
+        "Integrate[f_, specs__]"
+        specs, options = _split_options(specs.get_sequence())
+        if not specs:
+            return None
+        if f.has_form("List", None):
+            rest = (*specs, *(Expression("System`Rule", k, v) for k, v in options.items()))
+            return ListExpression(
+                *(Expression("System`Integrate", item, *rest) for item in f.elements)
+            )
+        converted = sympy_form(f, evaluation)
+        if converted is None:
+            return None
+        limits = []
+        definite = False
+        for spec in specs:
+            if spec.has_form("List", 3):
+                parts = [_variable(spec.elements[0], evaluation)]
+                parts += sympy_forms(spec.elements[1:], evaluation) or [None]
+                definite = True
+            else:
+                parts = [_variable(spec, evaluation)]
+            if any(part is None for part in parts):
+                evaluation.message("Integrate", "ilim", spec)
+                return None
+            limits.append(tuple(parts))
+        assumed = _assumed(self, options, evaluation)
+        converted = converted.xreplace(assumed)
+        limits = [tuple(part.xreplace(assumed) for part in limit) for limit in limits]
+        try:
+            found = sympy.integrate(converted, *reversed(limits))
+        except (TypeError, ValueError, ArithmeticError, RecursionError, sympy.PolynomialError):
+            return None
+        if not definite:
+            found = _generic_case(found)
+        return call_sympy(_with_plain_symbols, found)
+
+
+def _number_or_none(element, evaluation):
+    value = Expression("System`N", element).evaluate(evaluation)
+    return value if isinstance(value, Number) else None
+
+
+def _mpmath_number(number):
+    if isinstance(number, Real) or not hasattr(number, "real"):
+        return mpmath.mpf(float(number.value))
+    return mpmath.mpc(number.value)
+
+
+def _bound(element, evaluation):
+    """A bound of a numerical integral or sum as an mpmath number (infinities included)."""
+    converted = sympy_form(element, evaluation)
+    if converted is sympy.oo:
+        return mpmath.inf
+    if converted is sympy.S.NegativeInfinity:
+        return -mpmath.inf
+    number = _number_or_none(element, evaluation)
+    return None if number is None else _mpmath_number(number)
+
+
+def _numeric_result(value):
+    if isinstance(value, mpmath.mpc):
+        if abs(value.imag) <= 1e-14 * max(1.0, abs(value.real)):
+            return Real(float(value.real))
+        return from_sympy(complex(value))
+    return Real(float(value))
+
+
+class _Numerical(Builtin):
+    """A numerical method over iterators {x, a, b}: `compute(function, bounds)`."""
+
+    attributes = A_HOLD_ALL | A_PROTECTED
+
+    def compute(self, function, bounds):
+        raise NotImplementedError
+
+    def eval(self, f, specs, evaluation):
+        "%(name)s[f_, specs__List]"
+        specs = specs.get_sequence()
+        if not all(spec.has_form("List", 3) for spec in specs):
+            return None
+        variables = [spec.elements[0] for spec in specs]
+        if not all(isinstance(v, Symbol) for v in variables):
+            return None
+        bounds = []
+        for spec in specs:
+            pair = [_bound(spec.elements[k], evaluation) for k in (1, 2)]
+            if None in pair:
+                return None
+            bounds.append(pair)
+        body = f.evaluate(evaluation)
+        converted = sympy_form(body, evaluation)
+        symbols = sympy_forms(variables, evaluation)
+        try:
+            if converted is None or not converted.free_symbols <= set(symbols):
+                raise ValueError("not numerical")
+            function = numeric_function(converted, symbols)
+        except ValueError:
+            region = ListExpression(*(ListExpression(*s.elements[1:]) for s in specs))
+            evaluation.message(self.get_name(), "inumr", body, region)
+            return None
+        try:
+            with mpmath.workdps(15):
+                value = self.compute(function, bounds)
+        except (ValueError, ZeroDivisionError, TypeError, OverflowError):
+            return None
+        return _numeric_result(value)
+
+
+class NIntegrate(_Numerical):
+    """NIntegrate[f, {x, a, b}]: the numerical integral of f from a to b; several iterators
+    give a multiple integral.
+
+    >> NIntegrate[Exp[-x ^ 2], {x, -Infinity, Infinity}]
+     = 1.77245
+    """
+
+    summary_text = "numerical integration"
+    messages = {
+        "inumr": "The integrand `1` has evaluated to non-numerical values for all sampling "
+        "points in the region with boundaries `2`."
+    }
+
+    def compute(self, function, bounds):
+        return mpmath.quad(function, *bounds)
+
+
+class NSum(_Numerical):
+    """NSum[f, {i, a, b}]: the numerical sum of f for i from a to b (b may be Infinity).
+
+    >> NSum[1 / k ^ 2, {k, 1, Infinity}]
+     = 1.64493
+    """
+
+    summary_text = "numerical summation"
+    messages = {"inumr": "The summand `1` has evaluated to non-numerical values in `2`."}
+
+    def compute(self, function, bounds):
+        return mpmath.nsum(function, *bounds)
+
+
+_DIRECTIONS = {
+    "FromAbove": "+",
+    "FromBelow": "-",
+    "TwoSided": "+-",
+}
+
+
+class Limit(Builtin):
+    """Limit[f, x -> a]: the limit of f as x approaches a; the option Direction chooses a
+    side ("FromAbove" or -1, "FromBelow" or 1).
+
+    >> Limit[Sin[x] / x, x -> 0]
+     = 1
+    >> Limit[1 / x, x -> 0, Direction -> "FromAbove"]
+     = Infinity
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "limit of an expression"
+    options = {"Direction": "Automatic", "Assumptions": "$Assumptions"}
+
+    def eval(self, f, x, a, evaluation, options=None):
+        "Limit[f_, x_ -> a_, OptionsPattern[Limit]]"
+        parts = sympy_forms((f, a), evaluation)
+        variable = _variable(x, evaluation)
+        if parts is None or variable is None:
+            return None
+        converted, point = parts
+        direction = self.get_option(options, "Direction", evaluation)
+        side = "+-"
+        if direction is not None:
+            text = direction.get_string_value()
+            if text in _DIRECTIONS:
+                side = _DIRECTIONS[text]
+            elif isinstance(direction, Integer) and direction.value in (-1, 1):
+                side = "+" if direction.value == -1 else "-"
+        if point.is_infinite:
+            side = "+"
+        try:
+            found = sympy.limit(converted, variable, point, side)
+            if found is sympy.zoo and side == "+-":
+                above = sympy.limit(converted, variable, point, "+")
+                if above != sympy.limit(converted, variable, point, "-"):
+                    return Symbol("System`Indeterminate")
+        except ValueError:
+            # The limits from the two sides differ.
+            return Symbol("System`Indeterminate")
+        except (TypeError, NotImplementedError, ArithmeticError, RecursionError):
+            return None
+        except sympy.PolynomialError:
+            return None
+        return call_sympy(lambda: found)
+
+
+def _series_data(obj, x, x0, order: int, evaluation):
+    """SeriesData[x, x0, {coefficients}, nmin, nmax, den] for the expansion of `obj` in
+    powers of x - x0 up to (x - x0) ^ order; None when SymPy finds no such expansion."""
+    variable, point = sympy_forms((x, x0), evaluation) or (None, None)
+    if variable is None or not variable.is_Symbol:
+        return None
+    h = sympy.Dummy("h")
+    try:
+        shifted = obj.xreplace({variable: point + h}) if point != 0 else obj.xreplace({variable: h})
+        expansion = sympy.series(shifted, h, 0, order + 1).removeO()
+        terms = sympy.Add.make_args(sympy.expand(expansion))
+        powers = {}
+        for term in terms:
+            coefficient, exponent = term.as_coeff_exponent(h)
+            if coefficient.has(h) or not exponent.is_Rational:
+                return None
+            powers[exponent] = powers.get(exponent, 0) + coefficient
+    except (TypeError, ValueError, NotImplementedError, ArithmeticError, RecursionError):
+        return None
+    except sympy.PolynomialError:
+        return None
+    denominator = sympy.ilcm(1, *(exponent.q for exponent in powers)) if powers else 1
+    nmax = (order + 1) * denominator
+    nonzero = [e for e, c in powers.items() if c != 0]
+    nmin = min(int(e * denominator) for e in nonzero) if nonzero else nmax
+    coefficients = [
+        from_sympy(powers.get(sympy.Rational(n, denominator), 0)) for n in range(nmin, nmax)
+    ]
+    return Expression(
+        "System`SeriesData", x, x0, ListExpression(*coefficients),
+        Integer(nmin), Integer(nmax), Integer(denominator),
+    )  # fmt: skip
+
+
+class Series(Builtin):
+    """Series[f, {x, x0, n}]: the power series of f about x0 up to the order n.
+
+    >> Series[Exp[x], {x, 0, 3}]
+     = 1 + x + x ^ 2 / 2 + x ^ 3 / 6 + O[x] ^ 4
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "power series expansion"
+
+    def eval(self, f, x, x0, n, evaluation):
+        "Series[f_, {x_Symbol, x0_, n_Integer}]"
+        converted = sympy_form(f, evaluation)
+        if converted is None or n.value < 0:
+            return None
+        return _series_data(converted, x, x0, n.value, evaluation)
+
+
+def _fraction(numerator: int, denominator: int):
+    return from_sympy(sympy.Rational(numerator, denominator))
+
+
+def _series_terms(x, x0, coefficients, nmin: int, den: int) -> list:
+    """The terms c (x - x0) ^ (k / den) of a series, unevaluated, zero ones left out."""
+    base = (
+        x
+        if x0.is_zero
+        else Expression("System`Plus", x, Expression("System`Times", Integer(-1), x0))
+    )
+    terms = []
+    for k, coefficient in enumerate(coefficients, start=nmin):
+        if coefficient.is_zero:
+            continue
+        power = Expression("System`Power", base, _fraction(k, den))
+        terms.append(Expression("System`Times", coefficient, power))
+    return terms
+
+
+class SeriesData(Builtin):
+    """SeriesData[x, x0, {a0, a1, ...}, nmin, nmax, den]: the power series
+    sum of a_k (x - x0) ^ ((nmin + k) / den), known up to (x - x0) ^ (nmax / den).
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "power series"
+    formats = {
+        (
+            ("OutputForm", "StandardForm", "TraditionalForm"),
+            "SeriesData[x_, x0_, c_List, nmin_Integer, nmax_Integer, den_Integer]",
+        ): "Internal`SeriesForm[x, x0, c, nmin, nmax, den]"
+    }
+
+
+class SeriesForm(Builtin):
+    """How a series is shown: its terms in increasing powers, then the order term O[x] ^ n."""
+
+    name = "Internal`SeriesForm"
+
+    def eval(self, x, x0, coefficients, nmin, nmax, den, evaluation):
+        "Internal`SeriesForm[x_, x0_, coefficients_List, nmin_Integer, nmax_Integer, den_Integer]"
+        terms = [
+            term.evaluate(evaluation)
+            for term in _series_terms(x, x0, coefficients.elements, nmin.value, den.value)
+        ]
+        base = (
+            x
+            if x0.is_zero
+            else Expression("System`Plus", x, Expression("System`Times", Integer(-1), x0)).evaluate(
+                evaluation
+            )
+        )
+        order = _fraction(nmax.value, den.value)
+        big_o = Expression("System`Power", Expression("System`O", base), order)
+        return Expression("System`HoldForm", Expression("System`Plus", *terms, big_o))
+
+
+class Normal(Builtin):
+    """Normal[expr]: expr with series written as ordinary expressions.
+
+    >> Normal[Series[Exp[x], {x, 0, 2}]]
+     = 1 + x + x ^ 2 / 2
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "convert series to ordinary expressions"
+
+    def eval(self, expr, evaluation):
+        "Normal[expr_]"
+        return _normal(expr)
+
+
+def _normal(expr):
+    if expr.has_form("SeriesData", 6):
+        x, x0, coefficients, nmin, _, den = expr.elements
+        if (
+            coefficients.has_form("List", None)
+            and isinstance(nmin, Integer)
+            and isinstance(den, Integer)
+        ):
+            terms = _series_terms(x, x0, coefficients.elements, nmin.value, den.value)
+            return Expression("System`Plus", *terms) if terms else Integer0
+    if isinstance(expr, Expression):
+        return Expression(_normal(expr.head), *(_normal(e) for e in expr.elements))
+    return expr
+
+
+class SeriesCoefficient(Builtin):
+    """SeriesCoefficient[f, {x, x0, n}]: the coefficient of (x - x0) ^ n in the power series
+    of f about x0.
+
+    >> SeriesCoefficient[Exp[x], {x, 0, 3}]
+     = 1 / 6
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "coefficient of a power series"
+
+    def eval(self, f, x, x0, n, evaluation):
+        "SeriesCoefficient[f_, {x_Symbol, x0_, n_Integer}]"
+        if f.has_form("SeriesData", 6):
+            series = f
+        else:
+            converted = sympy_form(f, evaluation)
+            if converted is None:
+                return None
+            series = _series_data(converted, x, x0, max(n.value, 0), evaluation)
+        if series is None:
+            return None
+        _, _, coefficients, nmin, nmax, den = series.elements
+        k = n.value * den.value - nmin.value
+        if n.value * den.value >= nmax.value:
+            return None
+        if 0 <= k < len(coefficients.elements):
+            return coefficients.elements[k]
+        return Integer0
+
+
+def _constants(element):
+    """The constants C1, C2 ... of SymPy's solutions written C[1], C[2] ..."""
+    names = {}
+
+    def collect(e):
+        if isinstance(e, Symbol):
+            short = strip_context(e.name)
+            if e.name.startswith("Global`C") and short[1:].isdigit():
+                names[e.name] = Expression(Symbol("System`C"), Integer(int(short[1:])))
+        elif isinstance(e, Expression):
+            collect(e.head)
+            for part in e.elements:
+                collect(part)
+
+    collect(element)
+    return element.replace_vars(names) if names else element
+
+
+def _applied_function(obj, variable):
+    return isinstance(obj, sympy.core.function.AppliedUndef) and obj.args == (variable,)
+
+
+class DSolve(Builtin):
+    """DSolve[eqn, y[x], x]: the solutions of an ordinary differential equation, as rules
+    for y[x] with constants C[1], C[2] ...; DSolve[eqn, y, x] gives rules for y as a pure
+    function; equations y[x0] == a among eqn set initial values.
+
+    >> DSolve[y'[x] == y[x], y[x], x]
+     = {{y[x] -> E ^ x C[1]}}
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "solve differential equations"
+
+    def eval(self, eqns, functions, x, evaluation):
+        "DSolve[eqns_, functions_, x_Symbol]"
+        equations = eqns.elements if eqns.has_form("List", None) else (eqns,)
+        wanted = functions.elements if functions.has_form("List", None) else (functions,)
+        variable = sympy_form(x, evaluation)
+        as_functions = all(isinstance(f, Symbol) for f in wanted)
+        targets = []
+        for f in wanted:
+            applied = Expression(f, x) if as_functions else f
+            converted = sympy_form(applied, evaluation)
+            if converted is None or not _applied_function(converted, variable):
+                return None
+            targets.append(converted)
+        odes, initial = [], {}
+        for equation in equations:
+            if not equation.has_form("Equal", 2):
+                return None
+            sides = sympy_forms(equation.elements, evaluation)
+            if sides is None:
+                return None
+            left, right = sides
+            if not left.has(variable) and not right.has(variable):
+                initial[_at_point(left, variable)] = right
+            else:
+                odes.append(sympy.Eq(left, right))
+        if not odes:
+            return None
+        try:
+            if len(odes) == 1 and len(targets) == 1:
+                found = sympy.dsolve(odes[0], targets[0], ics=initial or None)
+            else:
+                found = sympy.dsolve(odes, targets, ics=initial or None)
+        except (TypeError, ValueError, NotImplementedError, ArithmeticError, RecursionError):
+            return None
+        except sympy.PolynomialError:
+            return None
+        solutions = found if isinstance(found, list) else [found]
+        if len(targets) > 1:
+            solutions = [solutions]
+        result = []
+        for solution in solutions:
+            equalities = solution if isinstance(solution, list) else [solution]
+            rules = []
+            for equality in equalities:
+                if not isinstance(equality, sympy.Eq):
+                    return None
+                value = call_sympy(lambda e=equality: e.rhs)
+                if value is None:
+                    return None
+                value = _constants(value)
+                target = from_sympy(equality.lhs)
+                if as_functions:
+                    target = target.head
+                    value = Expression(SymbolFunction, ListExpression(x), value)
+                rules.append(Expression("System`Rule", target, value))
+            result.append(ListExpression(*rules))
+        return ListExpression(*result)
+
+
+def _at_point(obj, variable):
+    """An initial value y(x0) or y'(x0) in the form SymPy's dsolve takes it."""
+    if isinstance(obj, sympy.Subs):
+        derivative, dummies, points = obj.args
+        function = derivative.expr.func
+        order = sum(count for _, count in derivative.variable_count)
+        return sympy.Subs(
+            sympy.Derivative(function(variable), (variable, order)), variable, points[0]
+        )
+    return obj
