@@ -451,6 +451,8 @@ def _basic_from_sympy(obj) -> BaseElement:
         return Expression(
             SymbolFactorial, Expression("System`Plus", from_sympy(args[0]), IntegerM1)
         )
+    if isinstance(obj, sympy.CRootOf):
+        return _root_from_sympy(obj)
     if isinstance(obj, sympy.uppergamma):
         return Expression("System`Gamma", *(from_sympy(arg) for arg in args))
     if isinstance(obj, sympy.atan2):
@@ -469,6 +471,18 @@ def _basic_from_sympy(obj) -> BaseElement:
             head = Symbol("Global`" + name)
         return Expression(head, *(from_sympy(arg) for arg in args))
     return _function_from_sympy(obj)
+
+
+def _root_from_sympy(obj) -> BaseElement:
+    """Root[f, k]: the root of a polynomial, with f the pure function of its polynomial."""
+    polynomial, index = obj.args
+    (variable,) = polynomial.free_symbols
+    slot = sympy.Symbol(sympy_symbol_prefix + "Internal`slot")
+    body = from_sympy(polynomial.xreplace({variable: slot}))
+    body = body.replace_vars({"Internal`slot": Expression(Symbol("System`Slot"), Integer1)})
+    return Expression(
+        Symbol("System`Root"), Expression(Symbol("System`Function"), body), Integer(int(index) + 1)
+    )
 
 
 def _undefined_head(function) -> Symbol:
