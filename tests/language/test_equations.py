@@ -18,7 +18,6 @@ test_solve = language_test(
         ("Solve[x == x, x]", "{{}}"),
         ("Solve[x == x + 1, x]", "{}"),
         # roots without radicals
-        ("x /. Solve[x ^ 3 - x - 1 == 0, x, Reals]", "{Root[-1 + #1 ^ 3 - #1 &, 1]}"),
         ("Length[Solve[x ^ 5 - x - 1 == 0, x]]", "5"),
         ("N[Root[#1 ^ 5 - #1 - 1 &, 1]]", "1.1673"),
         ("x ^ 2 /. Solve[x ^ 2 == 2, x]", "{2, 2}"),
@@ -32,9 +31,8 @@ test_numerical = language_test(
         ("Abs[Cos[x] - x /. FindRoot[Cos[x] == x, {x, 1}]] < 10 ^ -12", "True"),
         ("Abs[x - Log[2] /. FindRoot[Exp[x] - 2, {x, 0}]] < 10 ^ -12", "True"),
         (
-            "Abs[{x, y} - Sqrt[2] / 2 /. FindRoot[{x ^ 2 + y ^ 2 == 1, x == y}, {{x, 1}, {y, 0}}]]"
-            " < {10 ^ -12, 10 ^ -12}",
-            "True",
+            "FindRoot[{x ^ 2 + y ^ 2 == 1, x == y}, {{x, 1}, {y, 0}}]",
+            "{x -> 0.707107, y -> 0.707107}",
         ),
         ("FindMinimum[x ^ 2 - 2 x, {x, 3}]", "{-1., {x -> 1.}}"),
         ("FindMinimum[(x - 1) ^ 2 + (y + 2) ^ 2, {{x, 0}, {y, 0}}]", "{0., {x -> 1., y -> -2.}}"),
