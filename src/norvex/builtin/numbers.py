@@ -43,6 +43,7 @@ from norvex.eval.nevaluator import eval_N
 SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
 SymbolIndeterminate = Symbol("System`Indeterminate")
 SymbolOverflow = Symbol("System`Overflow")
+SymbolE = Symbol("System`E")
 
 _ARITHMETIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_ONE_IDENTITY | A_PROTECTED
 
@@ -370,6 +371,12 @@ def power_of_numbers(base: Number, exponent: Number, evaluation):
                 return Integer0
             return None
         converted = sympy.Pow(base.to_sympy(), exponent.to_sympy())
+        if converted.is_Pow and type(exponent) is Complex:
+            # I ^ I is E ^ (-Pi / 2): a complex power through its logarithm, where that ends
+            # without a logarithm.
+            through_log = sympy.exp(converted.exp * sympy.log(converted.base))
+            if not through_log.has(sympy.log):
+                converted = through_log
         result = from_sympy(converted)
         if result.sameQ(Expression(SymbolPower, base, exponent)):
             return None
@@ -414,8 +421,46 @@ def _exact_power_through_sympy(base, exponent):
     return result if isinstance(result, Number) else None
 
 
+def _power_of_symbolic(base, exponent, evaluation):
+    """The powers of infinities, of E to logarithms and of products with a positive numeric
+    factor, or None."""
+    if base.has_form("DirectedInfinity", 0, 1) and isinstance(exponent, (Integer, Rational, Real)):
+        if exponent.value < 0:
+            return Integer0
+        if not base.elements:
+            return base
+        direction = Expression(SymbolPower, base.elements[0], exponent)
+        return Expression(SymbolDirectedInfinity, direction).evaluate(evaluation)
+    if base is SymbolE and isinstance(exponent, Expression):
+        # E ^ Log[x] is x, E ^ (n Log[x]) is x ^ n.
+        if exponent.has_form("Log", 1):
+            return exponent.elements[0]
+        if exponent.has_form("Times", 2) and exponent.elements[1].has_form("Log", 1):
+            factor, logarithm = exponent.elements
+            if isinstance(factor, Number):
+                return Expression(SymbolPower, logarithm.elements[0], factor).evaluate(evaluation)
+    if (
+        type(exponent) in (Rational, Real)
+        and type(base) is Expression
+        and base.head is SymbolTimes
+        and type(base.elements[0]) in (Integer, Rational)
+        and base.elements[0].value > 0
+    ):
+        # Sqrt[4 a] is 2 Sqrt[a].
+        number, *rest = base.elements
+        factors = (
+            Expression(SymbolPower, number, exponent),
+            Expression(SymbolPower, Expression(SymbolTimes, *rest), exponent),
+        )
+        return Expression(SymbolTimes, *factors).evaluate(evaluation)
+    return None
+
+
 def power(base, exponent, evaluation):
     """base ^ exponent (both evaluated), or None when nothing changes."""
+    symbolic = _power_of_symbolic(base, exponent, evaluation)
+    if symbolic is not None:
+        return symbolic
     if isinstance(exponent, Number):
         if _is_one(exponent):
             return base

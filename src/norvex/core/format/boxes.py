@@ -9,7 +9,7 @@ from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
-from norvex.core.format.numbers import real_text
+from norvex.core.format.numbers import real_output_text, real_text
 from norvex.core.format.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
@@ -292,7 +292,9 @@ class BoxBuilder:
         if type(number) is Integer:
             return String(str(number.value)), prec.TIMES if negative else prec.ATOM
         if type(number) is Real:
-            return String(real_text(number.value)), prec.TIMES if negative else prec.ATOM
+            text = real_text(number.value) if self.input_form else real_output_text(number.value)
+            binding = prec.TIMES if negative or "×" in text else prec.ATOM
+            return String(text), binding
         if type(number) is Rational:
             value: Fraction = number.value
             divide = "/" if self.input_form else " / "

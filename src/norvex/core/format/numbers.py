@@ -26,3 +26,24 @@ def real_text(value: float) -> str:
         whole = text[: scientific + 1].ljust(scientific + 1, "0")
         return f"{prefix}{whole}.{text[scientific + 1 :]}"
     return f"{prefix}{text[0]}.{text[1:]}*^{scientific}"
+
+
+# Significant digits a machine real shows in OutputForm.
+_SHOWN_DIGITS = 6
+
+
+def real_output_text(value: float) -> str:
+    """The text of a machine real in OutputForm: at most six significant digits, trailing
+    zeros dropped (0.333333, 3.14159, 3.); beyond 10^5 or below 10^-5 as 1.5 × 10 ^ 20."""
+    if math.isnan(value) or math.isinf(value) or value == 0.0:
+        return real_text(value)
+    mantissa, exponent_text = f"{abs(value):.{_SHOWN_DIGITS - 1}e}".split("e")
+    exponent = int(exponent_text)
+    digits = mantissa.replace(".", "").rstrip("0") or "0"
+    prefix = "-" if value < 0 else ""
+    if _SMALLEST_PLAIN_EXPONENT <= exponent <= _LARGEST_PLAIN_EXPONENT:
+        if exponent < 0:
+            return f"{prefix}0.{'0' * (-exponent - 1)}{digits}"
+        whole = digits[: exponent + 1].ljust(exponent + 1, "0")
+        return f"{prefix}{whole}.{digits[exponent + 1 :]}"
+    return f"{prefix}{digits[0]}.{digits[1:]} × 10 ^ {exponent}"
