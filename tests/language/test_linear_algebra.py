@@ -47,7 +47,8 @@ test_eigen = language_test(
             "Eigenvalues[{{1, 2}}]",
             "Eigenvalues[{{1, 2}}]",
             [
-                "Eigenvalues::matsq: Argument {{1, 2}} at position 1 is not a non-empty square matrix."
+                "Eigenvalues::matsq: Argument {{1, 2}} at position 1"
+                " is not a non-empty square matrix."
             ],
         ),
     ]
