@@ -73,7 +73,10 @@ class Det(Builtin):
         matrix = _square(self, m, evaluation)
         if matrix is None:
             return None
-        return from_sympy(sympy.factor_terms(sympy.expand(matrix.det(method="bareiss"))))
+        determinant = matrix.det(method="bareiss")
+        if determinant.free_symbols:
+            determinant = sympy.factor_terms(sympy.expand(determinant))
+        return from_sympy(determinant)
 
 
 class Inverse(Builtin):
