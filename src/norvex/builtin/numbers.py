@@ -99,7 +99,53 @@ def _multiply(a: tuple, b: tuple) -> tuple:
     return ar * br - ai * bi, ar * bi + ai * br, True
 
 
+# -- reals of arbitrary precision --------------------------------------------------------------
+# A result has the least precision among its inexact operands; a machine real among them makes
+# it a machine real.
+
+
+def _precision_of(numbers) -> float | None:
+    """The precision arithmetic on `numbers` keeps, or None when it is machine arithmetic (or
+    no number is of arbitrary precision)."""
+    precisions = []
+    for number in numbers:
+        if type(number) is Real:
+            if number.precision is None:
+                return None
+            precisions.append(number.precision)
+        elif type(number) is Complex and not number.is_exact():
+            return None
+    return min(precisions) if precisions else None
+
+
+def _mp(number):
+    if type(number) is Real:
+        return number.value
+    value = number.value
+    return (
+        mpmath.mpf(value.numerator) / value.denominator
+        if isinstance(value, Fraction)
+        else mpmath.mpf(value)
+    )
+
+
+def _precise(combine, numbers, precision: float) -> Real:
+    with mpmath.workdps(int(precision) + 5):
+        return Real(combine([_mp(number) for number in numbers]), precision)
+
+
+def _machine(number) -> Number:
+    """An arbitrary-precision real as a machine real, for arithmetic with machine numbers."""
+    if type(number) is Real and number.precision is not None:
+        return Real(float(number.value))
+    return number
+
+
 def add_numbers(numbers) -> Number:
+    precision = _precision_of(numbers)
+    if precision is not None:
+        return _precise(mpmath.fsum, numbers, precision)
+    numbers = [_machine(number) for number in numbers]
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
         return Integer(sum(number.value for number in numbers))
@@ -110,6 +156,10 @@ def add_numbers(numbers) -> Number:
 
 
 def multiply_numbers(numbers) -> Number:
+    precision = _precision_of(numbers)
+    if precision is not None:
+        return _precise(mpmath.fprod, numbers, precision)
+    numbers = [_machine(number) for number in numbers]
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
         return Integer(math.prod(number.value for number in numbers))
@@ -344,6 +394,10 @@ def _overflow(evaluation):
 
 def power_of_numbers(base: Number, exponent: Number, evaluation):
     """base ^ exponent for two numbers, or None when it stays as it is."""
+    precision = _precision_of((base, exponent))
+    if precision is not None and not (type(base) is Real and base.value < 0):
+        return _precise(lambda values: mpmath.power(*values), (base, exponent), precision)
+    base, exponent = _machine(base), _machine(exponent)
     if type(exponent) is Integer:
         if base.is_zero:
             if exponent.value < 0:
@@ -705,21 +759,6 @@ class Prime(SympyFunction):
             evaluation.message("Prime", "largp", n)
             return None
         return Integer(int(sympy.prime(n.value)))
-
-
-class N(Builtin):
-    """N[expr]: the numeric value of expr."""
-
-    attributes = A_PROTECTED
-    summary_text = "numeric value"
-
-    def eval(self, expr, evaluation):
-        """N[expr_]"""
-        return eval_N(expr, evaluation)
-
-    def eval_precision(self, expr, precision, evaluation):
-        """N[expr_, precision_]"""
-        return eval_N(expr, evaluation)
 
 
 class Overflow(Builtin):

@@ -116,6 +116,34 @@ def converted_elements(expr, **kwargs) -> list | None:
     return None if None in parts else parts
 
 
+def _precise_value(mpmath_name, args):
+    """The value of the mpmath function for real arguments of arbitrary precision (no machine
+    real among them), to the least of their precisions; None otherwise."""
+    function = getattr(mpmath, mpmath_name, None) if mpmath_name else None
+    if function is None or not all(isinstance(arg, (Integer, Rational, Real)) for arg in args):
+        return None
+    precisions = [arg.precision for arg in args if isinstance(arg, Real)]
+    if not precisions or None in precisions:
+        return None
+    digits = min(precisions)
+    with mpmath.workdps(int(digits) + 5):
+        values = [
+            arg.value
+            if isinstance(arg, Real)
+            else mpmath.mpf(arg.value.numerator) / arg.value.denominator
+            if isinstance(arg, Rational)
+            else mpmath.mpf(arg.value)
+            for arg in args
+        ]
+        try:
+            value = function(*values)
+        except (ValueError, ZeroDivisionError, TypeError):
+            return None
+        if isinstance(value, mpmath.mpc):
+            return Complex(Real(value.real, digits), Real(value.imag, digits))
+        return Real(value, digits)
+
+
 class MPMathFunction(SympyFunction):
     """A function computed by mpmath for inexact numbers and by SymPy otherwise."""
 
@@ -124,6 +152,9 @@ class MPMathFunction(SympyFunction):
     def eval(self, z, evaluation):
         """%(name)s[z__]"""
         args = z.get_sequence()
+        precise = _precise_value(self.mpmath_name, args)
+        if precise is not None:
+            return precise
         if (
             self.mpmath_name
             and all(isinstance(arg, Number) for arg in args)

@@ -9,7 +9,7 @@ from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
-from norvex.core.format.numbers import real_output_text, real_text
+from norvex.core.format.numbers import precise_real_text, real_output_text, real_text
 from norvex.core.format.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
@@ -252,6 +252,8 @@ class BoxBuilder:
         if type(expr) is Integer:
             return String(str(expr.value))
         if type(expr) is Real:
+            if expr.precision is not None:
+                return String(precise_real_text(expr.value, expr.precision, marked=True))
             return String(real_text(expr.value))
         if type(expr) is Rational:
             value = expr.value
@@ -291,6 +293,10 @@ class BoxBuilder:
         negative = _is_negative_number(number)
         if type(number) is Integer:
             return String(str(number.value)), prec.TIMES if negative else prec.ATOM
+        if type(number) is Real and number.precision is not None:
+            text = precise_real_text(number.value, number.precision, marked=self.input_form)
+            binding = prec.TIMES if negative or "×" in text else prec.ATOM
+            return String(text), binding
         if type(number) is Real:
             text = real_text(number.value) if self.input_form else real_output_text(number.value)
             binding = prec.TIMES if negative or "×" in text else prec.ATOM

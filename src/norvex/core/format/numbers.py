@@ -47,3 +47,25 @@ def real_output_text(value: float) -> str:
         whole = digits[: exponent + 1].ljust(exponent + 1, "0")
         return f"{prefix}{whole}.{digits[exponent + 1 :]}"
     return f"{prefix}{digits[0]}.{digits[1:]} × 10 ^ {exponent}"
+
+
+def precise_real_text(value, precision: float, marked: bool) -> str:
+    """The text of a real of arbitrary precision: its digits up to its precision, and with
+    `marked` the precision after a backquote (3.14159265358979323846`20)."""
+    import mpmath
+
+    digits = max(1, int(precision))
+    with mpmath.workdps(digits + 5):
+        text = mpmath.nstr(value, digits, strip_zeros=False, min_fixed=-5, max_fixed=digits)
+    mantissa, _, exponent = text.partition("e")
+    if "." not in mantissa:
+        mantissa += "."
+    mark = f"`{_precision_text(precision)}" if marked else ""
+    if exponent:
+        power = int(exponent)
+        return f"{mantissa}{mark}*^{power}" if marked else f"{mantissa} × 10 ^ {power}"
+    return mantissa + mark
+
+
+def _precision_text(precision: float) -> str:
+    return str(int(precision)) if precision == int(precision) else repr(precision)
