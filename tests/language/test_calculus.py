@@ -113,3 +113,32 @@ test_differential_equations = language_test(
         ("y[x] /. DSolve[{y'[x] == 2 x, y[0] == 1}, y[x], x]", "{1 + x ^ 2}"),
     ]
 )
+
+test_numerical_differential_equations = language_test(
+    [
+        (
+            "NDSolve[{y'[x] == y[x], y[0] == 1}, y, {x, 0, 1}]",
+            "{{y -> InterpolatingFunction[{{0., 1.}}, <>]}}",
+        ),
+        ("sol = NDSolve[{y'[x] == y[x], y[0] == 1}, y, {x, 0, 1}]; y[1] /. sol", "{2.71828}"),
+        (
+            "sol = NDSolve[{y''[x] == -y[x], y[0] == 0, y'[0] == 1}, y, {x, 0, 3}];"
+            "Abs[y[2] - Sin[2.]] < 10 ^ -8 /. sol",
+            "{True}",
+        ),
+        (
+            "s = NDSolve[{u'[t] == -v[t], v'[t] == u[t], u[0] == 1, v[0] == 0}, {u, v}, {t, 0, 2}];"
+            "{u[1.5], v[1.5]} /. s",
+            "{{0.0707372, 0.997495}}",
+        ),
+        (
+            "sol = NDSolve[{y'[x] == y[x], y[0] == 1}, y, {x, 0, 1}]; Head[y[2] /. sol]",
+            "List",
+            [
+                "InterpolatingFunction::dmval: Input value 2 lies outside the range of data in"
+                " the interpolating function. Extrapolation will be used."
+            ],
+        ),
+        ("NDSolve[{y'[x] == y[x]}, y, {x, 0, 1}]", "NDSolve[{y'[x] == y[x]}, y, {x, 0, 1}]"),
+    ]
+)

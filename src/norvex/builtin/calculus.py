@@ -1,6 +1,8 @@
 """Calculus: derivatives, integrals, limits and the numerical integral and sum. SymPy works
 out the exact results, mpmath the numerical ones; what SymPy cannot do stays unevaluated."""
 
+import bisect
+
 import mpmath
 import sympy
 
@@ -729,3 +731,189 @@ def _at_point(obj, variable):
             sympy.Derivative(function(variable), (variable, order)), variable, points[0]
         )
     return obj
+
+
+# Intervals an NDSolve solution is sampled at; between the samples it is interpolated.
+_SAMPLES = 200
+
+
+def _highest_orders(zeros, functions, variable) -> dict:
+    orders = dict.fromkeys(functions, 0)
+    for zero in zeros:
+        for derivative in zero.atoms(sympy.Derivative):
+            applied = derivative.expr
+            if applied.func in orders and applied.args == (variable,):
+                orders[applied.func] = max(orders[applied.func], int(derivative.derivative_count))
+    return orders
+
+
+def _at(point, start: float) -> bool:
+    return point.is_number and float(point) == start
+
+
+def _initial_value(obj, start: float):
+    """(function, order) of an initial condition y(x0) or y'(x0) at x0 == start, or None."""
+    if isinstance(obj, sympy.Subs):
+        derivative, _, points = obj.args
+        if isinstance(derivative, sympy.Derivative) and _at(points[0], start):
+            return derivative.expr.func, int(derivative.derivative_count)
+        return None
+    if isinstance(obj, sympy.core.function.AppliedUndef) and len(obj.args) == 1:
+        return (obj.func, 0) if _at(obj.args[0], start) else None
+    return None
+
+
+def _integrate_ode(equations, functions, x, start, end, evaluation):
+    """The samples (t, values, derivatives) of each function solving the equations, or None."""
+    variable = sympy_form(x, evaluation)
+    applied = sympy_forms([Expression(f, x) for f in functions], evaluation)
+    if variable is None or applied is None:
+        return None
+    undefined = [a.func for a in applied]
+    odes, initial = [], {}
+    for equation in equations:
+        if not equation.has_form("Equal", 2):
+            return None
+        sides = sympy_forms(equation.elements, evaluation)
+        if sides is None:
+            return None
+        zero = sides[0] - sides[1]
+        if zero.has(variable):
+            odes.append(zero)
+            continue
+        known = _initial_value(sides[0], sympy.Float(start)) or _initial_value(
+            sides[0], sympy.Integer(start) if float(start).is_integer() else None
+        )
+        if known is None:
+            return None
+        initial[known] = complex(sides[1].evalf()).real
+    orders = _highest_orders(odes, undefined, variable)
+    highest = [sympy.Derivative(f(variable), (variable, orders[f])) for f in undefined]
+    if any(orders[f] == 0 for f in undefined):
+        return None
+    try:
+        solved = sympy.solve(odes, highest, dict=True)
+    except (TypeError, ValueError, NotImplementedError):
+        return None
+    if len(solved) != 1:
+        return None
+    states = {}
+    for f in undefined:
+        for order in range(orders[f]):
+            states[(f, order)] = sympy.Dummy(f"s{len(states)}")
+    replacements = {}
+    for (f, order), state in states.items():
+        key = f(variable) if order == 0 else sympy.Derivative(f(variable), (variable, order))
+        replacements[key] = state
+    if set(initial) != set(states):
+        return None
+    t = sympy.Dummy("t")
+    arguments = [t, *states.values()]
+    rates = []
+    for f, order in states:
+        if order + 1 < orders[f]:
+            rates.append(numeric_function(states[(f, order + 1)], arguments))
+        else:
+            expression = solved[0][sympy.Derivative(f(variable), (variable, orders[f]))]
+            expression = expression.subs(replacements).xreplace({variable: t})
+            rates.append(numeric_function(expression, arguments))
+    with mpmath.workdps(15):
+        solution = mpmath.odefun(
+            lambda s, values: [rate(s, *values) for rate in rates],
+            start,
+            [initial[key] for key in states],
+        )
+        times = [start + (end - start) * k / _SAMPLES for k in range(_SAMPLES + 1)]
+        values = [solution(s) for s in times]
+        slopes = [[rate(s, *v) for rate in rates] for s, v in zip(times, values, strict=True)]
+    positions = {key: k for k, key in enumerate(states)}
+    samples = {}
+    for f, name in zip(undefined, functions, strict=True):
+        k = positions[(f, 0)]
+        samples[name] = (times, [float(v[k]) for v in values], [float(d[k]) for d in slopes])
+    return samples
+
+
+def _reals(values) -> ListExpression:
+    return ListExpression(*(Real(float(value)) for value in values))
+
+
+class NDSolve(Builtin):
+    """NDSolve[eqns, y, {x, a, b}]: a numerical solution of ordinary differential equations
+    with initial values at a, as rules for y (or each of a list of functions) to an
+    InterpolatingFunction defined from a to b.
+
+    >> sol = NDSolve[{y'[x] == y[x], y[0] == 1}, y, {x, 0, 1}]; y[1] /. sol
+     = {2.71828}
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "solve differential equations numerically"
+
+    def eval(self, eqns, functions, x, a, b, evaluation):
+        "NDSolve[eqns_, functions_, {x_Symbol, a_, b_}]"
+        equations = eqns.elements if eqns.has_form("List", None) else (eqns,)
+        wanted = functions.elements if functions.has_form("List", None) else (functions,)
+        wanted = [f.head if isinstance(f, Expression) and f.elements == (x,) else f for f in wanted]
+        if not all(isinstance(f, Symbol) for f in wanted):
+            return None
+        start, end = _number_or_none(a, evaluation), _number_or_none(b, evaluation)
+        if not isinstance(start, Real) or not isinstance(end, Real) or end.value <= start.value:
+            return None
+        try:
+            samples = _integrate_ode(equations, wanted, x, start.value, end.value, evaluation)
+        except (ValueError, ZeroDivisionError, TypeError, OverflowError):
+            return None
+        if samples is None:
+            return None
+        rules = []
+        for name, (times, values, slopes) in samples.items():
+            domain = ListExpression(ListExpression(start, end))
+            function = Expression(
+                "System`InterpolatingFunction",
+                domain,
+                _reals(times),
+                _reals(values),
+                _reals(slopes),
+            )
+            rules.append(Expression("System`Rule", name, function))
+        return ListExpression(ListExpression(*rules))
+
+
+class InterpolatingFunction(Builtin):
+    """InterpolatingFunction[domain, ...][x]: the value at x of a function known at sample
+    points with its slopes, interpolated between them by cubic Hermite polynomials."""
+
+    attributes = A_PROTECTED
+    summary_text = "function interpolated between sample points"
+    messages = {
+        "dmval": "Input value `1` lies outside the range of data in the interpolating function. "
+        "Extrapolation will be used."
+    }
+    formats = {
+        "InterpolatingFunction[domain_, times_List, values_List, slopes_List]": (
+            'HoldForm[InterpolatingFunction[domain, "<>"]]'
+        )
+    }
+
+    def eval(self, domain, times, values, slopes, t, evaluation):
+        "InterpolatingFunction[domain_, times_List, values_List, slopes_List][t_]"
+        point = _number_or_none(t, evaluation) if t.is_numeric() else None
+        if not isinstance(point, Real):
+            return None
+        ts = [float(e.value) for e in times.elements]
+        ys = [float(e.value) for e in values.elements]
+        ds = [float(e.value) for e in slopes.elements]
+        s = point.value
+        if s < ts[0] or s > ts[-1]:
+            evaluation.message("InterpolatingFunction", "dmval", t)
+        k = min(max(0, _interval(ts, s)), len(ts) - 2)
+        h = ts[k + 1] - ts[k]
+        u = (s - ts[k]) / h
+        h00, h10 = 2 * u**3 - 3 * u**2 + 1, u**3 - 2 * u**2 + u
+        h01, h11 = -2 * u**3 + 3 * u**2, u**3 - u**2
+        return Real(h00 * ys[k] + h10 * h * ds[k] + h01 * ys[k + 1] + h11 * h * ds[k + 1])
+
+
+def _interval(times, s) -> int:
+    return bisect.bisect_right(times, s) - 1
