@@ -45,6 +45,11 @@ test_integrals = language_test(
         ("Integrate[Sin[Sin[x]], x]", "Integrate[Sin[Sin[x]], x]"),
         ("Integrate[f[x], x]", "Integrate[f[x], x]"),
         (
+            "Integrate[1 / x, {x, 0, 1}]",
+            "Integrate[1 / x, {x, 0, 1}]",
+            ["Integrate::idiv: Integral of 1 / x does not converge on {0, 1}."],
+        ),
+        (
             "Integrate[x, {x, 0, 1}, {2, 3}]",
             "Integrate[x, {x, 0, 1}, {2, 3}]",
             ["Integrate::ilim: Invalid integration variable or limit(s) in {2, 3}."],

@@ -44,6 +44,10 @@ test_reduce_and_extrema = language_test(
     [
         ("Reduce[x ^ 2 < 4, x]", "-2 < x < 2"),
         ("Reduce[x ^ 2 == 1, x]", "x == -1 || x == 1"),
+        ("Reduce[1 / x > 1, x]", "0 < x < 1"),
+        ("Reduce[x ^ 2 < 4 && x > 0, x]", "0 < x < 2"),
+        # periodic inequalities have no finite description: they stay
+        ("Reduce[Sin[x] > 0, x]", "Reduce[Sin[x] > 0, x]"),
         ("Roots[x ^ 2 - 3 x + 2 == 0, x]", "x == 1 || x == 2"),
         ("Eliminate[{x == y + 1, y == 2 z}, y]", "x - 2 z == 1"),
         ("Minimize[x ^ 2 - 4 x + 1, x]", "{-3, {x -> 2}}"),

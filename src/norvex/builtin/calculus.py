@@ -104,7 +104,7 @@ class D(Builtin):
         return Expression(SymbolD, Expression(SymbolD, f, spec), *rest.get_sequence())
 
 
-def _has_derivative_of(expr, function) -> bool:
+def _has_derivative(expr) -> bool:
     if not isinstance(expr, Expression):
         return False
     head = expr.head
@@ -112,7 +112,7 @@ def _has_derivative_of(expr, function) -> bool:
         isinstance(head, Expression) and head.head.has_form("Derivative", None)
     ):
         return True
-    return any(_has_derivative_of(part, function) for part in (head, *expr.elements))
+    return any(_has_derivative(part) for part in (head, *expr.elements))
 
 
 def _is_known_function(function, evaluation) -> bool:
@@ -154,7 +154,7 @@ class Derivative(Builtin):
             if order.value:
                 result = Expression(SymbolD, result, ListExpression(variable, order))
         result = result.evaluate(evaluation)
-        if _has_derivative_of(result, function) or result.has_form("D", None):
+        if _has_derivative(result) or result.has_form("D", None):
             return None
         slots = {v.name: Expression(SymbolSlot, Integer(k)) for k, v in enumerate(variables, 1)}
         return Expression(SymbolFunction, result.replace_vars(slots))
@@ -260,7 +260,10 @@ class Integrate(Builtin):
     attributes = A_PROTECTED
     summary_text = "integrate"
     options = {"Assumptions": "$Assumptions", "GenerateConditions": "Automatic"}
-    messages = {"ilim": "Invalid integration variable or limit(s) in `1`."}
+    messages = {
+        "ilim": "Invalid integration variable or limit(s) in `1`.",
+        "idiv": "Integral of `1` does not converge on `2`.",
+    }
 
     def eval(self, f, specs, evaluation):
         "Integrate[f_, specs__]"
@@ -297,6 +300,10 @@ class Integrate(Builtin):
             return None
         if not definite:
             found = _generic_case(found)
+        elif found.is_infinite or found is sympy.nan:
+            region = specs[-1] if len(specs) == 1 else ListExpression(*specs)
+            evaluation.message("Integrate", "idiv", f, ListExpression(*region.elements[1:]))
+            return None
         return call_sympy(_with_plain_symbols, found)
 
 

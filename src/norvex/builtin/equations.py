@@ -306,6 +306,11 @@ class Reduce(Builtin):
         if converted is None:
             return None
         variable = variables[0]
+        if not all(
+            c.is_Relational and (c.lhs - c.rhs).is_rational_function(variable) for c in converted
+        ):
+            # Periodic and other transcendental inequalities have no finite description here.
+            return None
         real = sympy.Symbol(variable.name, real=True)
         try:
             found = sympy.reduce_inequalities(

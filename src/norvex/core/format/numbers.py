@@ -54,13 +54,15 @@ def precise_real_text(value, precision: float, marked: bool) -> str:
     `marked` the precision after a backquote (3.14159265358979323846`20)."""
     import mpmath
 
+    mark = f"`{_precision_text(precision)}" if marked else ""
+    if not value:
+        return "0." + mark
     digits = max(1, int(precision))
     with mpmath.workdps(digits + 5):
         text = mpmath.nstr(value, digits, strip_zeros=False, min_fixed=-5, max_fixed=digits)
     mantissa, _, exponent = text.partition("e")
     if "." not in mantissa:
         mantissa += "."
-    mark = f"`{_precision_text(precision)}" if marked else ""
     if exponent:
         power = int(exponent)
         return f"{mantissa}{mark}*^{power}" if marked else f"{mantissa} × 10 ^ {power}"
