@@ -78,16 +78,16 @@ class D(Builtin):
     summary_text = "partial derivatives"
     messages = {"ivar": "`1` is not a valid variable."}
 
-    def eval(self, f, spec, evaluation):
-        "D[f_, spec_]"
+    def eval(self, f, given, evaluation):
+        "D[f_, given_]"
         if f.has_form("List", None):
-            return ListExpression(*(Expression(SymbolD, item, spec) for item in f.elements))
-        if spec.has_form("List", 1) and spec.elements[0].has_form("List", None):
-            return ListExpression(*(Expression(SymbolD, f, x) for x in spec.elements[0].elements))
+            return ListExpression(*(Expression(SymbolD, item, given) for item in f.elements))
+        if given.has_form("List", 1) and given.elements[0].has_form("List", None):
+            return ListExpression(*(Expression(SymbolD, f, x) for x in given.elements[0].elements))
         order = Integer(1)
-        variable = spec
-        if spec.has_form("List", 2):
-            variable, order = spec.elements
+        variable = given
+        if given.has_form("List", 2):
+            variable, order = given.elements
             if not isinstance(order, Integer) or order.value < 0:
                 return None
         converted, x = sympy_form(f, evaluation), _variable(variable, evaluation)
@@ -99,9 +99,9 @@ class D(Builtin):
             return None
         return call_sympy(sympy.diff, converted, (x, order.value))
 
-    def eval_several(self, f, spec, rest, evaluation):
-        "D[f_, spec_, rest__]"
-        return Expression(SymbolD, Expression(SymbolD, f, spec), *rest.get_sequence())
+    def eval_several(self, f, given, rest, evaluation):
+        "D[f_, given_, rest__]"
+        return Expression(SymbolD, Expression(SymbolD, f, given), *rest.get_sequence())
 
 
 def _has_derivative(expr) -> bool:
@@ -265,13 +265,13 @@ class Integrate(Builtin):
         "idiv": "Integral of `1` does not converge on `2`.",
     }
 
-    def eval(self, f, specs, evaluation):
-        "Integrate[f_, specs__]"
-        specs, options = _split_options(specs.get_sequence())
-        if not specs:
+    def eval(self, f, ranges, evaluation):
+        "Integrate[f_, ranges__]"
+        ranges, options = _split_options(ranges.get_sequence())
+        if not ranges:
             return None
         if f.has_form("List", None):
-            rest = (*specs, *(Expression("System`Rule", k, v) for k, v in options.items()))
+            rest = (*ranges, *(Expression("System`Rule", k, v) for k, v in options.items()))
             return ListExpression(
                 *(Expression("System`Integrate", item, *rest) for item in f.elements)
             )
@@ -280,15 +280,15 @@ class Integrate(Builtin):
             return None
         limits = []
         definite = False
-        for spec in specs:
-            if spec.has_form("List", 3):
-                parts = [_variable(spec.elements[0], evaluation)]
-                parts += sympy_forms(spec.elements[1:], evaluation) or [None]
+        for given in ranges:
+            if given.has_form("List", 3):
+                parts = [_variable(given.elements[0], evaluation)]
+                parts += sympy_forms(given.elements[1:], evaluation) or [None]
                 definite = True
             else:
-                parts = [_variable(spec, evaluation)]
+                parts = [_variable(given, evaluation)]
             if any(part is None for part in parts):
-                evaluation.message("Integrate", "ilim", spec)
+                evaluation.message("Integrate", "ilim", given)
                 return None
             limits.append(tuple(parts))
         assumed = _assumed(self, options, evaluation)
@@ -301,7 +301,7 @@ class Integrate(Builtin):
         if not definite:
             found = _generic_case(found)
         elif found.is_infinite or found is sympy.nan:
-            region = specs[-1] if len(specs) == 1 else ListExpression(*specs)
+            region = ranges[-1] if len(ranges) == 1 else ListExpression(*ranges)
             evaluation.message("Integrate", "idiv", f, ListExpression(*region.elements[1:]))
             return None
         return call_sympy(_with_plain_symbols, found)
@@ -345,17 +345,17 @@ class _Numerical(Builtin):
     def compute(self, function, bounds):
         raise NotImplementedError
 
-    def eval(self, f, specs, evaluation):
-        "%(name)s[f_, specs__List]"
-        specs = specs.get_sequence()
-        if not all(spec.has_form("List", 3) for spec in specs):
+    def eval(self, f, ranges, evaluation):
+        "%(name)s[f_, ranges__List]"
+        ranges = ranges.get_sequence()
+        if not all(given.has_form("List", 3) for given in ranges):
             return None
-        variables = [spec.elements[0] for spec in specs]
+        variables = [given.elements[0] for given in ranges]
         if not all(isinstance(v, Symbol) for v in variables):
             return None
         bounds = []
-        for spec in specs:
-            pair = [_bound(spec.elements[k], evaluation) for k in (1, 2)]
+        for given in ranges:
+            pair = [_bound(given.elements[k], evaluation) for k in (1, 2)]
             if None in pair:
                 return None
             bounds.append(pair)
@@ -367,7 +367,7 @@ class _Numerical(Builtin):
                 raise ValueError("not numerical")
             function = numeric_function(converted, symbols)
         except ValueError:
-            region = ListExpression(*(ListExpression(*s.elements[1:]) for s in specs))
+            region = ListExpression(*(ListExpression(*s.elements[1:]) for s in ranges))
             evaluation.message(self.get_name(), "inumr", body, region)
             return None
         try:

@@ -49,8 +49,8 @@ def _as_zero(equation, evaluation):
     return sides[0] - sides[1]
 
 
-def _unknowns(spec, evaluation):
-    items = spec.elements if spec.has_form("List", None) else (spec,)
+def _unknowns(given, evaluation):
+    items = given.elements if given.has_form("List", None) else (given,)
     return items, sympy_forms(items, evaluation)
 
 
@@ -71,7 +71,7 @@ def _free_variables(zeros) -> list:
     return sorted(symbols, key=lambda s: s.name)
 
 
-def solve(eqns, spec, domain, evaluation):
+def solve(eqns, given, domain, evaluation):
     """The solutions as a list of rule lists, or None when SymPy cannot solve the equations."""
     zeros = [_as_zero(equation, evaluation) for equation in _equations(eqns)]
     if any(zero is None for zero in zeros):
@@ -79,11 +79,11 @@ def solve(eqns, spec, domain, evaluation):
     if SymbolFalse in zeros:
         return ListExpression()
     zeros = [zero for zero in zeros if zero is not SymbolTrue]
-    if spec is None:
+    if given is None:
         variables = _free_variables(zeros)
         names = [from_sympy(variable) for variable in variables]
     else:
-        names, variables = _unknowns(spec, evaluation)
+        names, variables = _unknowns(given, evaluation)
         if variables is None:
             return None
     if not zeros:
@@ -136,13 +136,13 @@ class Solve(Builtin):
         "Solve[eqns_]"
         return solve(eqns, None, None, evaluation)
 
-    def eval_vars(self, eqns, spec, evaluation):
-        "Solve[eqns_, spec_]"
-        return solve(eqns, spec, None, evaluation)
+    def eval_vars(self, eqns, given, evaluation):
+        "Solve[eqns_, given_]"
+        return solve(eqns, given, None, evaluation)
 
-    def eval_domain(self, eqns, spec, domain, evaluation):
-        "Solve[eqns_, spec_, domain_Symbol]"
-        return solve(eqns, spec, domain, evaluation)
+    def eval_domain(self, eqns, given, domain, evaluation):
+        "Solve[eqns_, given_, domain_Symbol]"
+        return solve(eqns, given, domain, evaluation)
 
 
 def _numeric(element, evaluation):
@@ -159,10 +159,10 @@ class NSolve(Builtin):
     attributes = A_PROTECTED
     summary_text = "solve equations numerically"
 
-    def eval(self, eqns, spec, evaluation):
-        "NSolve[eqns_, spec_]"
+    def eval(self, eqns, given, evaluation):
+        "NSolve[eqns_, given_]"
         zeros = [_as_zero(equation, evaluation) for equation in _equations(eqns)]
-        names, variables = _unknowns(spec, evaluation)
+        names, variables = _unknowns(given, evaluation)
         if variables and len(zeros) == 1 == len(variables) and zeros[0] is not None:
             zero, variable = zeros[0], variables[0]
             if isinstance(zero, sympy.Expr) and zero.is_polynomial(variable):
@@ -174,7 +174,7 @@ class NSolve(Builtin):
                     return ListExpression(
                         *(_rules({variable: root}, variables, names) for root in roots)
                     )
-        exact = solve(eqns, spec, None, evaluation)
+        exact = solve(eqns, given, None, evaluation)
         return None if exact is None else _numeric(exact, evaluation)
 
 
@@ -285,14 +285,14 @@ class Reduce(Builtin):
     attributes = A_PROTECTED
     summary_text = "reduce equations and inequalities"
 
-    def eval(self, expr, spec, evaluation):
-        "Reduce[expr_, spec_]"
-        names, variables = _unknowns(spec, evaluation)
+    def eval(self, expr, given, evaluation):
+        "Reduce[expr_, given_]"
+        names, variables = _unknowns(given, evaluation)
         if variables is None or len(variables) != 1:
             return None
         parts = _equations(expr)
         if all(part.has_form("Equal", 2) for part in parts):
-            solutions = solve(expr, spec, None, evaluation)
+            solutions = solve(expr, given, None, evaluation)
             if solutions is None:
                 return None
             options = [
@@ -360,10 +360,10 @@ class Eliminate(Builtin):
     attributes = A_PROTECTED
     summary_text = "eliminate variables from equations"
 
-    def eval(self, eqns, spec, evaluation):
-        "Eliminate[eqns_, spec_]"
+    def eval(self, eqns, given, evaluation):
+        "Eliminate[eqns_, given_]"
         zeros = [_as_zero(e, evaluation) for e in _equations(eqns)]
-        names, eliminated = _unknowns(spec, evaluation)
+        names, eliminated = _unknowns(given, evaluation)
         if eliminated is None or any(not isinstance(z, sympy.Expr) for z in zeros):
             return None
         others = [s for s in _free_variables(zeros) if s not in eliminated]
@@ -447,10 +447,10 @@ def _objective(f, evaluation):
     return converted, conditions
 
 
-def _extremum(f, spec, sign: int, evaluation):
+def _extremum(f, given, sign: int, evaluation):
     """{value, {x -> at}}: the least value of sign * f, given back with f's sign."""
     objective, conditions = _objective(f, evaluation)
-    names, variables = _unknowns(spec, evaluation)
+    names, variables = _unknowns(given, evaluation)
     if objective is None or conditions is None or variables is None:
         return None
     objective = sign * objective
@@ -510,9 +510,9 @@ class Minimize(Builtin):
     attributes = A_PROTECTED
     summary_text = "exact global minimum"
 
-    def eval(self, f, spec, evaluation):
-        "Minimize[f_, spec_]"
-        return _extremum(f, spec, 1, evaluation)
+    def eval(self, f, given, evaluation):
+        "Minimize[f_, given_]"
+        return _extremum(f, given, 1, evaluation)
 
 
 class Maximize(Builtin):
@@ -526,9 +526,9 @@ class Maximize(Builtin):
     attributes = A_PROTECTED
     summary_text = "exact global maximum"
 
-    def eval(self, f, spec, evaluation):
-        "Maximize[f_, spec_]"
-        return _extremum(f, spec, -1, evaluation)
+    def eval(self, f, given, evaluation):
+        "Maximize[f_, given_]"
+        return _extremum(f, given, -1, evaluation)
 
 
 def _local_extremum(f, starts, sign: int, evaluation):
