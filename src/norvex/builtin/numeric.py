@@ -18,6 +18,7 @@ from norvex.eval.numeric import eval_Sign
 class Abs(MPMathFunction):
     """Abs[z]: the absolute value of z."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "absolute value of a number"
     sympy_name = "Abs"
@@ -27,6 +28,7 @@ class Abs(MPMathFunction):
 class Sign(SympyFunction):
     """Sign[x]: -1, 0 or 1 for a real x; x / Abs[x] for a complex one."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "complex sign of a number"
     sympy_name = "sign"
@@ -39,6 +41,7 @@ class Sign(SympyFunction):
 class Exp(Builtin):
     """Exp[z]: the exponential function, E ^ z."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "exponential function"
     rules = {"Exp[z_]": "E ^ z"}
@@ -47,6 +50,7 @@ class Exp(Builtin):
 class Log(MPMathFunction):
     """Log[z]: the natural logarithm of z."""
 
+    expected_args = (1, 2)
     summary_text = "natural logarithm"
     sympy_name = "log"
     mpmath_name = "log"
@@ -76,6 +80,7 @@ class Log(MPMathFunction):
 class Sin(MPMathFunction):
     """Sin[z]: the sine of z (in radians)."""
 
+    expected_args = 1
     summary_text = "sine"
     sympy_name = "sin"
     mpmath_name = "sin"
@@ -84,6 +89,7 @@ class Sin(MPMathFunction):
 class Cos(MPMathFunction):
     """Cos[z]: the cosine of z (in radians)."""
 
+    expected_args = 1
     summary_text = "cosine"
     sympy_name = "cos"
     mpmath_name = "cos"
@@ -92,6 +98,7 @@ class Cos(MPMathFunction):
 class Tan(MPMathFunction):
     """Tan[z]: the tangent of z (in radians)."""
 
+    expected_args = 1
     summary_text = "tangent"
     sympy_name = "tan"
     mpmath_name = "tan"

@@ -70,6 +70,7 @@ class N(Builtin):
      = 3.14159265358979323846264338328
     """
 
+    expected_args = (1, 2)
     attributes = A_PROTECTED
     summary_text = "numeric value"
     messages = {"precbd": "Requested precision `1` is not a machine-sized real number."}
