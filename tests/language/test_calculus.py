@@ -86,6 +86,15 @@ test_limits_and_series = language_test(
         ),
         ("Normal[Series[Exp[x], {x, 0, 2}]]", "1 + x + x ^ 2 / 2"),
         ("SeriesCoefficient[Exp[x], {x, 0, 3}]", "1 / 6"),
+        # arithmetic on series keeps what is known of them
+        ("Series[Exp[x], {x, 0, 3}] + 1", "2 + x + x ^ 2 / 2 + x ^ 3 / 6 + O[x] ^ 4"),
+        ("Series[Exp[x], {x, 0, 3}] + Sin[x]", "1 + 2 x + x ^ 2 / 2 + O[x] ^ 4"),
+        ("Series[Exp[x], {x, 0, 3}] + Series[Cos[x], {x, 0, 5}]", "2 + x + x ^ 3 / 6 + O[x] ^ 4"),
+        ("Series[Exp[x], {x, 0, 3}] Series[Sin[x], {x, 0, 4}]", "x + x ^ 2 + x ^ 3 / 3 + O[x] ^ 5"),
+        ("Series[1 / Sin[x], {x, 0, 2}] x", "1 + x ^ 2 / 6 + O[x] ^ 4"),
+        ("Series[Exp[x], {x, 0, 3}] ^ 2", "1 + 2 x + 2 x ^ 2 + 4 x ^ 3 / 3 + O[x] ^ 4"),
+        ("D[Series[Exp[x], {x, 0, 3}], x]", "1 + x + x ^ 2 / 2 + O[x] ^ 3"),
+        ("Series[Exp[x], {x, 0, 2}] + Series[Exp[x], {x, 1, 2}] // Head", "Plus"),
         ("SeriesCoefficient[Sin[x], {x, 0, 4}]", "0"),
     ]
 )

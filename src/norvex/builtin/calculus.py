@@ -474,19 +474,24 @@ def _series_data(obj, x, x0, order: int, evaluation):
     try:
         shifted = obj.xreplace({variable: point + h}) if point != 0 else obj.xreplace({variable: h})
         expansion = sympy.series(shifted, h, 0, order + 1).removeO()
-        terms = sympy.Add.make_args(sympy.expand(expansion))
-        powers = {}
-        for term in terms:
-            coefficient, exponent = term.as_coeff_exponent(h)
-            if coefficient.has(h) or not exponent.is_Rational:
-                return None
-            powers[exponent] = powers.get(exponent, 0) + coefficient
     except (TypeError, ValueError, NotImplementedError, ArithmeticError, RecursionError):
         return None
     except sympy.PolynomialError:
         return None
-    denominator = sympy.ilcm(1, *(exponent.q for exponent in powers)) if powers else 1
-    nmax = (order + 1) * denominator
+    return _series_from_terms(expansion, h, sympy.Integer(order + 1), x, x0)
+
+
+def _series_from_terms(expansion, h, limit, x, x0):
+    """The SeriesData of a sum of powers of h = x - x0, known below h ^ limit."""
+    powers = {}
+    for term in sympy.Add.make_args(sympy.expand(expansion)):
+        coefficient, exponent = term.as_coeff_exponent(h)
+        if coefficient.has(h) or not exponent.is_Rational:
+            return None
+        if exponent < limit:
+            powers[exponent] = powers.get(exponent, 0) + coefficient
+    denominator = sympy.ilcm(limit.q, *(exponent.q for exponent in powers))
+    nmax = int(limit * denominator)
     nonzero = [e for e, c in powers.items() if c != 0]
     nmin = min(int(e * denominator) for e in nonzero) if nonzero else nmax
     coefficients = [
@@ -496,6 +501,63 @@ def _series_data(obj, x, x0, order: int, evaluation):
         "System`SeriesData", x, x0, ListExpression(*coefficients),
         Integer(nmin), Integer(nmax), Integer(denominator),
     )  # fmt: skip
+
+
+def _series_with_order(series, h, evaluation):
+    """A SeriesData as the SymPy sum of its terms in h = x - x0 with its order term O(h^n)."""
+    _, _, coefficients, nmin, nmax, den = series.elements
+    values = sympy_forms(coefficients.elements, evaluation)
+    if values is None:
+        return None
+    total = sum(
+        (c * h ** sympy.Rational(nmin.value + k, den.value) for k, c in enumerate(values)),
+        sympy.Integer(0),
+    )
+    return total + sympy.Order(h ** sympy.Rational(nmax.value, den.value), h)
+
+
+def _expanded_like(form, h, series):
+    """A function of h expanded as far as `series` is known: a polynomial as it is."""
+    if form.is_polynomial(h):
+        return form
+    limit = sympy.ceiling(sympy.Rational(series.elements[4].value, series.elements[5].value))
+    try:
+        return sympy.series(form, h, 0, int(limit))
+    except (TypeError, ValueError, NotImplementedError, ArithmeticError):
+        return None
+
+
+def _series_arithmetic(combine, operands, evaluation):
+    """`combine` of the SymPy forms of series about the same point and of quantities free of
+    the variable, as a series; None for other operands."""
+    series = [o for o in operands if o.has_form("SeriesData", 6)]
+    x, x0 = series[0].elements[0], series[0].elements[1]
+    if not all(o.elements[0].sameQ(x) and o.elements[1].sameQ(x0) for o in series):
+        return None
+    variable, point = sympy_forms((x, x0), evaluation) or (None, None)
+    if variable is None:
+        return None
+    h = sympy.Dummy("h")
+    forms = []
+    for operand in operands:
+        if operand.has_form("SeriesData", 6):
+            form = _series_with_order(operand, h, evaluation)
+        else:
+            form = sympy_form(operand, evaluation)
+            if form is not None and form.has(variable):
+                form = _expanded_like(form.xreplace({variable: point + h}), h, series[0])
+        if form is None:
+            return None
+        forms.append(form)
+    try:
+        result = sympy.expand(combine(forms))
+    except (TypeError, ValueError, NotImplementedError, ArithmeticError):
+        return None
+    order = result.getO()
+    if order is None:
+        return None
+    limit = order.expr.as_coeff_exponent(h)[1]
+    return _series_from_terms(result.removeO(), h, limit, x, x0)
 
 
 class Series(Builtin):
@@ -549,6 +611,36 @@ class SeriesData(Builtin):
             "SeriesData[x_, x0_, c_List, nmin_Integer, nmax_Integer, den_Integer]",
         ): "Internal`SeriesForm[x, x0, c, nmin, nmax, den]"
     }
+
+    def eval_plus(self, series, rest, evaluation):
+        "Plus[series_SeriesData, rest__]"
+        operands = (series, *rest.get_sequence())
+        return _series_arithmetic(lambda forms: sympy.Add(*forms), operands, evaluation)
+
+    def eval_times(self, series, rest, evaluation):
+        "Times[series_SeriesData, rest__]"
+        operands = (series, *rest.get_sequence())
+        return _series_arithmetic(lambda forms: sympy.Mul(*forms), operands, evaluation)
+
+    def eval_power(self, series, n, evaluation):
+        "Power[series_SeriesData, n_Integer]"
+        if n.value < 1:
+            return None
+        return _series_arithmetic(lambda forms: forms[0] ** n.value, (series,), evaluation)
+
+    def eval_d(self, series, x, evaluation):
+        "D[series_SeriesData, x_Symbol]"
+        if not series.elements[0].sameQ(x):
+            return None
+        h = sympy.Dummy("h")
+        form = _series_with_order(series, h, evaluation)
+        if form is None:
+            return None
+        exponent = form.getO().expr.as_coeff_exponent(h)[1]
+        derivative = sympy.diff(form.removeO(), h)
+        return _series_from_terms(
+            derivative, h, exponent - 1, series.elements[0], series.elements[1]
+        )
 
 
 class SeriesForm(Builtin):
