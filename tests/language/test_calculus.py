@@ -41,6 +41,16 @@ test_integrals = language_test(
         ("Integrate[x y, {x, 0, 1}, {y, 0, x}]", "1 / 8"),
         ("Integrate[Exp[-a x], {x, 0, Infinity}, Assumptions -> a > 0]", "1 / a"),
         ("Head[Integrate[Exp[-a x], {x, 0, Infinity}]]", "ConditionalExpression"),
+        ("Integrate[Exp[-a x], {x, 0, Infinity}, GenerateConditions -> False]", "1 / a"),
+        (
+            "Integrate[{1, Exp[-a x]}, {x, 0, 1}, GenerateConditions -> False]",
+            "{1, 1 / a - E ^ (-a) / a}",
+        ),
+        (
+            "Integrate[x, {x, 0, 1}, Foo -> 1]",
+            "Integrate[x, {x, 0, 1}, Foo -> 1]",
+            ["Integrate::optx: Unknown option Foo in Integrate[x, {x, 0, 1}, Foo -> 1]."],
+        ),
         # what SymPy cannot do stays as it was
         ("Integrate[Sin[Sin[x]], x]", "Integrate[Sin[Sin[x]], x]"),
         ("Integrate[f[x], x]", "Integrate[f[x], x]"),

@@ -20,7 +20,7 @@ from norvex.core.mathbuiltin import (
     sympy_form,
     sympy_forms,
 )
-from norvex.core.symbols import Symbol, strip_context
+from norvex.core.symbols import Symbol, SymbolFalse, strip_context
 from norvex.eval.inference import conditions_in_force
 
 SymbolDerivative = Symbol("System`Derivative")
@@ -42,12 +42,13 @@ def _options_of(rules) -> dict:
     return {strip_context(rule.elements[0].get_name()): rule.elements[1] for rule in rules}
 
 
-def _split_options(items) -> tuple[list, dict]:
+def _split_options(items) -> tuple[list, list]:
+    """The arguments before the trailing option rules, and those rules."""
     items = list(items)
     rules = []
     while items and items[-1].has_form(("Rule", "RuleDelayed"), 2):
         rules.insert(0, items.pop())
-    return items, _options_of(rules)
+    return items, rules
 
 
 def _assumed(builtin, options: dict, evaluation) -> dict:
@@ -267,11 +268,16 @@ class Integrate(Builtin):
 
     def eval(self, f, ranges, evaluation):
         "Integrate[f_, ranges__]"
-        ranges, options = _split_options(ranges.get_sequence())
+        ranges, rules = _split_options(ranges.get_sequence())
+        options = _options_of(rules)
         if not ranges:
             return None
+        unknown = [name for name in options if name not in self.options]
+        if unknown:
+            evaluation.message("Integrate", "optx", unknown[0], evaluation.current_expression)
+            return None
         if f.has_form("List", None):
-            rest = (*ranges, *(Expression("System`Rule", k, v) for k, v in options.items()))
+            rest = (*ranges, *rules)
             return ListExpression(
                 *(Expression("System`Integrate", item, *rest) for item in f.elements)
             )
@@ -295,7 +301,12 @@ class Integrate(Builtin):
         converted = converted.xreplace(assumed)
         limits = [tuple(part.xreplace(assumed) for part in limit) for limit in limits]
         try:
-            found = sympy.integrate(converted, *reversed(limits))
+            conditions = self.get_option(options, "GenerateConditions", evaluation)
+            found = sympy.integrate(
+                converted,
+                *reversed(limits),
+                conds="none" if conditions is SymbolFalse else "piecewise",
+            )
         except (TypeError, ValueError, ArithmeticError, RecursionError, sympy.PolynomialError):
             return None
         if not definite:
