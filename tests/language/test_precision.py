@@ -53,6 +53,7 @@ test_arbitrary_precision = language_test(
         ("N[Pi, 30] + 1", "4.14159265358979323846264338328"),
         ("N[Pi, 30] + 1.", "4.14159"),
         ("Precision[N[Pi, 30] N[E, 20]]", "20."),
+        ("{N[1.5, 20], Precision[N[1.5, 20]]}", "{1.5, MachinePrecision}"),
         ("Sin[N[1, 30]]", "0.841470984807896506652502321630"),
         (
             "{Precision[N[Pi, 30]], Precision[1.5], Precision[1 / 2]}",

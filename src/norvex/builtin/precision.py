@@ -35,7 +35,10 @@ def _from_evalf(value, digits: float):
 
 
 def numeric_value(expr, digits: float, evaluation):
-    """`expr` with its numeric parts worked out to `digits` significant digits."""
+    """`expr` with its numeric parts worked out to `digits` significant digits; a machine
+    real among them makes them machine reals (digits it never had cannot be made up)."""
+    if _is_machine(expr):
+        return eval_N(expr, evaluation)
     if isinstance(expr, Number) or expr.is_numeric():
         converted = expr.to_sympy(evaluation=evaluation)
         if converted is not None:
