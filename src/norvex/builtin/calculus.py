@@ -10,16 +10,16 @@ from norvex.builtin.simplify import assumed_symbols
 from norvex.core.atoms import Integer, Integer0, Number, Real, String
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
-from norvex.core.convert.sympy import from_sympy
-from norvex.core.expression import Expression
-from norvex.core.list import ListExpression
-from norvex.core.mathbuiltin import (
+from norvex.core.builtin.mathematical import (
     SympyFunction,
     call_sympy,
     numeric_function,
     sympy_form,
     sympy_forms,
 )
+from norvex.core.convert.sympy import from_sympy
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, strip_context
 from norvex.eval.inference import conditions_in_force
 
@@ -180,7 +180,7 @@ class Dt(Builtin):
     Dt[f]: the total differential.
 
     >> Dt[x ^ 2 y, x]
-     = 2 x y + x ^ 2 Dt[y, x]
+     = x ^ 2 Dt[y, x] + 2 x y
     >> Dt[x ^ 2]
      = 2 x Dt[x]
     """
@@ -766,7 +766,7 @@ class DSolve(Builtin):
     function; equations y[x0] == a among eqn set initial values.
 
     >> DSolve[y'[x] == y[x], y[x], x]
-     = {{y[x] -> E ^ x C[1]}}
+     = {{y[x] -> C[1] E ^ x}}
     """
 
     attributes = A_PROTECTED

@@ -6,10 +6,10 @@ import sympy
 
 from norvex.core.atoms import Integer, Integer0, Integer1
 from norvex.core.builtin import Builtin
+from norvex.core.builtin.mathematical import sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.mathbuiltin import sympy_form, sympy_forms
 
 _REFUSALS = (TypeError, ValueError, NotImplementedError, ArithmeticError, RecursionError)
 

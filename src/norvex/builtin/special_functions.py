@@ -8,9 +8,9 @@ import sympy
 from norvex.core.atoms import Complex, Integer, Integer0, Rational, Real
 from norvex.core.attributes import A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin, MPMathFunction
+from norvex.core.builtin.mathematical import converted_elements
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.mathbuiltin import converted_elements
 
 
 class Gamma(MPMathFunction):
@@ -203,7 +203,7 @@ class Chop(Builtin):
     """Chop[expr]: inexact numbers in expr closer to zero than 10^-10 replaced by 0;
     Chop[expr, delta] with the tolerance delta.
 
-    >> Chop[1.5 + 10.^-12 I]
+    >> Chop[1.5 + 1.*^-12 I]
      = 1.5
     """
 
