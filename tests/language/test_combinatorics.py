@@ -34,7 +34,7 @@ test_sequences = language_test(
         ("Fibonacci[{0, 1, 2, 10, -4, -5}]", "{0, 1, 1, 55, -3, 5}"),
         ("Fibonacci[100]", "354224848179261915075"),
         ("Fibonacci[4, x]", "2 x + x ^ 3"),
-        ("Fibonacci[2.5]", "1.4893065462657091"),
+        ("Fibonacci[2.5]", "1.48931"),
         ("Fibonacci[n]", "Fibonacci[n]"),
         ("Fibonacci[10^9]", "Overflow[]", _OVERFLOW),
         ("LucasL[{0, 1, 10, -3, -4}]", "{2, 1, 123, -4, 7}"),

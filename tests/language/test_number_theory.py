@@ -97,7 +97,7 @@ test_continued_fractions = language_test(
         ("Convergents[13/5]", "{2, 3, 5 / 2, 13 / 5}"),
         ("Convergents[Sqrt[2], 4]", "{1, 3 / 2, 7 / 5, 17 / 12}"),
         ("Rationalize[{0.25, -0.75, 0.333333, 3.78}]", "{1 / 4, -3 / 4, 1 / 3, 189 / 50}"),
-        ("Rationalize[N[Pi]]", "3.141592653589793"),
+        ("Rationalize[N[Pi]]", "3.14159"),
         ("Rationalize[N[Pi], 0]", "245850922 / 78256779"),
         ("Rationalize[Pi, 0.01]", "22 / 7"),
         ("Rationalize[-1.33, 0.01]", "-4 / 3"),
