@@ -194,34 +194,33 @@ def _lcm_of(values: list[Fraction]) -> Fraction:
     return Fraction(numerator, denominator or 1)
 
 
-class GCD(Builtin):
+class _Common(Builtin):
+    attributes = _COMMON
+
+    def eval(self, items, evaluation):
+        "%(name)s[items___]"
+        values = _exact_values(items.get_sequence())
+        return None if values is None else from_fraction(self.common(values))
+
+
+class GCD(_Common):
     """GCD[n1, n2, ...]: the greatest common divisor of integers (or rationals).
 
     GCD[12, 18] is 6, GCD[1/2, 3/4] is 1/4, GCD[] is 0.
     """
 
-    attributes = _COMMON
     summary_text = "greatest common divisor"
-
-    def eval(self, items, evaluation):
-        "GCD[items___]"
-        values = _exact_values(items.get_sequence())
-        return None if values is None else from_fraction(_gcd_of(values))
+    common = staticmethod(_gcd_of)
 
 
-class LCM(Builtin):
+class LCM(_Common):
     """LCM[n1, n2, ...]: the least common multiple of integers (or rationals).
 
     LCM[4, 6] is 12, LCM[1/2, 3/4] is 3/2, LCM[] is 1.
     """
 
-    attributes = _COMMON
     summary_text = "least common multiple"
-
-    def eval(self, items, evaluation):
-        "LCM[items___]"
-        values = _exact_values(items.get_sequence())
-        return None if values is None else from_fraction(_lcm_of(values))
+    common = staticmethod(_lcm_of)
 
 
 class ExtendedGCD(Builtin):

@@ -222,31 +222,31 @@ def _product(factors: list, evaluation):
     return Expression(SymbolTimes, *factors).evaluate(evaluation)
 
 
-class Numerator(Builtin):
+class _FractionPart(Builtin):
+    attributes = A_LISTABLE | A_PROTECTED
+    expected_args = 1
+    # 0 for the numerator, 1 for the denominator
+    part = 0
+
+    def eval(self, expr, evaluation):
+        "%(name)s[expr_]"
+        return _product(_split_fraction(expr)[self.part], evaluation)
+
+
+class Numerator(_FractionPart):
     """Numerator[expr]: the factors of expr without negative exponents.
 
     Numerator[3/4] is 3, Numerator[(x + 1)/(x - 1)] is 1 + x, Numerator[a b^-2] is a.
     """
 
-    attributes = A_LISTABLE | A_PROTECTED
-    expected_args = 1
     summary_text = "numerator of an expression"
 
-    def eval(self, expr, evaluation):
-        "Numerator[expr_]"
-        return _product(_split_fraction(expr)[0], evaluation)
 
-
-class Denominator(Builtin):
+class Denominator(_FractionPart):
     """Denominator[expr]: the factors of expr with negative exponents, made positive.
 
     Denominator[3/4] is 4, Denominator[(x + 1)/(x - 1)] is -1 + x, Denominator[x] is 1.
     """
 
-    attributes = A_LISTABLE | A_PROTECTED
-    expected_args = 1
     summary_text = "denominator of an expression"
-
-    def eval(self, expr, evaluation):
-        "Denominator[expr_]"
-        return _product(_split_fraction(expr)[1], evaluation)
+    part = 1
