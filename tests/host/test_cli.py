@@ -39,6 +39,11 @@ def test_each_input_prints_its_result_and_null_prints_nothing():
     assert done.stdout == "f[a]\n{f[a], f[a]}\n"
 
 
+def test_an_input_may_begin_with_a_minus_sign():
+    done = norvex_command("-e", "-5", "-e", "-x^2")
+    assert (done.stdout, done.stderr, done.returncode) == ("-5\n-x ^ 2\n", "", 0)
+
+
 def test_sum_at_the_command_line():
     done = norvex_command("-e", "Sum[k, {k, 1, n}]")
     assert done.stdout == "n (1 + n) / 2\n"
