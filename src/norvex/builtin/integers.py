@@ -231,6 +231,7 @@ class ExtendedGCD(Builtin):
     """
 
     attributes = A_LISTABLE | A_PROTECTED
+    expected_args = (1, None)
     summary_text = "extended greatest common divisor"
 
     def eval(self, items, evaluation):
@@ -253,7 +254,7 @@ class PowerMod(Builtin):
     PowerMod[2, 10, 1000] is 24, PowerMod[3, -1, 7] is 5.
     """
 
-    attributes = _NUMERIC
+    attributes = A_LISTABLE | A_PROTECTED
     expected_args = 3
     messages = {
         "ninv": "`1` is not invertible modulo `2`.",
@@ -281,7 +282,7 @@ class ModularInverse(Builtin):
     ModularInverse[3, 7] is 5, ModularInverse[2, 4] stays.
     """
 
-    attributes = _NUMERIC
+    attributes = A_LISTABLE | A_PROTECTED
     expected_args = 2
     summary_text = "modular inverse"
 
@@ -342,6 +343,7 @@ class CoprimeQ(Builtin):
     """
 
     attributes = A_LISTABLE | A_PROTECTED
+    expected_args = (1, None)
     summary_text = "test whether elements are relatively prime"
 
     def eval(self, items, evaluation):
