@@ -84,6 +84,8 @@ test_continued_fractions = language_test(
         ("ContinuedFraction[Pi, 5]", "{3, 7, 15, 1, 292}"),
         ("ContinuedFraction[E, 8]", "{2, 1, 2, 1, 1, 4, 1, 1}"),
         ("ContinuedFraction[Sqrt[2], 4]", "{1, 2, 2, 2}"),
+        ("ContinuedFraction[2^(1/3), 10]", "{1, 3, 1, 5, 1, 1, 4, 1, 1, 8}"),
+        ("Length[ContinuedFraction[Pi, 2000]]", "2000"),
         ("ContinuedFraction[0.5]", "{0, 2}"),
         ("ContinuedFraction[3.245]", "{3, 4, 12, 4}"),
         ("ContinuedFraction[Pi]", "ContinuedFraction[Pi]"),

@@ -10,11 +10,7 @@ import math
 from fractions import Fraction
 
 import sympy
-from sympy.ntheory.continued_fraction import (
-    continued_fraction,
-    continued_fraction_iterator,
-    continued_fraction_reduce,
-)
+from sympy.ntheory.continued_fraction import continued_fraction, continued_fraction_reduce
 
 from norvex.builtin.integers import exact_value, integer_values
 from norvex.core.atoms import Integer, Rational, Real, from_fraction
@@ -26,12 +22,21 @@ from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
 
 # Longer expansions are not worked out.
-MAX_TERMS = 10**5
+MAX_TERMS = 10**4
+
+
+def _euclid_terms(value: Fraction):
+    """The terms of the continued fraction of a rational value, one at a time, by Euclid's
+    algorithm."""
+    numerator, denominator = value.numerator, value.denominator
+    while denominator:
+        whole, rest = divmod(numerator, denominator)
+        yield whole
+        numerator, denominator = denominator, rest
 
 
 def _fraction_terms(value: Fraction) -> list[int]:
-    """The terms of the continued fraction of a rational value >= 0."""
-    return [int(t) for t in continued_fraction(sympy.Rational(value.numerator, value.denominator))]
+    return list(_euclid_terms(value))
 
 
 def _real_terms(value: float) -> list[int]:
@@ -46,18 +51,42 @@ def _from_terms(terms: list[int]) -> Fraction:
     return value
 
 
+def _numeric_terms(value, count: int) -> list[int] | None:
+    """The first `count` terms of an exact positive irrational SymPy quantity: those that the
+    two ends of an interval around its numeric value share, the digits doubled until enough
+    are shared."""
+    digits = count + 30
+    for _ in range(6):
+        approximation = value.evalf(digits)
+        if not approximation.is_Float:
+            return None
+        centre = Fraction(
+            int(sympy.Rational(approximation).p), int(sympy.Rational(approximation).q)
+        )
+        width = abs(centre) / 10 ** (digits - 5) + Fraction(1, 10**digits)
+        # the last term either end has may be cut short: only the terms before it are sure
+        shared = []
+        low, high = _euclid_terms(centre - width), _euclid_terms(centre + width)
+        for a, b in zip(low, high, strict=False):
+            if a != b or len(shared) == count:
+                break
+            shared.append(a)
+        if len(shared) == count:
+            return shared
+        digits *= 2
+    return None
+
+
 def _sympy_terms(x, count: int | None) -> list | None:
     """The terms of an exact positive quantity (all, or the first `count`): a list whose last
     element is the repeating period (a list) for a quadratic irrational."""
     converted = x.to_sympy()
-    if converted is None or not converted.is_real:
+    if converted is None or not converted.is_extended_real:
         return None
     try:
         terms = continued_fraction(converted)
-    except ValueError:
-        if count is None:
-            return None
-        return [int(t) for t in itertools.islice(continued_fraction_iterator(converted), count)]
+    except (ValueError, TypeError, NotImplementedError):
+        return None if count is None else _numeric_terms(converted, count)
     if count is None:
         return terms
     if isinstance(terms[-1], list):
