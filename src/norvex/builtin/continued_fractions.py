@@ -1,8 +1,9 @@
 """Continued fractions and rational approximation: ContinuedFraction, FromContinuedFraction,
 Convergents and Rationalize.
 
-The terms of a negative number are those of its magnitude, negated. SymPy finds the terms of
-exact numbers, and the repeating period of a quadratic irrational such as Sqrt[2].
+The terms of a negative number are those of its magnitude, negated. SymPy finds the repeating
+period of a quadratic irrational such as Sqrt[2]; other exact quantities expand from their
+numeric value, worked out to as many digits as the terms need.
 """
 
 import itertools
@@ -60,11 +61,10 @@ def _numeric_terms(value, count: int) -> list[int] | None:
         approximation = value.evalf(digits)
         if not approximation.is_Float:
             return None
-        centre = Fraction(
-            int(sympy.Rational(approximation).p), int(sympy.Rational(approximation).q)
-        )
+        exact = sympy.Rational(approximation)
+        centre = Fraction(int(exact.p), int(exact.q))
         width = abs(centre) / 10 ** (digits - 5) + Fraction(1, 10**digits)
-        # the last term either end has may be cut short: only the terms before it are sure
+        # every number between the two ends has the terms that both ends share
         shared = []
         low, high = _euclid_terms(centre - width), _euclid_terms(centre + width)
         for a, b in zip(low, high, strict=False):
