@@ -1,5 +1,11 @@
 """Primes, factorisation, divisor functions and continued fractions."""
 
+import _thread
+import threading
+
+import pytest
+
+from norvex.session import Session
 from tests.language.table import language_test
 
 test_primes = language_test(
@@ -112,3 +118,19 @@ test_continued_fractions = language_test(
         ),
     ]
 )
+
+
+@pytest.mark.parametrize(
+    "text",
+    ["PrimePi[10^11]", "Prime[10^9]", "FactorInteger[NextPrime[10^17] NextPrime[3 10^17]]"],
+)
+def test_ctrl_c_stops_a_long_computation(text: str) -> None:
+    session = Session()
+    # Ctrl-C is a KeyboardInterrupt in the main thread
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    try:
+        result = session.run(text)
+    finally:
+        timer.cancel()
+    assert result == "$Aborted"
