@@ -122,7 +122,7 @@ test_continued_fractions = language_test(
 
 @pytest.mark.parametrize(
     "text",
-    ["PrimePi[10^11]", "Prime[10^9]", "FactorInteger[NextPrime[10^17] NextPrime[3 10^17]]"],
+    ["PrimePi[10^11]", "Prime[10^9]", "BernoulliB[20000]"],
 )
 def test_ctrl_c_stops_a_long_computation(text: str) -> None:
     session = Session()
@@ -134,3 +134,26 @@ def test_ctrl_c_stops_a_long_computation(text: str) -> None:
     finally:
         timer.cancel()
     assert result == "$Aborted"
+
+
+test_more_functions_of_integers = language_test(
+    [
+        ("IntegerExponent[48, 2]", "4"),
+        ("IntegerExponent[{1000, -24, 7}]", "{3, 0, 0}"),
+        ("IntegerExponent[0, 2]", "Infinity"),
+        (
+            "IntegerExponent[10, 1]",
+            "IntegerExponent[10, 1]",
+            ["IntegerExponent::ibase: Base 1 is not an integer greater than 1."],
+        ),
+        ("PrimeOmega[{12, 1, 1024}]", "{3, 0, 10}"),
+        ("PrimeNu[{12, 1, 30}]", "{2, 0, 3}"),
+        ("JacobiSymbol[{1, 2, 3, 4, 5, 6}, 7]", "{1, 1, -1, 1, -1, -1}"),
+        ("JacobiSymbol[7, 21]", "0"),
+        ("JacobiSymbol[2, 8]", "JacobiSymbol[2, 8]"),
+        ("MultiplicativeOrder[{2, 10}, 7]", "{3, 6}"),
+        ("MultiplicativeOrder[2, 4]", "MultiplicativeOrder[2, 4]"),
+        ("PrimitiveRoot[{7, 9, 10^9 + 7}]", "{3, 2, 5}"),
+        ("PrimitiveRoot[8]", "PrimitiveRoot[8]"),
+    ]
+)

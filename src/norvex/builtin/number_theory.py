@@ -7,17 +7,27 @@ on their arguments. SymPy's number theory is Python code here, so Ctrl-C stops i
 """
 
 from fractions import Fraction
+from math import gcd
 
 import sympy
-from sympy.functions.combinatorial.numbers import divisor_sigma, mobius, totient
-from sympy.ntheory import factorint, isprime, perfect_power, pollard_pm1, pollard_rho
+from sympy.functions.combinatorial.numbers import divisor_sigma, jacobi_symbol, mobius, totient
+from sympy.ntheory import (
+    factorint,
+    isprime,
+    multiplicity,
+    n_order,
+    perfect_power,
+    pollard_pm1,
+    pollard_rho,
+    primitive_root,
+)
 
 from norvex.builtin.integers import exact_value
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.list import ListExpression
-from norvex.core.symbols import SymbolFalse, SymbolTrue
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
 _LISTABLE = A_LISTABLE | A_PROTECTED
 
@@ -76,6 +86,15 @@ def _positive_factorable(n, evaluation, symbol: str) -> int | None:
     if factor_integer(abs(n.value), evaluation, symbol) is None:
         return None
     return abs(n.value)
+
+
+def _group_order_factorable(n, evaluation, symbol: str) -> int | None:
+    """|n| for an Integer n != 0 when both it and the order EulerPhi[n] of its group of units
+    can be factored (orders and generators are found from these factors), else None."""
+    value = _positive_factorable(n, evaluation, symbol)
+    if value is None or factor_integer(int(totient(value)), evaluation, symbol) is None:
+        return None
+    return value
 
 
 class PrimeQ(Builtin):
@@ -334,3 +353,125 @@ class SquareFreeQ(Builtin):
         except sympy.PolynomialError:
             return SymbolFalse
         return SymbolTrue if all(e == 1 for _, e in factors) else SymbolFalse
+
+
+class IntegerExponent(Builtin):
+    """IntegerExponent[n, b]: the highest power of b that divides n; IntegerExponent[n]: of 10,
+    the number of zeros at the end of n.
+
+    IntegerExponent[48, 2] is 4, IntegerExponent[1000] is 3, IntegerExponent[0, 2] is Infinity.
+    """
+
+    attributes = _LISTABLE
+    expected_args = (1, 2)
+    messages = {"ibase": "Base `1` is not an integer greater than 1."}
+    summary_text = "number of trailing zeros in a base"
+
+    def eval(self, n, evaluation):
+        "IntegerExponent[n_Integer]"
+        return self.eval_base(n, Integer(10), evaluation)
+
+    def eval_base(self, n, base, evaluation):
+        "IntegerExponent[n_Integer, base_]"
+        if type(base) is not Integer or base.value < 2:
+            evaluation.message("IntegerExponent", "ibase", base)
+            return None
+        if n.value == 0:
+            return Symbol("System`Infinity")
+        return Integer(int(multiplicity(base.value, abs(n.value))))
+
+
+class _FactorCount(Builtin):
+    attributes = _LISTABLE
+    expected_args = 1
+    messages = _FACTOR_MESSAGE
+    # whether each prime counts as often as it divides
+    with_multiplicity = True
+
+    def eval(self, n, evaluation):
+        "%(name)s[n_Integer]"
+        if n.value == 0:
+            return None
+        factors = factor_integer(abs(n.value), evaluation, self.get_name())
+        if factors is None:
+            return None
+        return Integer(sum(factors.values()) if self.with_multiplicity else len(factors))
+
+
+class PrimeOmega(_FactorCount):
+    """PrimeOmega[n]: the number of prime factors of n, each counted as often as it divides n.
+
+    PrimeOmega[12] is 3, PrimeOmega[1] is 0.
+    """
+
+    summary_text = "number of prime factors counted with multiplicity"
+
+
+class PrimeNu(_FactorCount):
+    """PrimeNu[n]: the number of distinct primes dividing n.
+
+    PrimeNu[12] is 2, PrimeNu[1] is 0.
+    """
+
+    summary_text = "number of distinct primes"
+    with_multiplicity = False
+
+
+class JacobiSymbol(Builtin):
+    """JacobiSymbol[n, m]: the Jacobi symbol of n over the odd positive m (the Legendre symbol
+    for a prime m): 1, -1, or 0 when they have a common divisor.
+
+    JacobiSymbol[2, 7] is 1, JacobiSymbol[3, 7] is -1, JacobiSymbol[7, 21] is 0.
+    """
+
+    attributes = _LISTABLE
+    expected_args = 2
+    summary_text = "Jacobi symbol"
+
+    def eval(self, n, m, evaluation):
+        "JacobiSymbol[n_Integer, m_Integer]"
+        if m.value <= 0 or m.value % 2 == 0:
+            return None
+        return Integer(int(jacobi_symbol(n.value, m.value)))
+
+
+class MultiplicativeOrder(Builtin):
+    """MultiplicativeOrder[k, n]: the least e > 0 with k^e = 1 modulo n; unevaluated when k and
+    n have a common divisor.
+
+    MultiplicativeOrder[2, 7] is 3, MultiplicativeOrder[10, 7] is 6.
+    """
+
+    attributes = _LISTABLE
+    expected_args = 2
+    messages = _FACTOR_MESSAGE
+    summary_text = "multiplicative order of an integer modulo n"
+
+    def eval(self, k, n, evaluation):
+        "MultiplicativeOrder[k_Integer, n_Integer]"
+        modulus = abs(n.value)
+        if modulus < 2 or gcd(k.value, modulus) != 1:
+            return None
+        if _group_order_factorable(n, evaluation, "MultiplicativeOrder") is None:
+            return None
+        return Integer(int(n_order(k.value % modulus, modulus)))
+
+
+class PrimitiveRoot(Builtin):
+    """PrimitiveRoot[n]: the least generator of the multiplicative group modulo n; unevaluated
+    when n has none.
+
+    PrimitiveRoot[7] is 3, PrimitiveRoot[9] is 2, PrimitiveRoot[8] stays.
+    """
+
+    attributes = _LISTABLE
+    expected_args = 1
+    messages = _FACTOR_MESSAGE
+    summary_text = "primitive root of an integer"
+
+    def eval(self, n, evaluation):
+        "PrimitiveRoot[n_Integer]"
+        if n.value < 2 or _group_order_factorable(n, evaluation, "PrimitiveRoot") is None:
+            return None
+        root = primitive_root(n.value)
+        return None if root is None else Integer(int(root))
