@@ -22,6 +22,11 @@ test_rounding = language_test(
         ("Floor[x]", "Floor[x]"),
         ("Round[x, 2]", "Round[x, 2]"),
         ("Floor[1.*^20]", "100000000000000000000"),
+        (
+            "{Floor[Infinity], Round[-Infinity], IntegerPart[Infinity]}",
+            "{Infinity, -Infinity, Infinity}",
+        ),
+        ("FractionalPart[Infinity]", "FractionalPart[Infinity]"),
     ]
 )
 

@@ -11,7 +11,7 @@ from fractions import Fraction
 
 import sympy
 
-from norvex.core.atoms import Complex, Integer, Integer1, Number, Rational, Real
+from norvex.core.atoms import Complex, Integer, Integer1, IntegerM1, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
@@ -72,6 +72,9 @@ def _round_real(x, how: str):
 def round_number(x, how: str, evaluation):
     """x rounded to a whole number (a Gaussian integer for a complex x) by `how`, or None when
     it stays as it is."""
+    if x.has_form("System`DirectedInfinity", 1) and x.elements[0] in (Integer1, IntegerM1):
+        # a real infinity rounds to itself
+        return x
     if type(x) is Complex:
         real, imag = _round_real(x.real, how), _round_real(x.imag, how)
     else:
@@ -172,7 +175,8 @@ class FractionalPart(Builtin):
     def eval(self, x, evaluation):
         "FractionalPart[x_]"
         whole = round_number(x, "IntegerPart", evaluation)
-        if whole is None:
+        if whole is None or whole is x:
+            # no whole part to take away (an infinity is its own)
             return None
         negated = evaluated("Times", Integer(-1), whole, evaluation=evaluation)
         return evaluated("Plus", x, negated, evaluation=evaluation)
