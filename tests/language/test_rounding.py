@@ -33,7 +33,7 @@ test_rounding = language_test(
 test_parts = language_test(
     [
         ("IntegerPart[{2.7, -2.7, -7/2, Pi}]", "{2, -2, -3, 3}"),
-        ("FractionalPart[2.5]", "0.5"),
+        ("FractionalPart[{2.5, 3}]", "{0.5, 0}"),
         ("FractionalPart[-7/2]", "-1 / 2"),
         ("FractionalPart[Pi]", "-3 + Pi"),
         ("IntegerPart[x]", "IntegerPart[x]"),

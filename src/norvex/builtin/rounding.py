@@ -174,9 +174,10 @@ class FractionalPart(Builtin):
 
     def eval(self, x, evaluation):
         "FractionalPart[x_]"
+        if x.has_form("System`DirectedInfinity", 1):
+            return None
         whole = round_number(x, "IntegerPart", evaluation)
-        if whole is None or whole is x:
-            # no whole part to take away (an infinity is its own)
+        if whole is None:
             return None
         negated = evaluated("Times", Integer(-1), whole, evaluation=evaluation)
         return evaluated("Plus", x, negated, evaluation=evaluation)
