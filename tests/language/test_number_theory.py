@@ -24,6 +24,16 @@ test_primes = language_test(
         ("NextPrime[2.5]", "3"),
         ("NextPrime[10^20]", "100000000000000000039"),
         ("NextPrime[x]", "NextPrime[x]"),
+        ("NextPrime[10, 10^5]", "1299791"),
+        (
+            "NextPrime[2^3000]",
+            "NextPrime[" + str(2**3000) + "]",
+            [
+                "NextPrime::largp: Argument "
+                + str(2**3000)
+                + " is too large for this implementation."
+            ],
+        ),
         ("PrimePi[{100, 2, 1, -3, 10.5}]", "{25, 1, 0, 0, 4}"),
         ("PrimePi[10^9]", "50847534"),
         ("PrimePi[Prime[1000]]", "1000"),
@@ -72,6 +82,11 @@ test_factorisation = language_test(
         ("DivisorSigma[1, {6, 28, 12}]", "{12, 56, 28}"),
         ("DivisorSigma[0, 12]", "6"),
         ("DivisorSigma[2, 4]", "21"),
+        (
+            "DivisorSigma[10^30, 7]",
+            "Overflow[]",
+            ["Overflow::ovfl: Overflow occurred in computation."],
+        ),
         ("EulerPhi[{10, 1, -10, 0, 97}]", "{4, 1, 4, 0, 96}"),
         ("MoebiusMu[{6, 30, 12, 1}]", "{1, -1, 0, 1}"),
         ("SquareFreeQ[{10, 12, 1, 0}]", "{True, False, True, False}"),

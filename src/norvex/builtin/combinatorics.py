@@ -44,6 +44,14 @@ def _overflow(evaluation):
     return Expression(SymbolOverflow)
 
 
+# SymPy works out symbolic and exact non-integer arguments up to this size.
+MAX_SYMBOLIC_ARGUMENT = 1000
+
+
+def _too_large(arg) -> bool:
+    return type(arg) in (Integer, Rational) and abs(arg.value) > MAX_SYMBOLIC_ARGUMENT
+
+
 class _Counting(MPMathFunction):
     """A counting function: `exact` works out whole-number arguments; inexact numbers go to
     mpmath, anything else to SymPy."""
@@ -73,11 +81,17 @@ class _Counting(MPMathFunction):
         return None
 
     def inexact(self, z, evaluation):
-        """The value for arguments one of which is an inexact number: mpmath's."""
+        """The value for arguments one of which is an inexact number: mpmath's, for a function
+        mpmath has."""
+        if self.mpmath_name is None:
+            return None
         return MPMathFunction.eval(self, z, evaluation)
 
     def symbolic(self, z, evaluation):
-        """The value for arguments not all whole numbers and none inexact: SymPy's."""
+        """The value for arguments not all whole numbers and none inexact: SymPy's, for
+        arguments small enough that SymPy does not spend long on them."""
+        if any(_too_large(arg) for arg in z.get_sequence()):
+            return None
         return MPMathFunction.eval(self, z, evaluation)
 
 
@@ -192,6 +206,8 @@ MAX_POLYNOMIAL_DEGREE = 1000
 def _fibonacci_polynomial(n: int, x):
     if not 0 <= n <= MAX_POLYNOMIAL_DEGREE:
         return None
+    if n == 0:
+        return Integer(0)
     return from_sympy(sympy.expand(fibonacci(n, x)))
 
 
@@ -251,7 +267,10 @@ class LucasL(_Counting):
         # L(x) = phi ^ x + cos(pi x) phi ^ -x
         phi = (1 + math.sqrt(5)) / 2
         value = x.value
-        return Real(phi**value + math.cos(math.pi * value) * phi**-value)
+        try:
+            return Real(phi**value + math.cos(math.pi * value) * phi**-value)
+        except OverflowError:
+            return _overflow(evaluation)
 
 
 class CatalanNumber(_Counting):

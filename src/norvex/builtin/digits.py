@@ -14,6 +14,8 @@ _LISTABLE = A_LISTABLE | A_PROTECTED
 
 # Numbers of more digits than this are not taken apart.
 MAX_DIGITS = 10**7
+# DigitCount[n, b] lists the counts of all digits for bases up to this.
+MAX_COUNTED_BASE = 1 << 16
 # Below this many digits a number is taken apart digit by digit; above, by halves.
 _SMALL_DIGITS = 64
 
@@ -236,6 +238,8 @@ class DigitCount(Builtin):
 
     def eval_all(self, n, base, evaluation):
         "DigitCount[n_, base_]"
+        if type(base) is Integer and base.value > MAX_COUNTED_BASE:
+            return None
         digits = digits_or_message(n, base, evaluation, "DigitCount")
         if digits is None:
             return None

@@ -23,9 +23,11 @@ from sympy.ntheory import (
 )
 
 from norvex.builtin.integers import exact_value
+from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
@@ -38,9 +40,10 @@ MAX_FULL_FACTOR_BITS = 120
 TRIAL_LIMIT = 1 << 16
 # Counting primes up to this takes SymPy seconds.
 MAX_PRIME_PI = 10**11
-# Primes are searched for among numbers of at most this many bits, at most this many steps away.
-MAX_NEXT_PRIME_BITS = 4096
+# Primes are searched for at most this many steps away, and for at most this many steps times
+# the cube of the bits of the start (what a step costs, roughly): a second or two.
 MAX_NEXT_PRIME_STEPS = 10**5
+MAX_NEXT_PRIME_WORK = 1 << 33
 # Lists of more divisors are not built.
 MAX_DIVISORS = 10**6
 
@@ -152,7 +155,8 @@ class NextPrime(Builtin):
         value = Fraction(x.value)
         # From a non-integer x the search starts at the whole number on the far side of it.
         start = int(value // 1) if k.value > 0 else -int(-value // 1)
-        if abs(start).bit_length() > MAX_NEXT_PRIME_BITS:
+        bits = abs(start).bit_length()
+        if abs(k.value) * max(bits, 32) ** 3 > MAX_NEXT_PRIME_WORK:
             evaluation.message("NextPrime", "largp", x)
             return None
         step = 1 if k.value > 0 else -1
@@ -261,6 +265,9 @@ class DivisorSigma(Builtin):
         "DivisorSigma[k_Integer, n_Integer]"
         if k.value < 0:
             return None
+        if k.value * abs(n.value).bit_length() > MAX_EXACT_POWER_BITS:
+            evaluation.message("Overflow", "ovfl")
+            return Expression(Symbol("System`Overflow"))
         value = _positive_factorable(n, evaluation, "DivisorSigma")
         return None if value is None else Integer(int(divisor_sigma(value, k.value)))
 
