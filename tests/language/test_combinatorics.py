@@ -31,7 +31,7 @@ test_sequences = language_test(
     [
         ("Factorial2[{7, 8, 0, -1, -3, -5}]", "{105, 384, 1, 1, -1, 1 / 3}"),
         ("Factorial2[-2]", "ComplexInfinity"),
-        ("Factorial2[x]", "Factorial2[x]"),
+        ("Factorial2[x]", "x!!"),
         ("Fibonacci[{0, 1, 2, 10, -4, -5}]", "{0, 1, 1, 55, -3, 5}"),
         ("Fibonacci[100]", "354224848179261915075"),
         ("Fibonacci[4, x]", "2 x + x ^ 3"),
