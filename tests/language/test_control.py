@@ -64,7 +64,8 @@ test_do = language_test(
             "Do[x, y]",
             "Do[x, y]",
             [
-                "Do::itform: Argument y at position 2 does not have the correct form for an iterator."
+                "Do::itform: Argument y at position 2 does not have the correct form for an "
+                "iterator."
             ],
         ),
         (
