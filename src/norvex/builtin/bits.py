@@ -4,7 +4,7 @@ BitNot, the shifts and BitLength."""
 import operator
 from functools import reduce
 
-from norvex.builtin.integers import integer_values
+from norvex.builtin.integers import integer_values, overflow
 from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer
 from norvex.core.attributes import (
@@ -15,8 +15,6 @@ from norvex.core.attributes import (
     A_PROTECTED,
 )
 from norvex.core.builtin import Builtin
-from norvex.core.expression import Expression
-from norvex.core.symbols import Symbol
 
 _BITWISE = A_FLAT | A_LISTABLE | A_ONE_IDENTITY | A_ORDERLESS | A_PROTECTED
 
@@ -84,8 +82,7 @@ def _shift(n, k, evaluation, direction: int):
     """n shifted by k bits to the left (direction 1) or to the right (-1)."""
     shift = k.value * direction
     if shift > 0 and n.value and n.value.bit_length() + shift > MAX_EXACT_POWER_BITS:
-        evaluation.message("Overflow", "ovfl")
-        return Expression(Symbol("System`Overflow"))
+        return overflow(evaluation)
     return Integer(n.value << shift if shift >= 0 else n.value >> -shift)
 
 

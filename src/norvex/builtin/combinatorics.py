@@ -19,17 +19,15 @@ from sympy.functions.combinatorial.numbers import (
     stirling,
 )
 
-from norvex.builtin.integers import integer_values
+from norvex.builtin.integers import integer_values, overflow
 from norvex.builtin.numbers import MAX_EXACT_FACTORIAL, MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_ORDERLESS, A_PROTECTED
 from norvex.core.builtin import MPMathFunction
 from norvex.core.convert.sympy import from_sympy
-from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol
 
 SymbolComplexInfinity = Symbol("System`ComplexInfinity")
-SymbolOverflow = Symbol("System`Overflow")
 
 # Beyond these the exact numbers take SymPy more than a second or two.
 MAX_STIRLING = 2000
@@ -37,11 +35,6 @@ MAX_BERNOULLI = 20000
 MAX_PARTITIONS = 10**8
 # Fibonacci and Lucas numbers grow by log2 of the golden ratio bits a step.
 MAX_FIBONACCI = int(MAX_EXACT_POWER_BITS / math.log2((1 + math.sqrt(5)) / 2))
-
-
-def _overflow(evaluation):
-    evaluation.message("Overflow", "ovfl")
-    return Expression(SymbolOverflow)
 
 
 # SymPy works out symbolic and exact non-integer arguments up to this size.
@@ -126,7 +119,7 @@ class Binomial(_Counting):
     def exact(self, values, evaluation):
         n, k = values
         if _binomial_bits(n, k) > MAX_EXACT_POWER_BITS:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return Integer(_binomial(n, k))
 
 
@@ -147,7 +140,7 @@ class Multinomial(_Counting):
         if any(value < 0 for value in values):
             return None
         if sum(values) > MAX_EXACT_FACTORIAL:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         result, total = 1, 0
         for value in values:
             total += value
@@ -190,7 +183,7 @@ class Factorial2(_Counting):
         if n < 0 and n % 2 == 0:
             return SymbolComplexInfinity
         if n > 2 * MAX_EXACT_FACTORIAL:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return from_sympy(sympy.factorial2(n))
 
 
@@ -227,7 +220,7 @@ class Fibonacci(_Counting):
         if len(values) == 2:
             return _fibonacci_polynomial(n, values[1])
         if abs(n) > MAX_FIBONACCI:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         if n < 0:
             # F(-n) = (-1) ^ (n + 1) F(n)
             return Integer(_alternating(-n, 1) * int(fibonacci(-n)))
@@ -254,7 +247,7 @@ class LucasL(_Counting):
     def exact(self, values, evaluation):
         (n,) = values
         if abs(n) > MAX_FIBONACCI:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         if n < 0:
             # L(-n) = (-1) ^ n L(n)
             return Integer(_alternating(-n, 0) * int(lucas(-n)))
@@ -270,7 +263,7 @@ class LucasL(_Counting):
         try:
             return Real(phi**value + math.cos(math.pi * value) * phi**-value)
         except OverflowError:
-            return _overflow(evaluation)
+            return overflow(evaluation)
 
 
 class CatalanNumber(_Counting):
@@ -286,7 +279,7 @@ class CatalanNumber(_Counting):
     def exact(self, values, evaluation):
         (n,) = values
         if n > MAX_EXACT_FACTORIAL:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return from_sympy(catalan(n))
 
     def inexact(self, z, evaluation):
@@ -305,7 +298,7 @@ class _Stirling(_Counting):
         if n < 0 or k < 0:
             return None
         if n > MAX_STIRLING:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return Integer(int(stirling(n, k, kind=self.kind, signed=self.kind == 1)))
 
     def symbolic(self, z, evaluation):
@@ -349,7 +342,7 @@ class BernoulliB(_Counting):
         if n < 0:
             return None
         if n > MAX_BERNOULLI:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         if len(values) == 2:
             return from_sympy(sympy.expand(bernoulli(n, values[1])))
         # The first Bernoulli number is taken as -1/2 (SymPy takes +1/2).
@@ -380,7 +373,7 @@ class PartitionsP(_Counting):
     def exact(self, values, evaluation):
         (n,) = values
         if n > MAX_PARTITIONS:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return Integer(int(partition(n)) if n >= 0 else 0)
 
     def symbolic(self, z, evaluation):

@@ -30,6 +30,12 @@ SymbolIndeterminate = Symbol("System`Indeterminate")
 SymbolComplexInfinity = Symbol("System`ComplexInfinity")
 
 
+def overflow(evaluation):
+    """Overflow[], reported: an exact result too large to be worked out."""
+    evaluation.message("Overflow", "ovfl")
+    return Expression(Symbol("System`Overflow"))
+
+
 def exact_value(x) -> Fraction | None:
     """The value of an Integer or Rational as a Fraction, else None."""
     if type(x) is Integer:

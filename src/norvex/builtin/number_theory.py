@@ -22,12 +22,11 @@ from sympy.ntheory import (
     primitive_root,
 )
 
-from norvex.builtin.integers import exact_value
+from norvex.builtin.integers import exact_value, overflow
 from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
-from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
@@ -266,8 +265,7 @@ class DivisorSigma(Builtin):
         if k.value < 0:
             return None
         if k.value * abs(n.value).bit_length() > MAX_EXACT_POWER_BITS:
-            evaluation.message("Overflow", "ovfl")
-            return Expression(Symbol("System`Overflow"))
+            return overflow(evaluation)
         value = _positive_factorable(n, evaluation, "DivisorSigma")
         return None if value is None else Integer(int(divisor_sigma(value, k.value)))
 
