@@ -91,7 +91,8 @@ def _mod(m, n, d, evaluation):
         return from_fraction(m_value - n_value * ((m_value - d_value) // n_value))
     if _real_numbers(m, n, d):
         m_value, n_value, d_value = (float(x.value) for x in (m, n, d))
-        return Real(m_value - n_value * ((m_value - d_value) // n_value))
+        # the remainder of floats is exact, where m - n Floor[m / n] would round
+        return Real(d_value + (m_value - d_value) % n_value)
     quotient = _floored_ratio(m, n, d, evaluation)
     if quotient is None:
         return None
