@@ -8,6 +8,9 @@ import pytest
 from norvex.session import Session
 from tests.language.table import language_test
 
+# the digits of 10^6000 + 1, a number with no small factor
+_HUGE = "1" + "0" * 5999 + "1"
+
 test_primes = language_test(
     [
         ("PrimeQ[{7, 1, 0, -3, 91}]", "{True, False, False, True, False}"),
@@ -49,6 +52,13 @@ test_primes = language_test(
             ["Prime::largp: Argument 10000000000 is too large for this implementation."],
         ),
         ("PrimePowerQ[{8, 12, 1, 7, -9}]", "{True, False, False, True, True}"),
+        ("PrimeQ[2^4423 - 1]", "True"),
+        # a test of primality on more digits would take minutes
+        (
+            "PrimeQ[10^6000 + 1]",
+            "PrimeQ[" + _HUGE + "]",
+            [f"PrimeQ::largp: Argument {_HUGE} is too large for this implementation."],
+        ),
     ]
 )
 
@@ -71,6 +81,12 @@ test_factorisation = language_test(
                 "FactorInteger::lrg: 100000000000000000000000000005700000001210000000000000000"
                 "00000000006897 has a composite factor of 71 digits, too large to split quickly."
             ],
+        ),
+        ("FactorInteger[10^6000 3^5]", "{{2, 6000}, {3, 5}, {5, 6000}}"),
+        (
+            "FactorInteger[10^6000 + 1]",
+            "FactorInteger[" + _HUGE + "]",
+            [f"FactorInteger::largp: Argument {_HUGE} is too large for this implementation."],
         ),
         ("FactorInteger[x]", "FactorInteger[x]"),
         ("FactorInteger[2.5]", "FactorInteger[2.5]"),

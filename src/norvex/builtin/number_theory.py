@@ -19,6 +19,7 @@ from sympy.ntheory import (
     perfect_power,
     pollard_pm1,
     pollard_rho,
+    primerange,
     primitive_root,
 )
 
@@ -43,10 +44,25 @@ MAX_PRIME_PI = 10**11
 # the cube of the bits of the start (what a step costs, roughly): a second or two.
 MAX_NEXT_PRIME_STEPS = 10**5
 MAX_NEXT_PRIME_WORK = 1 << 33
+# Testing a number of more bits for primality takes SymPy more than seconds.
+MAX_PRIMALITY_BITS = 1 << 14
 # Lists of more divisors are not built.
 MAX_DIVISORS = 10**6
 
-_FACTOR_MESSAGE = {"lrg": "`1` has a composite factor of `2` digits, too large to split quickly."}
+_LARGE_MESSAGE = {"largp": "Argument `1` is too large for this implementation."}
+_FACTOR_MESSAGE = {
+    "lrg": "`1` has a composite factor of `2` digits, too large to split quickly.",
+    **_LARGE_MESSAGE,
+}
+
+
+def prime_test(n: int, evaluation, symbol: str, argument: int | None = None) -> bool | None:
+    """Whether n > 0 is prime, or None when n is too large to tell quickly, with a message of
+    `symbol` naming `argument` (by default n)."""
+    if n.bit_length() > MAX_PRIMALITY_BITS:
+        evaluation.message(symbol, "largp", Integer(n if argument is None else argument))
+        return None
+    return isprime(n)
 
 
 def _split(composite: int) -> int | None:
@@ -54,21 +70,44 @@ def _split(composite: int) -> int | None:
     return pollard_rho(composite, retries=2, max_steps=20000) or pollard_pm1(composite, B=20000)
 
 
+def _small_factors(n: int) -> tuple[dict[int, int], int]:
+    """The primes below the trial limit dividing n, with their exponents, and what is left of
+    n without them."""
+    found = {}
+    for p in primerange(2, TRIAL_LIMIT):
+        if n % p == 0:
+            exponent = int(multiplicity(p, n))
+            found[p] = exponent
+            n //= p**exponent
+    return found, n
+
+
 def factor_integer(n: int, evaluation, symbol: str) -> dict[int, int] | None:
     """The prime factorisation {p: e} of n > 0, or None (with a message of `symbol`) when a
-    composite part of it is too large to split quickly."""
-    found: dict[int, int] = {}
-    pending = list(
-        factorint(n, limit=TRIAL_LIMIT, use_rho=False, use_pm1=False, use_ecm=False).items()
-    )
+    part of it is too large to split or to test quickly."""
+    if n.bit_length() > MAX_PRIMALITY_BITS:
+        # SymPy's factorint would test the whole of n for primality first
+        found, rest = _small_factors(n)
+    else:
+        found = factorint(n, limit=TRIAL_LIMIT, use_rho=False, use_pm1=False, use_ecm=False)
+        rest = 1
+    pending = [(rest, 1)] if rest > 1 else []
+    pending.extend((p, e) for p, e in found.items() if p >= TRIAL_LIMIT)
+    found = {p: e for p, e in found.items() if p < TRIAL_LIMIT}
     while pending:
         part, exponent = pending.pop()
-        if part < TRIAL_LIMIT * TRIAL_LIMIT or isprime(part):
+        if part < TRIAL_LIMIT * TRIAL_LIMIT:
             found[part] = found.get(part, 0) + exponent
             continue
         power = perfect_power(part)
         if power:
             pending.append((power[0], exponent * power[1]))
+            continue
+        is_prime = prime_test(part, evaluation, symbol, n)
+        if is_prime is None:
+            return None
+        if is_prime:
+            found[part] = found.get(part, 0) + exponent
             continue
         if part.bit_length() <= MAX_FULL_FACTOR_BITS:
             pending.extend((p, e * exponent) for p, e in factorint(part).items())
@@ -107,13 +146,17 @@ class PrimeQ(Builtin):
 
     attributes = _LISTABLE
     expected_args = 1
+    messages = _LARGE_MESSAGE
     summary_text = "test whether a number is prime"
 
     def eval(self, n, evaluation):
         "PrimeQ[n_]"
         if type(n) is not Integer:
             return SymbolFalse
-        return SymbolTrue if isprime(abs(n.value)) else SymbolFalse
+        is_prime = prime_test(abs(n.value), evaluation, "PrimeQ")
+        if is_prime is None:
+            return None
+        return SymbolTrue if is_prime else SymbolFalse
 
 
 def _next_prime(n: int, step: int) -> int:
@@ -315,6 +358,7 @@ class PrimePowerQ(Builtin):
 
     attributes = _LISTABLE
     expected_args = 1
+    messages = _LARGE_MESSAGE
     summary_text = "test whether a number is a prime power"
 
     def eval(self, n, evaluation):
@@ -322,6 +366,9 @@ class PrimePowerQ(Builtin):
         if type(n) is not Integer or abs(n.value) < 2:
             return SymbolFalse
         value = abs(n.value)
+        if value.bit_length() > MAX_PRIMALITY_BITS:
+            evaluation.message("PrimePowerQ", "largp", n)
+            return None
         power = perfect_power(value)
         base = power[0] if power else value
         return SymbolTrue if isprime(base) else SymbolFalse
