@@ -254,6 +254,11 @@ class ExtendedGCD(Builtin):
         return ListExpression(Integer(g), ListExpression(*(Integer(c) for c in coefficients)))
 
 
+# A modular power costs about the bits of the exponent times the square of the bits of the
+# modulus; beyond this it takes more than seconds.
+MAX_POWER_MOD_WORK = 1 << 40
+
+
 class PowerMod(Builtin):
     """PowerMod[a, b, m]: a ^ b modulo m, worked out without the full power; a negative b takes
     a power of the inverse of a modulo m.
@@ -266,6 +271,7 @@ class PowerMod(Builtin):
     messages = {
         "ninv": "`1` is not invertible modulo `2`.",
         "divz": "The argument `1` in `2` should be nonzero.",
+        "largp": "The arguments of `1` are too large for this implementation.",
     }
     summary_text = "modular exponentiation"
 
@@ -278,6 +284,9 @@ class PowerMod(Builtin):
             return None
         if b.value < 0 and gcd(a.value, m.value) != 1:
             evaluation.message("PowerMod", "ninv", a, m)
+            return None
+        if abs(b.value).bit_length() * abs(m.value).bit_length() ** 2 > MAX_POWER_MOD_WORK:
+            evaluation.message("PowerMod", "largp", Expression(Symbol("System`PowerMod"), a, b, m))
             return None
         return Integer(pow(a.value, b.value, m.value))
 
