@@ -135,6 +135,13 @@ test_continued_fractions = language_test(
         ("Convergents[Pi, 4]", "{3, 22 / 7, 333 / 106, 355 / 113}"),
         ("Convergents[13/5]", "{2, 3, 5 / 2, 13 / 5}"),
         ("Convergents[Sqrt[2], 4]", "{1, 3 / 2, 7 / 5, 17 / 12}"),
+        ("Convergents[{-2, -1, -1, -2}]", "{-2, -3, -5 / 2, -13 / 5}"),
+        ("Length[Convergents[Pi, 2000]]", "2000"),
+        (
+            "FromContinuedFraction[{1, 1, -1}]",
+            "ComplexInfinity",
+            ["Power::infy: Infinite expression 1 / 0 encountered."],
+        ),
         ("Rationalize[{0.25, -0.75, 0.333333, 3.78}]", "{1 / 4, -3 / 4, 1 / 3, 189 / 50}"),
         ("Rationalize[N[Pi]]", "3.141592653589793"),
         ("Rationalize[N[Pi], 0]", "245850922 / 78256779"),

@@ -344,6 +344,8 @@ class BernoulliB(_Counting):
         if n > MAX_BERNOULLI:
             return overflow(evaluation)
         if len(values) == 2:
+            if n > MAX_POLYNOMIAL_DEGREE:
+                return None
             return from_sympy(sympy.expand(bernoulli(n, values[1])))
         # The first Bernoulli number is taken as -1/2 (SymPy takes +1/2).
         return from_sympy(sympy.Rational(-1, 2) if n == 1 else bernoulli(n))

@@ -195,14 +195,32 @@ class FromContinuedFraction(Builtin):
             return from_sympy(sympy.nsimplify(continued_fraction_reduce([*head, period])))
         values = integer_values(items)
         if values is not None:
-            if 0 in values[1:]:
-                return _from_continued(items, evaluation)
-            return from_fraction(_from_terms(values))
+            convergents = _integer_convergents(values)
+            if convergents is not None:
+                return convergents[-1]
         return _from_continued(items, evaluation)
 
 
+def _integer_convergents(values: list[int]) -> list | None:
+    """The convergents p/q of whole-number terms, or None when one of them is infinite."""
+    # p/q after each term: p = a p' + p'', q = a q' + q'' from the two before
+    fractions = []
+    p, p_before, q, q_before = 1, 0, 0, 1
+    for a in values:
+        p, p_before = a * p + p_before, p
+        q, q_before = a * q + q_before, q
+        if q == 0:
+            return None
+        fractions.append(from_fraction(Fraction(p, q)))
+    return fractions
+
+
 def _convergents(items, evaluation) -> ListExpression:
-    return ListExpression(*(_from_continued(items[: i + 1], evaluation) for i in range(len(items))))
+    values = integer_values(items)
+    fractions = None if values is None else _integer_convergents(values)
+    if fractions is None:
+        fractions = [_from_continued(items[: i + 1], evaluation) for i in range(len(items))]
+    return ListExpression(*fractions)
 
 
 class Convergents(Builtin):
