@@ -25,9 +25,7 @@ from norvex.core.atoms import Integer, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_ORDERLESS, A_PROTECTED
 from norvex.core.builtin import MPMathFunction
 from norvex.core.convert.sympy import from_sympy
-from norvex.core.symbols import Symbol
-
-SymbolComplexInfinity = Symbol("System`ComplexInfinity")
+from norvex.core.systemsymbols import SymbolComplexInfinity
 
 # Beyond these the exact numbers take SymPy more than a second or two.
 MAX_STIRLING = 2000
