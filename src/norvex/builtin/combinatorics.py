@@ -105,7 +105,14 @@ def _binomial_bits(n: int, k: int) -> int:
 class Binomial(_Counting):
     """Binomial[n, k]: the binomial coefficient, n! / (k! (n - k)!), for any numbers n and k.
 
-    Binomial[5, 2] is 10, Binomial[-3, 2] is 6, Binomial[1/2, 3] is 1/16, Binomial[n, 1] is n.
+    >> Binomial[5, 2]
+     = 10
+    >> Binomial[-3, 2]
+     = 6
+    >> Binomial[1/2, 3]
+     = 1 / 16
+    >> Binomial[n, 1]
+     = n
     """
 
     expected_args = 2
@@ -124,7 +131,12 @@ class Binomial(_Counting):
 class Multinomial(_Counting):
     """Multinomial[n1, n2, ...]: (n1 + n2 + ...)! / (n1! n2! ...).
 
-    Multinomial[2, 3] is 10, Multinomial[1, 2, 3] is 60, Multinomial[] is 1.
+    >> Multinomial[2, 3]
+     = 10
+    >> Multinomial[1, 2, 3]
+     = 60
+    >> Multinomial[]
+     = 1
     """
 
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_ORDERLESS | A_PROTECTED
@@ -168,7 +180,14 @@ class Multinomial(_Counting):
 class Factorial2(_Counting):
     """Factorial2[n] (n!!): the product n (n - 2) (n - 4) ... down to 1 or 2.
 
-    Factorial2[7] is 105, Factorial2[8] is 384, Factorial2[0] is 1, Factorial2[-3] is -1.
+    >> Factorial2[7]
+     = 105
+    >> Factorial2[8]
+     = 384
+    >> Factorial2[0]
+     = 1
+    >> Factorial2[-3]
+     = -1
     """
 
     expected_args = 1
@@ -205,7 +224,12 @@ def _fibonacci_polynomial(n: int, x):
 class Fibonacci(_Counting):
     """Fibonacci[n]: the n-th Fibonacci number; Fibonacci[n, x]: the Fibonacci polynomial.
 
-    Fibonacci[10] is 55, Fibonacci[-4] is -3, Fibonacci[4, x] is 2 x + x^3.
+    >> Fibonacci[10]
+     = 55
+    >> Fibonacci[-4]
+     = -3
+    >> Fibonacci[4, x]
+     = 2 x + x ^ 3
     """
 
     expected_args = (1, 2)
@@ -235,7 +259,12 @@ class Fibonacci(_Counting):
 class LucasL(_Counting):
     """LucasL[n]: the n-th Lucas number, 2, 1, 3, 4, 7, 11, ...
 
-    LucasL[10] is 123, LucasL[-3] is -4, LucasL[0] is 2.
+    >> LucasL[10]
+     = 123
+    >> LucasL[-3]
+     = -4
+    >> LucasL[0]
+     = 2
     """
 
     expected_args = 1
@@ -267,7 +296,12 @@ class LucasL(_Counting):
 class CatalanNumber(_Counting):
     """CatalanNumber[n]: the n-th Catalan number, Binomial[2 n, n] / (n + 1).
 
-    CatalanNumber[5] is 42, CatalanNumber[0] is 1, CatalanNumber[-1] is -1/2.
+    >> CatalanNumber[5]
+     = 42
+    >> CatalanNumber[0]
+     = 1
+    >> CatalanNumber[-1]
+     = -1 / 2
     """
 
     expected_args = 1
@@ -307,7 +341,12 @@ class StirlingS1(_Stirling):
     """StirlingS1[n, k]: the Stirling number of the first kind, with its sign: (-1)^(n - k)
     times the number of permutations of n elements with k cycles.
 
-    StirlingS1[5, 2] is -50, StirlingS1[4, 4] is 1, StirlingS1[3, 5] is 0.
+    >> StirlingS1[5, 2]
+     = -50
+    >> StirlingS1[4, 4]
+     = 1
+    >> StirlingS1[3, 5]
+     = 0
     """
 
     summary_text = "Stirling numbers of the first kind"
@@ -317,7 +356,12 @@ class StirlingS2(_Stirling):
     """StirlingS2[n, k]: the Stirling number of the second kind, the number of ways to split n
     elements into k non-empty sets.
 
-    StirlingS2[5, 2] is 15, StirlingS2[4, 4] is 1, StirlingS2[3, 5] is 0.
+    >> StirlingS2[5, 2]
+     = 15
+    >> StirlingS2[4, 4]
+     = 1
+    >> StirlingS2[3, 5]
+     = 0
     """
 
     summary_text = "Stirling numbers of the second kind"
@@ -328,7 +372,12 @@ class BernoulliB(_Counting):
     """BernoulliB[n]: the n-th Bernoulli number, with BernoulliB[1] = -1/2; BernoulliB[n, x]:
     the Bernoulli polynomial.
 
-    BernoulliB[2] is 1/6, BernoulliB[3] is 0, BernoulliB[2, x] is 1/6 - x + x^2.
+    >> BernoulliB[2]
+     = 1 / 6
+    >> BernoulliB[3]
+     = 0
+    >> BernoulliB[2, x]
+     = 1 / 6 - x + x ^ 2
     """
 
     expected_args = (1, 2)
@@ -364,7 +413,12 @@ class PartitionsP(_Counting):
     """PartitionsP[n]: the number of ways to write n as a sum of positive integers, the order of
     the terms not counting.
 
-    PartitionsP[5] is 7, PartitionsP[100] is 190569292, PartitionsP[-1] is 0.
+    >> PartitionsP[5]
+     = 7
+    >> PartitionsP[100]
+     = 190569292
+    >> PartitionsP[-1]
+     = 0
     """
 
     expected_args = 1

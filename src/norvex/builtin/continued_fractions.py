@@ -137,8 +137,12 @@ class ContinuedFraction(Builtin):
     x, or of a quadratic irrational, whose repeating terms come last as a list;
     ContinuedFraction[x, n]: its first n terms, for any real number x.
 
-    ContinuedFraction[13/5] is {2, 1, 1, 2}, ContinuedFraction[Sqrt[2]] is {1, {2}},
-    ContinuedFraction[Pi, 5] is {3, 7, 15, 1, 292}.
+    >> ContinuedFraction[13/5]
+     = {2, 1, 1, 2}
+    >> ContinuedFraction[Sqrt[2]]
+     = {1, {2}}
+    >> ContinuedFraction[Pi, 5]
+     = {3, 7, 15, 1, 292}
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -175,7 +179,10 @@ class FromContinuedFraction(Builtin):
     """FromContinuedFraction[{a0, a1, ...}]: a0 + 1 / (a1 + 1 / (...)); a last element that is a
     list repeats for ever.
 
-    FromContinuedFraction[{2, 1, 1, 2}] is 13/5, FromContinuedFraction[{1, {2}}] is Sqrt[2].
+    >> FromContinuedFraction[{2, 1, 1, 2}]
+     = 13 / 5
+    >> FromContinuedFraction[{1, {2}}]
+     = Sqrt[2]
     """
 
     attributes = A_PROTECTED
@@ -228,7 +235,10 @@ class Convergents(Builtin):
     each term; Convergents[x]: those of the continued fraction of x; Convergents[x, n]: the
     first n of them.
 
-    Convergents[{3, 7, 15}] is {3, 22/7, 333/106}, Convergents[Pi, 3] likewise.
+    >> Convergents[{3, 7, 15}]
+     = {3, 22 / 7, 333 / 106}
+    >> Convergents[Pi, 4]
+     = {3, 22 / 7, 333 / 106, 355 / 113}
     """
 
     attributes = A_PROTECTED
@@ -314,8 +324,16 @@ class Rationalize(Builtin):
     has a small enough denominator; Rationalize[x, dx]: by the rational of least denominator
     within dx of it (within its precision for dx = 0).
 
-    Rationalize[0.25] is 1/4, Rationalize[N[Pi]] stays, Rationalize[Pi, 0.01] is 22/7,
-    Rationalize[N[Pi], 0] is 245850922/78256779, Rationalize[0.5 x] is x / 2.
+    >> Rationalize[0.25]
+     = 1 / 4
+    >> Rationalize[N[Pi]]
+     = 3.141592653589793
+    >> Rationalize[Pi, 0.01]
+     = 22 / 7
+    >> Rationalize[N[Pi], 0]
+     = 245850922 / 78256779
+    >> Rationalize[0.5 x]
+     = x / 2
     """
 
     attributes = A_LISTABLE | A_PROTECTED

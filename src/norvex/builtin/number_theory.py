@@ -141,7 +141,14 @@ def _group_order_factorable(n, evaluation, symbol: str) -> int | None:
 class PrimeQ(Builtin):
     """PrimeQ[n]: True when n is a prime number, or the negative of one.
 
-    PrimeQ[7] is True, PrimeQ[1] is False, PrimeQ[-3] is True, PrimeQ[2^89 - 1] is True.
+    >> PrimeQ[7]
+     = True
+    >> PrimeQ[1]
+     = False
+    >> PrimeQ[-3]
+     = True
+    >> PrimeQ[2^89 - 1]
+     = True
     """
 
     attributes = _LISTABLE
@@ -175,7 +182,14 @@ class NextPrime(Builtin):
     """NextPrime[x]: the least prime above x; NextPrime[x, k]: the k-th prime above x (below x
     for a negative k), the negatives of primes counting as primes.
 
-    NextPrime[10] is 11, NextPrime[10, 3] is 17, NextPrime[10, -1] is 7, NextPrime[2, -1] is -2.
+    >> NextPrime[10]
+     = 11
+    >> NextPrime[10, 3]
+     = 17
+    >> NextPrime[10, -1]
+     = 7
+    >> NextPrime[2, -1]
+     = -2
     """
 
     attributes = _LISTABLE
@@ -210,7 +224,12 @@ class NextPrime(Builtin):
 class PrimePi(Builtin):
     """PrimePi[x]: the number of primes not greater than x.
 
-    PrimePi[100] is 25, PrimePi[10^9] is 50847534, PrimePi[-3] is 0.
+    >> PrimePi[100]
+     = 25
+    >> PrimePi[10^9]
+     = 50847534
+    >> PrimePi[-3]
+     = 0
     """
 
     attributes = _LISTABLE
@@ -239,8 +258,12 @@ class FactorInteger(Builtin):
     """FactorInteger[n]: the list of {p, e} for the primes p dividing n, with their exponents e;
     a negative n has the factor {-1, 1}, a rational n negative exponents for its denominator.
 
-    FactorInteger[60] is {{2, 2}, {3, 1}, {5, 1}}, FactorInteger[-10/9] is
-    {{-1, 1}, {2, 1}, {3, -2}, {5, 1}}, FactorInteger[1] is {{1, 1}}.
+    >> FactorInteger[60]
+     = {{2, 2}, {3, 1}, {5, 1}}
+    >> FactorInteger[-10/9]
+     = {{-1, 1}, {2, 1}, {3, -2}, {5, 1}}
+    >> FactorInteger[1]
+     = {{1, 1}}
     """
 
     attributes = _LISTABLE
@@ -269,7 +292,10 @@ class FactorInteger(Builtin):
 class Divisors(Builtin):
     """Divisors[n]: the positive integers dividing n, in ascending order.
 
-    Divisors[12] is {1, 2, 3, 4, 6, 12}, Divisors[-6] is {1, 2, 3, 6}.
+    >> Divisors[12]
+     = {1, 2, 3, 4, 6, 12}
+    >> Divisors[-6]
+     = {1, 2, 3, 6}
     """
 
     attributes = _LISTABLE
@@ -295,7 +321,12 @@ class Divisors(Builtin):
 class DivisorSigma(Builtin):
     """DivisorSigma[k, n]: the sum of the k-th powers of the divisors of n.
 
-    DivisorSigma[1, 6] is 12, DivisorSigma[0, 12] is 6, DivisorSigma[2, 4] is 21.
+    >> DivisorSigma[1, 6]
+     = 12
+    >> DivisorSigma[0, 12]
+     = 6
+    >> DivisorSigma[2, 4]
+     = 21
     """
 
     attributes = _LISTABLE
@@ -316,7 +347,14 @@ class DivisorSigma(Builtin):
 class EulerPhi(Builtin):
     """EulerPhi[n]: the number of integers 1 .. n that have no divisor in common with n but 1.
 
-    EulerPhi[10] is 4, EulerPhi[1] is 1, EulerPhi[-10] is 4, EulerPhi[0] is 0.
+    >> EulerPhi[10]
+     = 4
+    >> EulerPhi[1]
+     = 1
+    >> EulerPhi[-10]
+     = 4
+    >> EulerPhi[0]
+     = 0
     """
 
     attributes = _LISTABLE
@@ -336,7 +374,14 @@ class MoebiusMu(Builtin):
     """MoebiusMu[n]: 0 when a square divides n, else 1 or -1 for an even or odd number of prime
     factors.
 
-    MoebiusMu[6] is 1, MoebiusMu[30] is -1, MoebiusMu[12] is 0, MoebiusMu[1] is 1.
+    >> MoebiusMu[6]
+     = 1
+    >> MoebiusMu[30]
+     = -1
+    >> MoebiusMu[12]
+     = 0
+    >> MoebiusMu[1]
+     = 1
     """
 
     attributes = _LISTABLE
@@ -353,7 +398,12 @@ class MoebiusMu(Builtin):
 class PrimePowerQ(Builtin):
     """PrimePowerQ[n]: True when n is a power p^k, k >= 1, of a prime p (or its negative).
 
-    PrimePowerQ[8] is True, PrimePowerQ[12] is False, PrimePowerQ[1] is False.
+    >> PrimePowerQ[8]
+     = True
+    >> PrimePowerQ[12]
+     = False
+    >> PrimePowerQ[1]
+     = False
     """
 
     attributes = _LISTABLE
@@ -378,7 +428,12 @@ class SquareFreeQ(Builtin):
     """SquareFreeQ[expr]: True when no square of a prime (or, for a polynomial, of a
     non-constant polynomial) divides expr.
 
-    SquareFreeQ[10] is True, SquareFreeQ[12] is False, SquareFreeQ[x^2 + 2 x + 1] is False.
+    >> SquareFreeQ[10]
+     = True
+    >> SquareFreeQ[12]
+     = False
+    >> SquareFreeQ[x^2 + 2 x + 1]
+     = False
     """
 
     attributes = _LISTABLE
@@ -411,7 +466,12 @@ class IntegerExponent(Builtin):
     """IntegerExponent[n, b]: the highest power of b that divides n; IntegerExponent[n]: of 10,
     the number of zeros at the end of n.
 
-    IntegerExponent[48, 2] is 4, IntegerExponent[1000] is 3, IntegerExponent[0, 2] is Infinity.
+    >> IntegerExponent[48, 2]
+     = 4
+    >> IntegerExponent[1000]
+     = 3
+    >> IntegerExponent[0, 2]
+     = Infinity
     """
 
     attributes = _LISTABLE
@@ -453,7 +513,10 @@ class _FactorCount(Builtin):
 class PrimeOmega(_FactorCount):
     """PrimeOmega[n]: the number of prime factors of n, each counted as often as it divides n.
 
-    PrimeOmega[12] is 3, PrimeOmega[1] is 0.
+    >> PrimeOmega[12]
+     = 3
+    >> PrimeOmega[1]
+     = 0
     """
 
     summary_text = "number of prime factors counted with multiplicity"
@@ -462,7 +525,10 @@ class PrimeOmega(_FactorCount):
 class PrimeNu(_FactorCount):
     """PrimeNu[n]: the number of distinct primes dividing n.
 
-    PrimeNu[12] is 2, PrimeNu[1] is 0.
+    >> PrimeNu[12]
+     = 2
+    >> PrimeNu[1]
+     = 0
     """
 
     summary_text = "number of distinct primes"
@@ -473,7 +539,12 @@ class JacobiSymbol(Builtin):
     """JacobiSymbol[n, m]: the Jacobi symbol of n over the odd positive m (the Legendre symbol
     for a prime m): 1, -1, or 0 when they have a common divisor.
 
-    JacobiSymbol[2, 7] is 1, JacobiSymbol[3, 7] is -1, JacobiSymbol[7, 21] is 0.
+    >> JacobiSymbol[2, 7]
+     = 1
+    >> JacobiSymbol[3, 7]
+     = -1
+    >> JacobiSymbol[7, 21]
+     = 0
     """
 
     attributes = _LISTABLE
@@ -491,7 +562,10 @@ class MultiplicativeOrder(Builtin):
     """MultiplicativeOrder[k, n]: the least e > 0 with k^e = 1 modulo n; unevaluated when k and
     n have a common divisor.
 
-    MultiplicativeOrder[2, 7] is 3, MultiplicativeOrder[10, 7] is 6.
+    >> MultiplicativeOrder[2, 7]
+     = 3
+    >> MultiplicativeOrder[10, 7]
+     = 6
     """
 
     attributes = _LISTABLE
@@ -513,7 +587,12 @@ class PrimitiveRoot(Builtin):
     """PrimitiveRoot[n]: the least generator of the multiplicative group modulo n; unevaluated
     when n has none.
 
-    PrimitiveRoot[7] is 3, PrimitiveRoot[9] is 2, PrimitiveRoot[8] stays.
+    >> PrimitiveRoot[7]
+     = 3
+    >> PrimitiveRoot[9]
+     = 2
+    >> PrimitiveRoot[8]
+     = PrimitiveRoot[8]
     """
 
     attributes = _LISTABLE

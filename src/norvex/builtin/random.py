@@ -103,7 +103,10 @@ class RandomInteger(_Uniform):
     RandomInteger[{m, n}]: from m to n; RandomInteger[range, k]: a list of k of them;
     RandomInteger[range, {k1, k2, ...}]: an array of them.
 
-    RandomInteger[{1, 6}, 5] is five throws of a die.
+    >> Length[RandomInteger[{1, 6}, 5]]
+     = 5
+    >> IntegerQ[RandomInteger[10]]
+     = True
     """
 
     messages = {
@@ -145,7 +148,8 @@ class RandomReal(_Uniform):
     RandomReal[{a, b}]: from a to b; RandomReal[range, k] and RandomReal[range, {k1, ...}]: a
     list or an array of them.
 
-    RandomReal[{0, 1}, {2, 3}] is a 2 by 3 array.
+    >> Map[Length, RandomReal[{0, 1}, {2, 3}]]
+     = {3, 3}
     """
 
     messages = {
@@ -214,7 +218,10 @@ class RandomChoice(Builtin):
     drawn from the whole list; RandomChoice[list, {n1, n2, ...}]: an array of them;
     RandomChoice[{w1, w2, ...} -> list, ...]: drawn with those weights.
 
-    RandomChoice[{a, b, c}, 5], RandomChoice[{1, 9} -> {heads, tails}, 10].
+    >> Length[RandomChoice[{a, b, c}, 5]]
+     = 5
+    >> RandomChoice[{0, 1} -> {heads, tails}, 3]
+     = {tails, tails, tails}
     """
 
     attributes = A_PROTECTED
@@ -250,7 +257,10 @@ class RandomSample(Builtin):
     """RandomSample[list]: the elements of list in an order at random; RandomSample[list, n]: n
     of them, no element twice; RandomSample[{w1, w2, ...} -> list, n]: drawn with weights.
 
-    RandomSample[Range[10], 3] is three different numbers from 1 to 10.
+    >> Length[RandomSample[Range[10], 3]]
+     = 3
+    >> Apply[Plus, RandomSample[Range[10]]]
+     = 55
     """
 
     attributes = A_PROTECTED
@@ -299,7 +309,8 @@ class SeedRandom(Builtin):
     """SeedRandom[n]: restarts the session's pseudorandom numbers from the seed n (an integer or
     a string), so that what follows repeats; SeedRandom[]: from a seed of the system's.
 
-    SeedRandom[42]; RandomInteger[100] gives the same number after each SeedRandom[42].
+    >> SeedRandom[42]; a = RandomInteger[10^6]; SeedRandom[42]; a == RandomInteger[10^6]
+     = True
     """
 
     attributes = A_PROTECTED
