@@ -327,7 +327,7 @@ class Rationalize(Builtin):
     >> Rationalize[0.25]
      = 1 / 4
     >> Rationalize[N[Pi]]
-     = 3.141592653589793
+     = 3.14159
     >> Rationalize[Pi, 0.01]
      = 22 / 7
     >> Rationalize[N[Pi], 0]
