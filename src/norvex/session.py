@@ -8,7 +8,15 @@ from norvex.core.format import format_expr
 from norvex.core.parser import parse_all
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull
 
+SymbolIn = Symbol("System`In")
 SymbolOut = Symbol("System`Out")
+SymbolLine = Symbol("System`$Line")
+# An input that is one of these symbols alone ends the session, as their call with no
+# arguments does.
+_LEAVING = (Symbol("System`Quit"), Symbol("System`Exit"))
+
+# What Session.evaluate takes: the text of inputs, an expression, or a SymPy object.
+Input = str | BaseElement | object
 
 
 class Session:
@@ -18,18 +26,23 @@ class Session:
     >>> session.run("Sum[k, {k, 1, n}]")
     'n (1 + n) / 2'
 
-    Each input gets the next number n (In[n], Out[n]); `%`, `%%` and `%n` in an input stand
-    for earlier results. `messages` holds the messages ("Symbol::tag: text") reported while
-    the last `evaluate` or `evaluate_expression` call ran; `on_message`, when given, is also
-    called with each message as it is reported.
+    Each input gets the next number n: `In[n]` gives it again and `Out[n]` (`%n`) its result;
+    `%`, `%%` and `$Line` work as at the prompt. `messages` holds the messages
+    ("Symbol::tag: text") reported while the last `evaluate` or `evaluate_expression` call
+    ran; `on_message`, when given, is also called with each message as it is reported, and
+    `on_print` with each line `Print` shows (else it goes to standard output).
     """
 
-    def __init__(self, on_message: Callable[[str], None] | None = None):
+    def __init__(
+        self,
+        on_message: Callable[[str], None] | None = None,
+        on_print: Callable[[str], None] | None = None,
+    ):
         from norvex.core.definitions import Definitions
         from norvex.core.evaluation import Evaluation
 
         self.definitions = Definitions(add_builtin=True)
-        self.evaluation = Evaluation(self.definitions, on_message=on_message)
+        self.evaluation = Evaluation(self.definitions, on_message=on_message, on_print=on_print)
         self.messages: list[str] = []
         self.line_number = 0
         self.outputs: dict[int, BaseElement] = {}
@@ -39,25 +52,36 @@ class Session:
         return parse_all(text, self.definitions)
 
     def evaluate_expression(self, expr: BaseElement) -> BaseElement:
-        """Evaluate one input as the next numbered line."""
-        self.line_number += 1
+        """Evaluate one input as the next numbered line. `Quit[code]` raises SystemExit."""
+        from norvex.core.rules import Rule
+
+        if expr in _LEAVING:
+            raise SystemExit(0)
+        self.line_number = self._line_setting() + 1
+        line = Integer(self.line_number)
+        self._set_line(line)
+        self.definitions.add_rule(SymbolIn.name, Rule(Expression(SymbolIn, line), expr))
         start = len(self.evaluation.messages)
-        result = self.evaluation.evaluate(self._with_outputs(expr))
+        result = self.evaluation.evaluate(expr)
         self.outputs[self.line_number] = result
+        self.definitions.add_rule(SymbolOut.name, Rule(Expression(SymbolOut, line), result))
         self.messages = self.evaluation.messages[start:]
         return result
 
-    def evaluate(self, text: str) -> BaseElement:
-        """Evaluate every input of `text`; the result of the last (Null when there is none)."""
+    def evaluate(self, source: Input) -> BaseElement:
+        """Evaluate every input of the text `source` and give the result of the last (Null
+        when there is none); `source` may also be one expression, or a SymPy object."""
+        if not isinstance(source, str):
+            return self.evaluate_expression(_as_element(source))
         start = len(self.evaluation.messages)
         result = SymbolNull
-        for expr in self.parse(text):
+        for expr in self.parse(source):
             result = self.evaluate_expression(expr)
         self.messages = self.evaluation.messages[start:]
         return result
 
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
-        """The text of `expr` in `form` (FullForm, InputForm, OutputForm ...)."""
+        """The text of `expr` in `form` (FullForm, InputForm, OutputForm, TeXForm ...)."""
         return format_expr(expr, form, self.evaluation)
 
     def run(self, text: str, form: str = "OutputForm") -> str | None:
@@ -67,24 +91,23 @@ class Session:
             return None
         return self.format(result, form)
 
-    def _with_outputs(self, expr: BaseElement) -> BaseElement:
-        """`expr` with Out[], Out[-k] and Out[n] replaced by the results they name."""
-        if not isinstance(expr, Expression):
-            return expr
-        if expr.head is SymbolOut and len(expr.elements) <= 1:
-            if not expr.elements:
-                index = self.line_number - 1
-            elif type(expr.elements[0]) is Integer:
-                index = expr.elements[0].value
-                if index < 0:
-                    index += self.line_number
-            else:
-                return expr
-            return self.outputs.get(index, expr)
-        head = self._with_outputs(expr.head)
-        elements = [self._with_outputs(element) for element in expr.elements]
-        if head is expr.head and all(
-            new is old for new, old in zip(elements, expr.elements, strict=True)
-        ):
-            return expr
-        return Expression(head, *elements)
+    def _line_setting(self) -> int:
+        """The number of the last line: `$Line` as the last input left it (a user may set it)."""
+        for rule in self.definitions.get_ownvalues(SymbolLine.name):
+            value = getattr(rule, "replace", None)
+            if type(value) is Integer and value.value >= 0:
+                return value.value
+        return self.line_number
+
+    def _set_line(self, line: Integer) -> None:
+        from norvex.core.rules import Rule
+
+        self.definitions.get_definition(SymbolLine.name).ownvalues = [Rule(SymbolLine, line)]
+
+
+def _as_element(source: object) -> BaseElement:
+    if isinstance(source, BaseElement):
+        return source
+    from norvex.core.convert.sympy import from_sympy
+
+    return from_sympy(source)

@@ -85,10 +85,10 @@ def test_messages_go_to_stderr():
     assert done.returncode == 0
 
 
-def test_syntax_error_shows_position_and_nothing_runs():
-    done = norvex_command("-e", "f[1]", "-e", "g[x]] + 1")
+def test_syntax_error_shows_position_and_the_other_inputs_still_run():
+    done = norvex_command("-e", "f[1]", "-e", "g[x]] + 1", "-e", "2")
     assert done.returncode == 1
-    assert done.stdout == ""
+    assert done.stdout == "f[1]\n2\n"
     assert done.stderr == (
         'norvex: -e input 2:\nSyntax error at line 1, column 5: unexpected "]"\ng[x]] + 1\n    ^\n'
     )

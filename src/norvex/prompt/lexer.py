@@ -1,0 +1,44 @@
+"""A pygments lexer for the language: what the prompt colours as it is typed."""
+
+from pygments.lexer import RegexLexer, bygroups
+from pygments.token import Comment, Name, Number, Operator, Punctuation, String, Text
+
+_NAME = r"[A-Za-z$][A-Za-z0-9$]*(?:`[A-Za-z$][A-Za-z0-9$]*)*"
+
+
+class NorvexLexer(RegexLexer):
+    """Comments, strings, numbers, patterns (`x_`, `_Integer`), slots, `%`, calls (a name
+    before `[`), the other names, operators and brackets."""
+
+    name = "norvex"
+    aliases = ["norvex"]
+    filenames = ["*.nx"]
+
+    tokens = {
+        "root": [
+            (r"\s+", Text),
+            (r"\(\*", Comment.Multiline, "comment"),
+            (r'"', String, "string"),
+            (r"\d+\^\^[0-9a-zA-Z]+", Number),
+            (r"(\d+\.?\d*|\.\d+)(`+\d*\.?\d*)?(\*\^-?\d+)?", Number),
+            (rf"({_NAME})?(_{{1,3}}\.?)({_NAME})?", Name.Variable),
+            (r"##?\d*", Name.Variable),
+            (r"%+\d*", Name.Variable),
+            (rf"({_NAME})(\s*)(?=\[)", bygroups(Name.Function, Text)),
+            (_NAME, Name),
+            (r"\[\[|\]\]|[\[\]{}(),;]", Punctuation),
+            (r"[-+*/^=<>!&|@~.:?'#%\\]+", Operator),
+            (r".", Text),
+        ],
+        "comment": [
+            (r"[^(*]+", Comment.Multiline),
+            (r"\(\*", Comment.Multiline, "#push"),
+            (r"\*\)", Comment.Multiline, "#pop"),
+            (r"[(*]", Comment.Multiline),
+        ],
+        "string": [
+            (r"\\.", String.Escape),
+            (r'"', String, "#pop"),
+            (r'[^"\\]+', String),
+        ],
+    }
