@@ -35,7 +35,11 @@ def _argument_parser() -> argparse.ArgumentParser:
     )
     parser.add_argument(
         "--form",
-        choices=[form for form in FORMS if form in ("FullForm", "InputForm", "OutputForm")],
+        choices=[
+            form
+            for form in FORMS
+            if form in ("FullForm", "InputForm", "OutputForm", "TeXForm", "MathMLForm")
+        ],
         default="OutputForm",
         help="the form results are printed in (default: OutputForm)",
     )

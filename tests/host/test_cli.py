@@ -51,6 +51,7 @@ def test_sum_at_the_command_line():
         ("OutputForm", "{integer, x_}\n"),
         ("InputForm", '{"integer", x_}\n'),
         ("FullForm", 'List["integer", Pattern[x, Blank[]]]\n'),
+        ("TeXForm", "\\{\\text{integer},x\\_\\}\n"),
     ],
 )
 def test_form_option(form, expected):
@@ -110,9 +111,9 @@ def test_unreadable_file():
 
 
 def test_unknown_form_is_a_usage_error():
-    done = norvex_command("--form", "TeXForm", "-e", "1")
+    done = norvex_command("--form", "MatrixForm", "-e", "1")
     assert done.returncode == 2
-    assert "invalid choice: 'TeXForm'" in done.stderr
+    assert "invalid choice: 'MatrixForm'" in done.stderr
 
 
 class Typed:

@@ -8,16 +8,18 @@ from norvex.core.attributes import A_LISTABLE, A_NO_ATTRIBUTES, A_PROTECTED
 from norvex.core.builtin import Builtin, Predefined
 
 
+def _relative_lines(name: str) -> dict:
+    """`name[]` and `name[-k]` counted back from the current line."""
+    return {f"{name}[]": f"{name}[$Line - 1]", f"{name}[k_Integer /; k < 0]": f"{name}[$Line + k]"}
+
+
 class In(Builtin):
     """`In[n]`: the n-th input of the session, evaluated again. `In[]` is the last input and
     `In[-k]` the k-th last."""
 
     attributes = A_LISTABLE | A_PROTECTED
     summary_text = "an earlier input of the session"
-    rules = {
-        "In[]": "In[$Line - 1]",
-        "In[k_Integer /; k < 0]": "In[$Line + k]",
-    }
+    rules = _relative_lines("In")
 
 
 class Out(Builtin):
@@ -26,10 +28,7 @@ class Out(Builtin):
 
     attributes = A_LISTABLE | A_PROTECTED
     summary_text = "an earlier result of the session"
-    rules = {
-        "Out[]": "Out[$Line - 1]",
-        "Out[k_Integer /; k < 0]": "Out[$Line + k]",
-    }
+    rules = _relative_lines("Out")
 
 
 class Line(Builtin):

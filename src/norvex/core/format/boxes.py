@@ -9,13 +9,25 @@ from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
+from norvex.core.format.layout import layout_boxes, styled_number
 from norvex.core.format.numbers import real_text
 from norvex.core.format.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
 from norvex.core.symbols import BaseElement, Symbol, strip_context
 
-FORMS = ("FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm")
+FORMS = (
+    "FullForm",
+    "InputForm",
+    "OutputForm",
+    "StandardForm",
+    "TraditionalForm",
+    "TeXForm",
+    "MathMLForm",
+)
+# Forms whose boxes keep the two-dimensional structure (fractions, scripts, arrays) for a
+# renderer of mathematical notation; the others are laid out as a line of text.
+MATH_FORMS = ("TeXForm", "MathMLForm")
 
 FormatHook = Callable[[BaseElement, str, object], BaseElement | None]
 DisplayHook = Callable[[BaseElement, str, object], BaseElement | None]
@@ -90,7 +102,16 @@ def _builder(form, evaluation) -> "BoxBuilder":
     for builder in reversed(_active_builders):
         if builder.form == name and builder.evaluation is evaluation:
             return builder
-    return BoxBuilder(name, evaluation)
+    return new_builder(name, evaluation)
+
+
+def new_builder(form: str, evaluation=None) -> "BoxBuilder":
+    """A builder for the form of short name `form`."""
+    if form in MATH_FORMS:
+        from norvex.core.format.mathboxes import MathBoxBuilder
+
+        return MathBoxBuilder(form, evaluation)
+    return BoxBuilder(form, evaluation)
 
 
 def _row(*parts) -> Expression:
@@ -195,14 +216,31 @@ class BoxBuilder:
     """Builds boxes in one form. `boxes_with_precedence` also tells how tightly the display
     of an expression binds, so that the operator around it adds parentheses where needed."""
 
+    # whether MatrixForm puts its array in parentheses
+    bracket_matrices = False
+
     def __init__(self, form: str, evaluation=None):
         self.form = form
         self.evaluation = evaluation
         self.text_form = form != "FullForm"
         self.input_form = form == "InputForm"
+        # NumberForm and ScientificForm: (style, digits, decimals) for real numbers
+        self.number_style: tuple | None = None
         self._format_depth = 0
         # Boxes this builder made by default, with their precedence, by identity.
         self._built: dict[int, tuple[BaseElement, int]] = {}
+
+    def derived(self) -> "BoxBuilder":
+        """A builder of the same form and settings, for a part shown differently."""
+        builder = type(self)(self.form, self.evaluation)
+        builder.number_style = self.number_style
+        return builder
+
+    def text_of(self, expr: BaseElement) -> str:
+        """The text of `expr` as a line of OutputForm, to measure it."""
+        from norvex.core.format.render import render_boxes
+
+        return render_boxes(BoxBuilder("OutputForm", self.evaluation).boxes(expr))
 
     # -- entry points ------------------------------------------------------------------------
     def boxes(self, expr: BaseElement) -> BaseElement:
@@ -289,6 +327,10 @@ class BoxBuilder:
 
     def number(self, number: Number) -> tuple[BaseElement, int]:
         negative = _is_negative_number(number)
+        if self.number_style is not None:
+            styled = styled_number(number, self.number_style)
+            if styled is not None:
+                return styled, prec.TIMES if negative else prec.ATOM
         if type(number) is Integer:
             return String(str(number.value)), prec.TIMES if negative else prec.ATOM
         if type(number) is Real:
@@ -316,6 +358,9 @@ class BoxBuilder:
 
     def special_form(self, expr, head_name: str, elements) -> tuple[BaseElement, int] | None:
         count = len(elements)
+        layout = layout_boxes(self, head_name, elements)
+        if layout is not None:
+            return layout
         if head_name == "System`List":
             return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
         if head_name == "System`Plus" and count >= 2:
@@ -335,8 +380,7 @@ class BoxBuilder:
         if count == 1 and head_name == "System`HoldForm":
             return self.boxes_with_precedence(elements[0])
         if count == 1 and head_name.startswith("System`") and strip_context(head_name) in FORMS:
-            inner = BoxBuilder(strip_context(head_name), self.evaluation)
-            return inner.boxes_with_precedence(elements[0])
+            return self.in_form(strip_context(head_name), elements[0])
         if head_name == "System`Infix" and count in (2, 3, 4):
             return self.infix_display(expr, elements)
         if head_name in _BLANK_TEXTS and count <= 1:
@@ -373,6 +417,16 @@ class BoxBuilder:
             whole = self.enclosed(elements[0], lambda binding: binding < prec.APPLICATION)
             return _row(whole, "[[", *self.comma_separated(elements[1:]), "]]"), prec.APPLICATION
         return None
+
+    def in_form(self, form: str, expr: BaseElement) -> tuple[BaseElement, int]:
+        """The boxes of `expr` wrapped in the form `form`: a TeX or MathML form inside a text
+        form shows its text."""
+        inner = new_builder(form, self.evaluation)
+        if form in MATH_FORMS and self.form not in MATH_FORMS:
+            from norvex.core.format.render import render_in_form
+
+            return String(escape_box_text(render_in_form(inner.boxes(expr), form))), prec.ATOM
+        return inner.boxes_with_precedence(expr)
 
     # -- arithmetic --------------------------------------------------------------------------
     def plus(self, terms) -> tuple[BaseElement, int]:
