@@ -8,9 +8,8 @@ from norvex.core.format import format_expr
 from norvex.core.parser import parse_all
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull
 
-SymbolIn = Symbol("System`In")
-SymbolOut = Symbol("System`Out")
-SymbolLine = Symbol("System`$Line")
+IN, OUT, LINE = "System`In", "System`Out", "System`$Line"
+SymbolIn, SymbolOut, SymbolLine = Symbol(IN), Symbol(OUT), Symbol(LINE)
 # An input that is one of these symbols alone ends the session, as their call with no
 # arguments does.
 _LEAVING = (Symbol("System`Quit"), Symbol("System`Exit"))
@@ -60,11 +59,11 @@ class Session:
         self.line_number = self._line_setting() + 1
         line = Integer(self.line_number)
         self._set_line(line)
-        self.definitions.add_rule(SymbolIn.name, Rule(Expression(SymbolIn, line), expr))
+        self.definitions.add_rule(IN, Rule(Expression(SymbolIn, line), expr))
         start = len(self.evaluation.messages)
         result = self.evaluation.evaluate(expr)
         self.outputs[self.line_number] = result
-        self.definitions.add_rule(SymbolOut.name, Rule(Expression(SymbolOut, line), result))
+        self.definitions.add_rule(OUT, Rule(Expression(SymbolOut, line), result))
         self.messages = self.evaluation.messages[start:]
         return result
 
@@ -74,7 +73,7 @@ class Session:
         if not isinstance(source, str):
             return self.evaluate_expression(_as_element(source))
         start = len(self.evaluation.messages)
-        result = SymbolNull
+        result: BaseElement = SymbolNull
         for expr in self.parse(source):
             result = self.evaluate_expression(expr)
         self.messages = self.evaluation.messages[start:]
@@ -93,7 +92,7 @@ class Session:
 
     def _line_setting(self) -> int:
         """The number of the last line: `$Line` as the last input left it (a user may set it)."""
-        for rule in self.definitions.get_ownvalues(SymbolLine.name):
+        for rule in self.definitions.get_ownvalues(LINE):
             value = getattr(rule, "replace", None)
             if type(value) is Integer and value.value >= 0:
                 return value.value
@@ -102,7 +101,9 @@ class Session:
     def _set_line(self, line: Integer) -> None:
         from norvex.core.rules import Rule
 
-        self.definitions.get_definition(SymbolLine.name).ownvalues = [Rule(SymbolLine, line)]
+        definition = self.definitions.get_definition(LINE)
+        assert definition is not None  # made when missing
+        definition.ownvalues = [Rule(SymbolLine, line)]
 
 
 def _as_element(source: object) -> BaseElement:

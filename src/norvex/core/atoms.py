@@ -50,6 +50,8 @@ class Number(Atom):
 
 
 class Integer(Number):
+    """An exact integer of any size; `value` is a Python int."""
+
     __slots__ = ("value",)
 
     def __init__(self, value):
@@ -170,6 +172,8 @@ class Complex(Number):
 
 
 class String(Atom):
+    """A string; `value` is a Python str."""
+
     __slots__ = ("value",)
 
     def __init__(self, value):
