@@ -77,3 +77,8 @@ def test_a_result_shows_as_tex_in_a_notebook():
     assert norvex.evaluate("x^2 / 3")._repr_latex_() == "$$\\frac{x^2}{3}$$"
     # a picture only for graphics
     assert norvex.evaluate("x")._repr_png_() is None
+
+
+def test_a_plot_shows_as_a_picture_in_a_notebook():
+    pytest.importorskip("matplotlib")
+    assert norvex.evaluate("Plot[x, {x, 0, 1}]")._repr_png_().startswith(b"\x89PNG")

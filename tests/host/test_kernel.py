@@ -1,6 +1,7 @@
 """The Jupyter kernel as a notebook drives it: installed, started with jupyter_client, fed
 cells, asked for completion and inspection, interrupted."""
 
+import base64
 import os
 import subprocess
 import sys
@@ -67,6 +68,16 @@ def test_a_result_comes_as_text_and_tex(client):
     (result,) = published["execute_result"]
     assert result["data"]["text/plain"] == "x ^ 2 / 3"
     assert result["data"]["text/latex"] == "$$\\frac{x^2}{3}$$"
+
+
+def test_a_plot_comes_as_a_picture(client):
+    pytest.importorskip("matplotlib")
+    _, kernel = client
+    _, published = run_cell(kernel, "Plot[Sin[x], {x, 0, 3}]")
+    data = published["execute_result"][0]["data"]
+    assert data["text/plain"] == "-Graphics-"
+    assert base64.b64decode(data["image/png"]).startswith(b"\x89PNG")
+    assert "<svg" in data["image/svg+xml"]
 
 
 def test_cells_share_one_session_and_print_and_messages_stream(client):

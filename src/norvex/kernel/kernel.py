@@ -3,6 +3,7 @@
 from ipykernel.kernelbase import Kernel
 
 import norvex
+from norvex.core.convert.python import GRAPHICS_HEADS
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 from norvex.help import help_request, symbol_help
@@ -13,19 +14,22 @@ def result_data(session, result: BaseElement) -> dict[str, object]:
     """The representations of a result: text, TeX, and a picture for graphics when the
     graphics renderer is there."""
     data: dict[str, object] = {"text/plain": session.format(result)}
-    try:
-        data["text/latex"] = "$$" + session.format(result, "TeXForm") + "$$"
-    except ValueError:
-        pass
-    if result.get_head_name() in ("System`Graphics", "System`Graphics3D"):
+    if result.get_head_name() not in GRAPHICS_HEADS:
         try:
-            from norvex.graphics.render import to_png, to_svg  # type: ignore[import-not-found]
-        except ImportError:
-            return data
+            data["text/latex"] = "$$" + session.format(result, "TeXForm") + "$$"
+        except ValueError:
+            pass
+    else:
         import base64
 
-        data["image/png"] = base64.b64encode(to_png(result)).decode("ascii")
-        data["image/svg+xml"] = to_svg(result)
+        try:
+            from norvex.graphics.render import to_png, to_svg  # type: ignore[import-not-found]
+
+            data["image/png"] = base64.b64encode(to_png(result)).decode("ascii")
+            data["image/svg+xml"] = to_svg(result)
+        except ImportError:
+            # no renderer (or no matplotlib under it): the text stands alone
+            pass
     return data
 
 

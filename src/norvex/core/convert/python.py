@@ -32,6 +32,7 @@ def graphics_png(element: BaseElement) -> bytes | None:
         return None
     try:
         from norvex.graphics.render import to_png  # type: ignore[import-not-found]
+
+        return to_png(element)
     except ImportError:
         return None
-    return to_png(element)
