@@ -4,7 +4,7 @@ import re
 
 # Where a line may end: after a comma and its space, or before an infix operator (the next
 # line then begins with it, so that a reader sees that it goes on).
-_BREAK = re.compile(r"(?<=, )|(?= (?:[-+]|->|:>|==|!=|<=|>=|<|>|&&|\|\||/\.|/;|<>|=|:=) )")
+_BREAK = re.compile(r"(?<=,)(?= )|(?= (?:[-+]|->|:>|==|!=|<=|>=|<|>|&&|\|\||/\.|/;|<>|=|:=) )")
 
 
 def break_lines(text: str, width: int) -> str:
