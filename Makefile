@@ -8,7 +8,7 @@ PY := $(VENV)/bin/python
 # The directory holding the package: src/ once the package lives there, else the root.
 PKG_ROOT := $(if $(wildcard src/norvex/__init__.py),src,.)
 
-.PHONY: all bootstrap test bench lint format test-asan
+.PHONY: all bootstrap test bench lint format docs test-asan
 
 all: test
 
@@ -28,6 +28,10 @@ lint: bootstrap
 	$(VENV)/bin/ruff check .
 	$(VENV)/bin/ruff format --check .
 	$(VENV)/bin/mypy
+
+# The reference of the builtins, one HTML page each, read from their documentation.
+docs: bootstrap
+	$(PY) docs/generate.py docs/build
 
 format: bootstrap
 	$(VENV)/bin/ruff format .
