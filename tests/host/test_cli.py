@@ -178,3 +178,53 @@ def test_a_reader_that_stops_early_ends_the_command_quietly():
         process.stdout.close()
         assert process.wait(timeout=120) == 141
         assert process.stderr.read() == ""
+
+
+def test_in_out_and_line_number_the_inputs():
+    done = norvex_command(
+        "-e", "x = 5", "-e", "x + 1", "-e", "{In[2], Out[1], %%, $Line}", "-e", "$Line = 10",
+        "-e", "{$Line, Out[4]}",
+    )  # fmt: skip
+    assert done.stdout == "5\n6\n{6, 5, 5, 3}\n10\n{11, 10}\n"
+
+
+@pytest.mark.parametrize(
+    "arguments, code",
+    [
+        (["-e", "1", "-e", "Quit[3]", "-e", "2"], 3),
+        (["-e", "Exit[]", "-e", "2"], 0),
+        (["-e", "Quit", "-e", "2"], 0),
+    ],
+)
+def test_quit_and_exit_end_the_command_with_their_code(arguments, code):
+    done = norvex_command(*arguments)
+    assert done.returncode == code
+    assert "2" not in done.stdout
+
+
+def test_quit_in_a_file_ends_it(tmp_path):
+    script = tmp_path / "leave.nv"
+    script.write_text("Print[1]\nIf[1 < 2, Quit[4]]\nPrint[2]\n")
+    done = norvex_command(str(script))
+    assert (done.stdout, done.returncode) == ("1\n", 4)
+
+
+def test_help_requests_and_names():
+    done = norvex_command("-e", "?Sin", "-e", "??Information", "-e", 'Names["StringJ*"]')
+    assert done.stdout.startswith(
+        "Sin[z]: the sine of z (in radians).\n\n"
+        "Attributes[Sin] = {Listable, NumericFunction, Protected}\n"
+    )
+    assert "Options[Information] = {LongForm -> False}\n" in done.stdout
+    assert done.stdout.endswith("{StringJoin}\n")
+
+
+def test_help_on_a_definition_of_the_user():
+    done = norvex_command("-e", "sq[x_] := x^2", "-e", "?sq", "-e", "?Zq*")
+    assert done.stdout == "Global`sq\n\nsq[x_] := x^2\nNo names match Zq*\n"
+
+
+def test_version_symbols():
+    done = norvex_command("-e", "$VersionNumber", "-e", "$Version")
+    assert done.stdout.splitlines()[0] == "0.1"
+    assert done.stdout.splitlines()[1].startswith(f"norvex {norvex.__version__} (Python 3.")
