@@ -224,6 +224,14 @@ def test_help_on_a_definition_of_the_user():
     assert done.stdout == "Global`sq\n\nsq[x_] := x^2\nNo names match Zq*\n"
 
 
+def test_help_on_an_unknown_name():
+    done = norvex_command("-e", "?neverMentioned")
+    assert (done.stdout, done.stderr) == (
+        "",
+        "Information::notfound: Symbol neverMentioned not found.\n",
+    )
+
+
 def test_version_symbols():
     done = norvex_command("-e", "$VersionNumber", "-e", "$Version")
     assert done.stdout.splitlines()[0] == "0.1"

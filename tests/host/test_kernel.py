@@ -95,6 +95,15 @@ def test_cells_share_one_session_and_print_and_messages_stream(client):
     assert published["execute_result"][0]["data"]["text/plain"] == "25"
 
 
+def test_quit_gives_a_fresh_session(client):
+    _, kernel = client
+    run_cell(kernel, "kernelValue = 1")
+    _, published = run_cell(kernel, "Quit[]")
+    assert "fresh" in published["stream"][0]["text"]
+    _, published = run_cell(kernel, "kernelValue")
+    assert published["execute_result"][0]["data"]["text/plain"] == "kernelValue"
+
+
 def test_a_syntax_error_is_an_error_reply_with_the_caret(client):
     _, kernel = client
     reply, published = run_cell(kernel, "f[x]] + 1")

@@ -100,3 +100,21 @@ def test_breaking_keeps_short_lines_and_breaks_long_ones_at_operators():
     assert break_lines("a + bb + ccc + dddd", 10) == "a + bb\n+ ccc\n+ dddd"
     assert break_lines("{aaaa, bbbb, cccc}", 12) == "{aaaa, bbbb,\ncccc}"
     assert break_lines("x" * 30, 10) == "x" * 30
+
+
+def test_the_lexer_colours_what_the_user_types():
+    from pygments.token import Comment, Name, Number, String
+
+    from norvex.prompt.lexer import NorvexLexer
+
+    tokens = [
+        (kind, text)
+        for kind, text in NorvexLexer().get_tokens('f[x_, 2.5] (* note *) "s" #1')
+        if text.strip()
+    ]
+    assert (Name.Function, "f") in tokens
+    assert (Name.Variable, "x_") in tokens
+    assert (Number, "2.5") in tokens
+    assert any(kind in Comment and "note" in text for kind, text in tokens)
+    assert (String, "s") in tokens
+    assert (Name.Variable, "#1") in tokens

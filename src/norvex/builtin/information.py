@@ -14,6 +14,7 @@ class Information(Builtin):
     standing for any characters."""
 
     attributes = A_HOLD_ALL | A_PROTECTED
+    messages = {"notfound": "Symbol `1` not found."}
     options = {"LongForm": "False"}
     expected_args = (1, 2)
     summary_text = "show information about a symbol"
@@ -23,6 +24,9 @@ class Information(Builtin):
         from norvex.help import symbol_help
 
         long = self.get_option(options, "LongForm", evaluation) is SymbolTrue
+        if evaluation.definitions.get_definition(symbol.get_name(), create=False) is None:
+            evaluation.message("Information", "notfound", symbol)
+            return SymbolNull
         help_ = symbol_help(evaluation.definitions, symbol.get_name(), evaluation)
         evaluation.print_line(help_.text(long))
         return SymbolNull
