@@ -96,8 +96,7 @@ def _run_prompt(arguments: argparse.Namespace) -> int:
 
     run_prompt(
         arguments.form,
-        f"norvex {norvex.__version__}  (?Name for help, Tab completes, Ctrl-D or Quit[] "
-        "leaves, Ctrl-C aborts an evaluation)",
+        f"norvex {norvex.__version__}  (?Name: help, Tab: complete, Ctrl-C: abort, Quit[]: leave)",
     )
     return 0
 

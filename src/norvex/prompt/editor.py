@@ -1,7 +1,7 @@
 """The line editor of the prompt, on prompt_toolkit: a whole input is edited at once over
 several lines, coloured by the language's lexer, with the matching bracket shown, Tab
-completion of names, and history (Up, Ctrl-R) kept in ~/.norvex_history as each input is
-accepted."""
+completion of names, and history kept in ~/.norvex_history as each input is accepted (Up
+brings back the inputs that begin as the typed text does, Ctrl-R searches)."""
 
 import os
 
@@ -79,7 +79,7 @@ def line_reader(session):
         key_bindings=_key_bindings(session),
         input_processors=[HighlightMatchingBracketProcessor(chars="[](){}")],
         multiline=True,
-        enable_history_search=False,
+        enable_history_search=True,
         complete_while_typing=False,
     )
 
