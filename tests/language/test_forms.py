@@ -8,6 +8,7 @@ test_tex_form = language_test(
         ("TeXForm[Sin[x]]", "\\sin (x)"),
         ("TeXForm[Sin[x / 2]]", "\\sin \\left(\\frac{x}{2}\\right)"),
         ("TeXForm[Sqrt[1 + x]]", "\\sqrt{1+x}"),
+        ("TeXForm[Sin[x]^2 + f[x]^2]", "f(x)^2+\\sin ^2(x)"),
         ("TeXForm[(a + b)^10]", "(a+b)^{10}"),
         ("TeXForm[-x / (1 + y)]", "-\\frac{x}{1+y}"),
         ("TeXForm[1/2]", "\\frac{1}{2}"),

@@ -83,11 +83,12 @@ class NorvexKernel(Kernel):
                 break
             if result is SymbolNull or silent:
                 continue
-            content = {
-                "execution_count": self.execution_count,
-                "data": result_data(session, result),
-                "metadata": {},
-            }
+            try:
+                data = result_data(session, result)
+            except ValueError as error:
+                self._stream("stderr", f"norvex: cannot show the result: {error}")
+                continue
+            content = {"execution_count": self.execution_count, "data": data, "metadata": {}}
             self.send_response(self.iopub_socket, "execute_result", content)
         return {
             "status": "ok",

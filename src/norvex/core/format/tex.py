@@ -86,16 +86,36 @@ def _grid(rows) -> str:
     return f"\\begin{{array}}{{{'c' * width}}}\n {lines}\n\\end{{array}}"
 
 
+def _named_function(children) -> tuple[str, str] | None:
+    """(macro, argument text) when the children of a RowBox call a function TeX names,
+    such as `\\sin`."""
+    call = function_call_parts(children)
+    if call is None or not isinstance(call[0], String):
+        return None
+    shown = _FUNCTIONS.get(box_text(call[0].value))
+    if shown is None:
+        return None
+    inner = "".join(render_tex(child) for child in call[1])
+    return shown, f"\\left({inner}\\right)" if "frac" in inner else f"({inner})"
+
+
+def _power(base: BaseElement, exponent: BaseElement) -> str:
+    """A power; a named function's power goes on its name: `\\sin ^2(x)`."""
+    if base.has_form("RowBox", 1) and base.elements[0].has_form("List", None):
+        named = _named_function(base.elements[0].elements)
+        if named is not None:
+            return f"{named[0]} ^{_script(exponent)}{named[1]}"
+    return f"{render_tex(base)}^{_script(exponent)}"
+
+
 def _row(children) -> str:
+    named = _named_function(children)
+    if named is not None:
+        return f"{named[0]} {named[1]}"
     call = function_call_parts(children)
     if call is not None:
-        head, arguments = call
-        name = box_text(head.value) if isinstance(head, String) else None
-        shown = _FUNCTIONS.get(name) if name else None
-        inner = "".join(render_tex(child) for child in arguments)
-        if shown is not None:
-            return f"{shown} \\left({inner}\\right)" if "frac" in inner else f"{shown} ({inner})"
-        return f"{render_tex(head)}({inner})"
+        inner = "".join(render_tex(child) for child in call[1])
+        return f"{render_tex(call[0])}({inner})"
     if (
         len(children) == 3
         and children[0].get_string_value() == "("
@@ -126,7 +146,7 @@ def render_tex(boxes: BaseElement) -> str:
     if name == "System`FractionBox" and len(elements) == 2:
         return f"\\frac{_braced(elements[0])}{_braced(elements[1])}"
     if name == "System`SuperscriptBox" and len(elements) == 2:
-        return f"{render_tex(elements[0])}^{_script(elements[1])}"
+        return _power(*elements)
     if name == "System`SubscriptBox" and len(elements) == 2:
         return f"{render_tex(elements[0])}_{_script(elements[1])}"
     if name in ("System`SubsuperscriptBox", "System`UnderoverscriptBox") and len(elements) == 3:
