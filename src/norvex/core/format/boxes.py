@@ -10,6 +10,7 @@ from fractions import Fraction
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
 from norvex.core.format.layout import layout_boxes, styled_number
+from norvex.core.format.layout import row as _row
 from norvex.core.format.numbers import real_text
 from norvex.core.format.render import escape_box_text
 from norvex.core.list import ListExpression
@@ -112,11 +113,6 @@ def new_builder(form: str, evaluation=None) -> "BoxBuilder":
 
         return MathBoxBuilder(form, evaluation)
     return BoxBuilder(form, evaluation)
-
-
-def _row(*parts) -> Expression:
-    items = [String(part) if isinstance(part, str) else part for part in parts]
-    return Expression(SymbolRowBox, ListExpression(*items))
 
 
 def _symbol_text(symbol: Symbol) -> str:
