@@ -78,6 +78,10 @@ def symbol_help(definitions, full_name: str, evaluation=None) -> SymbolHelp:
         help_.builtin = True
         help_.summary = definition.summary_text
         help_.usage, help_.examples = docstring_parts(type(builtin).__doc__)
+    usage = definition.messages.get("usage")
+    if isinstance(usage, str):
+        # name::usage = "..." is what the user says the symbol is for
+        help_.usage = usage.splitlines()
     help_.attributes = attribute_names(definition.attributes)
 
     def shown(expr) -> str:

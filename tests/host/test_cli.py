@@ -224,6 +224,11 @@ def test_help_on_a_definition_of_the_user():
     assert done.stdout == "Global`sq\n\nsq[x_] := x^2\nNo names match Zq*\n"
 
 
+def test_help_shows_the_usage_message_a_user_gave():
+    done = norvex_command("-e", 'twice::usage = "twice[x] doubles x."', "-e", "?twice")
+    assert done.stdout == "twice[x] doubles x.\ntwice[x] doubles x.\n"
+
+
 def test_help_on_an_unknown_name():
     done = norvex_command("-e", "?neverMentioned")
     assert (done.stdout, done.stderr) == (
