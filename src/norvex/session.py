@@ -10,6 +10,15 @@ from norvex.core.symbols import BaseElement, Symbol, SymbolNull
 
 IN, OUT, LINE = "System`In", "System`Out", "System`$Line"
 SymbolIn, SymbolOut, SymbolLine = Symbol(IN), Symbol(OUT), Symbol(LINE)
+# A result wrapped in one of these shows in the form; Out keeps what it wraps.
+OUTPUT_FORM_WRAPPERS = frozenset(
+    "System`" + name
+    for name in (
+        "FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm", "TeXForm",
+        "MathMLForm", "MatrixForm", "TableForm", "NumberForm", "ScientificForm", "BaseForm",
+        "Short", "Shallow",
+    )
+)  # fmt: skip
 # An input that is one of these symbols alone ends the session, as their call with no
 # arguments does.
 _LEAVING = (Symbol("System`Quit"), Symbol("System`Exit"))
@@ -62,8 +71,9 @@ class Session:
         self.definitions.add_rule(IN, Rule(Expression(SymbolIn, line), expr))
         start = len(self.evaluation.messages)
         result = self.evaluation.evaluate(expr)
-        self.outputs[self.line_number] = result
-        self.definitions.add_rule(OUT, Rule(Expression(SymbolOut, line), result))
+        kept = unwrapped(result)
+        self.outputs[self.line_number] = kept
+        self.definitions.add_rule(OUT, Rule(Expression(SymbolOut, line), kept))
         self.messages = self.evaluation.messages[start:]
         return result
 
@@ -104,6 +114,23 @@ class Session:
         definition = self.definitions.get_definition(LINE)
         assert definition is not None  # made when missing
         definition.ownvalues = [Rule(SymbolLine, line)]
+
+
+def output_form_of(result: BaseElement) -> str | None:
+    """The short name of the output form `result` is wrapped in, None when it is not."""
+    if isinstance(result, Expression) and result.elements:
+        name = result.get_head_name()
+        if name in OUTPUT_FORM_WRAPPERS:
+            return name[len("System`") :]
+    return None
+
+
+def unwrapped(result: BaseElement) -> BaseElement:
+    """`result` without its output form wrapper: what `Out` keeps."""
+    if output_form_of(result) is not None:
+        assert isinstance(result, Expression)
+        return result.elements[0]
+    return result
 
 
 def _as_element(source: object) -> BaseElement:

@@ -150,6 +150,14 @@ def test_prompt_numbers_inputs_and_continues_open_brackets(capsys):
     assert 'unexpected "]"' in err
 
 
+def test_a_result_in_an_output_form_names_it_and_out_keeps_what_it_wraps(capsys):
+    Prompt("OutputForm", Typed("MatrixForm[{{1, 2}, {3, 4}}]", "%")).loop()
+    out, _ = capsys.readouterr()
+    assert out == (
+        "Out[1]//MatrixForm= 1   2\n                    3   4\n\nOut[2]= {{1, 2}, {3, 4}}\n\n\n"
+    )
+
+
 def test_ctrl_c_while_typing_drops_the_line(capsys):
     typed = Typed("f[x,", KeyboardInterrupt, "g[1]")
     Prompt("InputForm", typed).loop()

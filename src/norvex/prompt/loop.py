@@ -8,6 +8,7 @@ from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 from norvex.help import help_request
 from norvex.prompt.wrap import break_lines
+from norvex.session import output_form_of
 
 
 def print_message(text: str) -> None:
@@ -32,13 +33,18 @@ class Runner:
         self.form = form
         self.width = width
         self.session = Session(on_message=print_message)
+        # the output form that wrapped the last result shown, None when none did
+        self.form_shown: str | None = None
 
     def result_text(self, expr: BaseElement, indent: int = 0) -> str | None:
-        """The text of the evaluated `expr`, None for Null. Never raises for a bad input."""
+        """The text of the evaluated `expr`, None for Null. Never raises for a bad input;
+        `form_shown` is then the output form the result was wrapped in, else None."""
+        self.form_shown = None
         try:
             result = self.session.evaluate_expression(expr)
             if result is SymbolNull:
                 return None
+            self.form_shown = output_form_of(result)
             return break_lines(self.session.format(result, self.form), self.width - indent)
         except KeyboardInterrupt:
             return "$Aborted"
@@ -114,6 +120,8 @@ class Prompt:
                 label = f"Out[{session.line_number + 1}]= "
                 text = self.runner.result_text(expr, len(label))
                 if text is not None:
-                    label = f"Out[{session.line_number}]= "
+                    form = self.runner.form_shown
+                    shown_in = f"//{form}" if form else ""
+                    label = f"Out[{session.line_number}]{shown_in}= "
                     indent = "\n" + " " * len(label)
                     print(label + text.replace("\n", indent) + "\n", flush=True)
