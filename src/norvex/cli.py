@@ -111,6 +111,9 @@ def main(argv: list[str] | None = None) -> int:
             arguments.file = "-"
             return _run_batch(arguments)
         return _run_prompt(arguments)
+    except SystemExit as leaving:
+        # Quit[code] or Exit[code] in an input
+        return leaving.code if isinstance(leaving.code, int) else 0
     except KeyboardInterrupt:
         # Ctrl-C outside an evaluation (while the builtins load, say) just ends the command.
         return 130
