@@ -29,7 +29,10 @@ class SymbolHelp:
         """The text `?Name` (or `??Name` when `long`) shows."""
         parts = []
         if self.usage:
-            parts.append("\n".join(self.usage))
+            usage = "\n".join(self.usage)
+            if self.summary and self.summary.lower() not in usage.lower():
+                usage = f"{self.name}: {self.summary}\n{usage}"
+            parts.append(usage)
         elif self.summary:
             parts.append(f"{self.name}: {self.summary}")
         else:
