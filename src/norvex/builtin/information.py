@@ -45,13 +45,18 @@ class Information(Builtin):
 
 class Names(Builtin):
     """`Names["pattern"]`: the list of the names of symbols that match the string pattern,
-    `*` standing for any characters and `@` for lower-case letters.
+    `*` standing for any characters and `@` for lower-case letters. `Names[]` lists every
+    name.
 
         Names["StringJ*"]   gives {StringJoin}
     """
 
-    expected_args = 1
+    expected_args = (0, 1)
     summary_text = "find a list of symbols with names matching a pattern"
+
+    def eval_all(self, evaluation):
+        "Names[]"
+        return self.eval(String("*"), evaluation)
 
     def eval(self, pattern, evaluation):
         "Names[pattern_String]"
