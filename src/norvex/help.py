@@ -54,14 +54,26 @@ class SymbolHelp:
 
 def docstring_parts(doc: str | None) -> tuple[list[str], list[tuple[str, str]]]:
     """The usage lines and the (input, output) examples of a builtin's docstring. Examples
-    are the indented lines of the form `input   gives output`; the other lines are usage,
-    with the code quotes taken away."""
+    are the indented lines of the form `input   gives output`, or a line `>> input` with the
+    output on the line under it; the other lines are usage, with the code quotes taken
+    away."""
     usage: list[str] = []
     examples: list[tuple[str, str]] = []
-    for line in inspect.cleandoc(doc or "").splitlines():
+    lines = inspect.cleandoc(doc or "").splitlines()
+    index = 0
+    while index < len(lines):
+        line = lines[index]
+        index += 1
         example = _EXAMPLE.match(line) if line.startswith(" ") else None
         if example:
             examples.append((example["input"], example["output"]))
+        elif line.lstrip().startswith(">> "):
+            shown = lines[index].strip() if index < len(lines) else ""
+            if shown.startswith(">>"):
+                shown = ""
+            else:
+                index += 1
+            examples.append((line.lstrip()[3:].strip(), shown))
         elif line.strip():
             usage.append(line.replace("`", "").rstrip())
     return usage, examples

@@ -28,3 +28,18 @@ def test_examples_and_options_are_on_the_page(tmp_path):
     assert "<td><code>Sum[k, {k, 1, 10}]</code></td><td>gives <code>55</code></td>" in page
     information = (tmp_path / "Information.html").read_text(encoding="utf-8")
     assert "<code>LongForm -&gt; False</code>" in information
+
+
+def test_docstring_examples_in_both_ways_of_writing_them():
+    from norvex.help import docstring_parts
+
+    usage, examples = docstring_parts(
+        """`F[x]`: the f of x.
+
+            F[1]     gives 2
+        >> F[y]
+        G[y]
+        """
+    )
+    assert usage == ["F[x]: the f of x."]
+    assert examples == [("F[1]", "2"), ("F[y]", "G[y]")]
