@@ -108,11 +108,52 @@ def _power(base: BaseElement, exponent: BaseElement) -> str:
     return f"{render_tex(base)}^{_script(exponent)}"
 
 
+def _arguments(boxes: tuple) -> list[BaseElement]:
+    """The argument boxes of a call, without the comma boxes between them."""
+    return [box for box in boxes if box.get_string_value() != ", "]
+
+
+def _bounds(boxes: BaseElement) -> tuple[str, str, str] | None:
+    """(variable, lower, upper) of an iterator's boxes {x, a, b}; None for another shape."""
+    if not boxes.has_form("RowBox", 1) or not boxes.elements[0].has_form("List", None):
+        return None
+    children = boxes.elements[0].elements
+    if not children or children[0].get_string_value() != "{":
+        return None
+    parts = _arguments(children[1:-1])
+    if len(parts) != 3:
+        return None
+    variable, lower, upper = (render_tex(part) for part in parts)
+    return variable, lower, upper
+
+
+def _big_operator(name: str, arguments: list[BaseElement]) -> str | None:
+    """Integrals, sums and products in their notation: `\\int f \\, dx`, `\\sum_{k=1}^{n} f`."""
+    if len(arguments) != 2:
+        return None
+    body, iterator = render_tex(arguments[0]), arguments[1]
+    bounds = _bounds(iterator)
+    if name == "Integrate":
+        if bounds is None:
+            return f"\\int {body} \\, d{render_tex(iterator)}"
+        variable, lower, upper = bounds
+        return f"\\int_{{{lower}}}^{{{upper}}} {body} \\, d{variable}"
+    if name in ("Sum", "Product") and bounds is not None:
+        variable, lower, upper = bounds
+        symbol = "\\sum" if name == "Sum" else "\\prod"
+        return f"{symbol}_{{{variable}={lower}}}^{{{upper}}} {body}"
+    return None
+
+
 def _row(children) -> str:
     named = _named_function(children)
     if named is not None:
         return f"{named[0]} {named[1]}"
     call = function_call_parts(children)
+    if call is not None and isinstance(call[0], String):
+        shown = _big_operator(box_text(call[0].value), _arguments(call[1]))
+        if shown is not None:
+            return shown
     if call is not None:
         inner = "".join(render_tex(child) for child in call[1])
         return f"{render_tex(call[0])}({inner})"
