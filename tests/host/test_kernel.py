@@ -138,6 +138,15 @@ def test_completion_and_inspection(client):
     assert kernel.get_shell_msg(timeout=TIMEOUT)["content"]["found"] is False
 
 
+@pytest.mark.parametrize(
+    "code, status", [("f[x,", "incomplete"), ("f[x]", "complete"), ("f[x]]", "invalid")]
+)
+def test_whether_a_cell_is_complete(client, code, status):
+    _, kernel = client
+    kernel.is_complete(code)
+    assert kernel.get_shell_msg(timeout=TIMEOUT)["content"]["status"] == status
+
+
 def test_an_interrupt_aborts_the_cell_and_the_kernel_goes_on(client):
     manager, kernel = client
     message_id = kernel.execute("While[True, 1]")
