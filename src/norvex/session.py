@@ -3,6 +3,7 @@
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer
+from norvex.core.evaluation import python_stack_for
 from norvex.core.expression import Expression
 from norvex.core.format import format_expr
 from norvex.core.parser import parse_all
@@ -70,7 +71,8 @@ class Session:
         self._set_line(line)
         self.definitions.add_rule(IN, Rule(Expression(SymbolIn, line), expr))
         start = len(self.evaluation.messages)
-        result = self.evaluation.evaluate(expr)
+        with python_stack_for(self.evaluation.recursion_limit):
+            result = self.evaluation.evaluate(expr)
         kept = unwrapped(result)
         self.outputs[self.line_number] = kept
         self.definitions.add_rule(OUT, Rule(Expression(SymbolOut, line), kept))
@@ -91,7 +93,8 @@ class Session:
 
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
         """The text of `expr` in `form` (FullForm, InputForm, OutputForm, TeXForm ...)."""
-        return format_expr(expr, form, self.evaluation)
+        with python_stack_for(self.evaluation.recursion_limit):
+            return format_expr(expr, form, self.evaluation)
 
     def run(self, text: str, form: str = "OutputForm") -> str | None:
         """Evaluate `text` and give the text of the result, or None when it is Null."""
