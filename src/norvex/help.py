@@ -68,12 +68,19 @@ def docstring_parts(doc: str | None) -> tuple[list[str], list[tuple[str, str]]]:
         if example:
             examples.append((example["input"], example["output"]))
         elif line.lstrip().startswith(">> "):
-            shown = lines[index].strip() if index < len(lines) else ""
-            if shown.startswith(">>"):
-                shown = ""
-            else:
+            # the output is the line under it: "= text", continued by lines ". text"
+            shown: list[str] = []
+            while (
+                index < len(lines)
+                and lines[index].strip()
+                and not (lines[index].lstrip().startswith(">>"))
+            ):
+                text = lines[index].strip()
+                if shown and not text.startswith("."):
+                    break
+                shown.append(text.removeprefix("=").removeprefix(".").strip())
                 index += 1
-            examples.append((line.lstrip()[3:].strip(), shown))
+            examples.append((line.lstrip()[3:].strip(), "\n".join(shown).strip()))
         elif line.strip():
             usage.append(line.replace("`", "").rstrip())
     return usage, examples
@@ -99,18 +106,15 @@ def symbol_help(definitions, full_name: str, evaluation=None) -> SymbolHelp:
         help_.usage = usage.splitlines()
     help_.attributes = attribute_names(definition.attributes)
 
-    def shown(expr) -> str:
-        return format_expr(expr, "InputForm", evaluation)
+    if builtin is None and evaluation is not None:
+        # a symbol of the user shows the inputs that define it, as Definition does
+        from norvex.builtin.definition_values import _definition_lines
 
+        help_.definitions = _definition_lines(full_name, evaluation)
+        help_.attributes = []
+        return help_
     for key, value in definition.options.items():
-        help_.options.append(f"{strip_context(key)} -> {shown(value)}")
-    for kind in ("ownvalues", "downvalues", "upvalues"):
-        for rule in getattr(definition, kind):
-            if rule.system:
-                continue
-            replace = getattr(rule, "replace", None)
-            if replace is not None:
-                help_.definitions.append(f"{shown(rule.pattern.expr)} := {shown(replace)}")
+        help_.options.append(f"{strip_context(key)} -> {format_expr(value, 'InputForm')}")
     return help_
 
 

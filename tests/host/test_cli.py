@@ -233,8 +233,8 @@ def test_help_requests_and_names():
 
 
 def test_help_on_a_definition_of_the_user():
-    done = norvex_command("-e", "sq[x_] := x^2", "-e", "?sq", "-e", "?Zq*")
-    assert done.stdout == "Global`sq\n\nsq[x_] := x^2\nNo names match Zq*\n"
+    done = norvex_command("-e", "sq[x_] := x^2; sq[0] = 0", "-e", "?sq", "-e", "?Zq*")
+    assert done.stdout == "0\nGlobal`sq\n\nsq[0] = 0\nsq[x_] := x^2\nNo names match Zq*\n"
 
 
 def test_help_shows_the_usage_message_a_user_gave():
