@@ -64,14 +64,16 @@ test_do = language_test(
             "Do[x, y]",
             "Do[x, y]",
             [
-                "Do::itform: Argument y at position 2 does not have the correct form for an iterator."
+                "Do::itform: Argument y at position 2 does not have the correct form for an "
+                "iterator."
             ],
         ),
         (
             "Do[x, {i, 2}, {1, 2}]",
             "Do[x, {i, 2}, {1, 2}]",
             [
-                "Do::itform: Argument {1, 2} at position 3 does not have the correct form for an iterator."
+                "Do::itform: Argument {1, 2} at position 3 does not have the correct form for "
+                "an iterator."
             ],
         ),
         (

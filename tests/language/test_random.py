@@ -36,7 +36,8 @@ test_random_forms = language_test(
         # a seed makes the draws repeat
         (
             "SeedRandom[42]; a = {RandomInteger[{1, 6}, 5], RandomReal[], RandomSample[Range[5]]};"
-            " SeedRandom[42]; a == {RandomInteger[{1, 6}, 5], RandomReal[], RandomSample[Range[5]]}",
+            " SeedRandom[42];"
+            " a == {RandomInteger[{1, 6}, 5], RandomReal[], RandomSample[Range[5]]}",
             "True",
         ),
         ('SeedRandom["word"]; a = RandomReal[]; SeedRandom["word"]; a == RandomReal[]', "True"),
