@@ -9,6 +9,7 @@ test_tex_form = language_test(
         ("TeXForm[Sin[x / 2]]", "\\sin \\left(\\frac{x}{2}\\right)"),
         ("TeXForm[Sqrt[1 + x]]", "\\sqrt{1+x}"),
         ("TeXForm[Sin[x]^2 + f[x]^2]", "f(x)^2+\\sin ^2(x)"),
+        ("TeXForm[f'[x] + g''''[y] + Abs[z]]", "\\left| z\\right|+f'(x)+g^{(4)}(y)"),
         ("TeXForm[HoldForm[Integrate[x^2, x]]]", "\\int x^2 \\, dx"),
         ("TeXForm[HoldForm[Integrate[Sin[x], {x, 0, Pi}]]]", "\\int_{0}^{\\pi} \\sin (x) \\, dx"),
         ("TeXForm[HoldForm[Sum[1/k^2, {k, 1, n}]]]", "\\sum_{k=1}^{n} \\frac{1}{k^2}"),

@@ -145,15 +145,48 @@ def _big_operator(name: str, arguments: list[BaseElement]) -> str | None:
     return None
 
 
+def _children(boxes: BaseElement) -> tuple | None:
+    if boxes.has_form("RowBox", 1) and boxes.elements[0].has_form("List", None):
+        return boxes.elements[0].elements
+    return None
+
+
+def _derivative(children) -> str | None:
+    """f' for the children of the boxes of Derivative[n][f]: primes up to three, else the
+    order in parentheses."""
+    outer = function_call_parts(children)
+    if outer is None or not outer[0].has_form("RowBox", 1):
+        return None
+    inner = function_call_parts(outer[0].elements[0].elements)
+    if inner is None or inner[0].get_string_value() != "Derivative" or len(inner[1]) != 1:
+        return None
+    order = inner[1][0].get_string_value()
+    if order is None or not order.isdigit() or len(outer[1]) != 1:
+        return None
+    function = render_tex(outer[1][0])
+    count = int(order)
+    return function + ("'" * count if count <= 3 else f"^{{({count})}}")
+
+
 def _row(children) -> str:
     named = _named_function(children)
     if named is not None:
         return f"{named[0]} {named[1]}"
     call = function_call_parts(children)
     if call is not None and isinstance(call[0], String):
-        shown = _big_operator(box_text(call[0].value), _arguments(call[1]))
+        name = box_text(call[0].value)
+        if name == "Abs" and len(call[1]) == 1:
+            return f"\\left| {render_tex(call[1][0])}\\right|"
+        shown = _big_operator(name, _arguments(call[1]))
         if shown is not None:
             return shown
+    head_children = _children(call[0]) if call is not None else None
+    primed = _derivative(head_children) if head_children is not None else None
+    if call is not None and primed is not None:
+        return f"{primed}({''.join(render_tex(child) for child in call[1])})"
+    derivative = _derivative(children)
+    if derivative is not None:
+        return derivative
     if call is not None:
         inner = "".join(render_tex(child) for child in call[1])
         return f"{render_tex(call[0])}({inner})"
