@@ -164,3 +164,16 @@ def test_an_interrupt_aborts_the_cell_and_the_kernel_goes_on(client):
     assert aborted["execute_result"][0]["data"]["text/plain"] == "$Aborted"
     _, published = run_cell(kernel, "1 + 1")
     assert published["execute_result"][0]["data"]["text/plain"] == "2"
+
+
+def test_without_the_graphics_renderer_a_plot_is_text(monkeypatch):
+    pytest.importorskip("matplotlib")
+    from norvex.kernel.kernel import result_data
+    from norvex.session import Session
+
+    session = Session()
+    plot = session.evaluate("Plot[x, {x, 0, 1}]")
+    # an absent module: importing it raises ImportError
+    monkeypatch.setitem(sys.modules, "norvex.graphics.render", None)
+    assert result_data(session, plot) == {"text/plain": "-Graphics-"}
+    assert plot._repr_png_() is None
