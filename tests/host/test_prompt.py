@@ -16,17 +16,22 @@ TIMEOUT = 60
 _CONTROL = re.compile(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b[>=]|\r")
 
 
-@pytest.fixture
-def prompt(tmp_path):
+def spawn_prompt(home):
     child = pexpect.spawn(
         sys.executable,
         ["-m", "norvex"],
-        env={"HOME": str(tmp_path), "TERM": "xterm", "PROMPT_TOOLKIT_NO_CPR": "1"},
+        env={"HOME": str(home), "TERM": "xterm", "PROMPT_TOOLKIT_NO_CPR": "1"},
         encoding="utf-8",
         timeout=TIMEOUT,
         dimensions=(40, 60),
     )
     child.expect(r"In\[1\]:=")
+    return child
+
+
+@pytest.fixture
+def prompt(tmp_path):
+    child = spawn_prompt(tmp_path)
     yield child
     child.close(force=True)
 
@@ -41,6 +46,17 @@ def test_an_input_over_lines_its_result_and_the_history_file(prompt, tmp_path):
     prompt.expect(r"In\[2\]:=")
     assert "Out[1]= f[x, y]" in shown(prompt)
     assert "+f[x,\n+y]" in (tmp_path / ".norvex_history").read_text()
+
+
+def test_a_history_file_that_cannot_be_written_does_not_end_the_prompt(tmp_path):
+    (tmp_path / ".norvex_history").mkdir()
+    child = spawn_prompt(tmp_path)
+    try:
+        child.send("1 + 1\r")
+        child.expect(r"In\[2\]:=")
+        assert "Out[1]= 2" in shown(child)
+    finally:
+        child.close(force=True)
 
 
 def test_tab_completes_a_name(prompt):

@@ -21,6 +21,23 @@ from norvex.prompt.lexer import NorvexLexer
 HISTORY_FILE = os.path.join(os.path.expanduser("~"), ".norvex_history")
 
 
+class _History(FileHistory):
+    """The history file; a file that cannot be read or written leaves the history to this
+    session alone rather than ending it."""
+
+    def load_history_strings(self):
+        try:
+            yield from super().load_history_strings()
+        except OSError:
+            return
+
+    def store_string(self, string: str) -> None:
+        try:
+            super().store_string(string)
+        except OSError:
+            pass
+
+
 class NameCompleter(Completer):
     """Completes the name before the cursor from the session's definitions, with each
     builtin's summary beside it in the menu."""
@@ -73,7 +90,7 @@ def _key_bindings(session) -> KeyBindings:
 def line_reader(session):
     """A `read_line(prompt)` for `norvex.prompt.Prompt` that gives whole inputs."""
     editor: PromptSession = PromptSession(
-        history=FileHistory(HISTORY_FILE),
+        history=_History(HISTORY_FILE),
         lexer=PygmentsLexer(NorvexLexer),
         completer=NameCompleter(session),
         key_bindings=_key_bindings(session),
