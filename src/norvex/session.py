@@ -25,7 +25,7 @@ OUTPUT_FORM_WRAPPERS = frozenset(
 _LEAVING = (Symbol("System`Quit"), Symbol("System`Exit"))
 
 # What Session.evaluate takes: the text of inputs, an expression, or a SymPy object.
-Input = str | BaseElement | object
+Input = object
 
 
 class Session:
