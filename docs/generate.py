@@ -60,14 +60,23 @@ def builtin_page(help_: SymbolHelp) -> str:
     return _page(f"{help_.name} — norvex", "\n".join(parts))
 
 
-def index_page(helps: list[SymbolHelp]) -> str:
-    rows = "".join(
-        f'<tr><td><a href="{page_name(help_.name)}"><code>{html.escape(help_.name)}</code></a>'
-        f"</td><td>{html.escape(help_.summary)}</td></tr>"
-        for help_ in helps
-    )
-    body = f"<h1>norvex builtins</h1>\n<p>{len(helps)} builtins.</p>\n<table>{rows}</table>"
-    return _page("norvex builtins", body)
+def index_page(topics: dict[str, list[SymbolHelp]]) -> str:
+    """The index: the builtins by topic (the module that defines them), each with its
+    summary."""
+    sections = []
+    for topic, helps in sorted(topics.items()):
+        rows = "".join(
+            f'<tr><td><a href="{page_name(help_.name)}"><code>{html.escape(help_.name)}</code>'
+            f"</a></td><td>{html.escape(help_.summary)}</td></tr>"
+            for help_ in helps
+        )
+        sections.append(f"<h2>{html.escape(topic)}</h2>\n<table>{rows}</table>")
+    return _page("norvex builtins", "<h1>norvex builtins</h1>\n" + "\n".join(sections))
+
+
+def _topic(cls: type) -> str:
+    """The topic of a builtin: the last part of the name of the module that defines it."""
+    return cls.__module__.rsplit(".", 1)[-1].replace("_", " ").capitalize()
 
 
 def generate(output: Path) -> list[Path]:
@@ -76,16 +85,17 @@ def generate(output: Path) -> list[Path]:
     from norvex.core.definitions import Definitions
 
     definitions = Definitions(add_builtin=True)
-    names = sorted({cls.get_name() for cls in builtin_classes()}, key=strip_context)
-    helps = [symbol_help(definitions, name) for name in names]
+    topics: dict[str, list[SymbolHelp]] = {}
     output.mkdir(parents=True, exist_ok=True)
     written = []
-    for help_ in helps:
+    for cls in sorted(builtin_classes(), key=lambda cls: strip_context(cls.get_name())):
+        help_ = symbol_help(definitions, cls.get_name())
+        topics.setdefault(_topic(cls), []).append(help_)
         path = output / page_name(help_.name)
         path.write_text(builtin_page(help_), encoding="utf-8")
         written.append(path)
     index = output / "index.html"
-    index.write_text(index_page(helps), encoding="utf-8")
+    index.write_text(index_page(topics), encoding="utf-8")
     return [index, *written]
 
 
