@@ -36,7 +36,8 @@ class SymbolHelp:
         elif self.summary:
             parts.append(f"{self.name}: {self.summary}")
         else:
-            parts.append(f"Global`{self.name}" if not self.builtin else self.name)
+            qualified = self.builtin or "`" in self.name
+            parts.append(self.name if qualified else f"Global`{self.name}")
         if self.definitions:
             parts.append("\n".join(self.definitions))
         if self.attributes:
