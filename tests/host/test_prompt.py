@@ -134,3 +134,6 @@ def test_the_lexer_colours_what_the_user_types():
     assert any(kind in Comment and "note" in text for kind, text in tokens)
     assert (String, "s") in tokens
     assert (Name.Variable, "#1") in tokens
+    marked = type("Marked", (NorvexLexer,), {"builtin_names": frozenset({"Sin"})})
+    assert (Name.Builtin, "Sin") in list(marked().get_tokens("Sin[x] + sin[x]"))
+    assert (Name.Function, "sin") in list(marked().get_tokens("Sin[x] + sin[x]"))

@@ -89,9 +89,13 @@ def _key_bindings(session) -> KeyBindings:
 
 def line_reader(session):
     """A `read_line(prompt)` for `norvex.prompt.Prompt` that gives whole inputs."""
+    system = {
+        name[len("System`") :] for name in session.definitions.names() if name.startswith("System`")
+    }
+    lexer = type("SessionLexer", (NorvexLexer,), {"builtin_names": frozenset(system)})
     editor: PromptSession = PromptSession(
         history=_History(HISTORY_FILE),
-        lexer=PygmentsLexer(NorvexLexer),
+        lexer=PygmentsLexer(lexer),
         completer=NameCompleter(session),
         key_bindings=_key_bindings(session),
         input_processors=[HighlightMatchingBracketProcessor(chars="[](){}")],

@@ -8,11 +8,19 @@ _NAME = r"[A-Za-z$][A-Za-z0-9$]*(?:`[A-Za-z$][A-Za-z0-9$]*)*"
 
 class NorvexLexer(RegexLexer):
     """Comments, strings, numbers, patterns (`x_`, `_Integer`), slots, `%`, calls (a name
-    before `[`), the other names, operators and brackets."""
+    before `[`), the other names, operators and brackets. The names in `builtin_names` (a
+    subclass sets them, the prompt from its session) are marked as builtins."""
 
     name = "norvex"
     aliases = ["norvex"]
     filenames = ["*.nx"]
+    builtin_names: frozenset[str] = frozenset()
+
+    def get_tokens_unprocessed(self, text, stack=("root",)):
+        for index, kind, value in super().get_tokens_unprocessed(text, stack):
+            if kind in Name and kind is not Name.Variable and value in self.builtin_names:
+                kind = Name.Builtin
+            yield index, kind, value
 
     tokens = {
         "root": [
