@@ -1,9 +1,10 @@
 """norvex: a term-rewriting engine for symbolic computation.
 
 >>> import norvex
->>> norvex.evaluate("Sum[k, {k, 1, n}]")
-<Expression: n (1 + n) / 2>
->>> norvex.evaluate("Expand[(1 + x)^2]").to_python()  # doctest: +SKIP
+>>> norvex.evaluate("Sum[k, {k, 1, 10}]").to_python()
+55
+>>> norvex.Session().run("Sum[k, {k, 1, n}]")
+'n (1 + n) / 2'
 
 `Session` keeps definitions across inputs; `evaluate` and `parse` use one default session,
 made when first needed. Results are expressions (`Expression`, `Symbol`, `Integer` ...):

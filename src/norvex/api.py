@@ -31,7 +31,7 @@ def parse(text: str) -> BaseElement:
     `norvex.SyntaxError_` with the position of a syntax error.
 
     >>> parse("f[x] + 1")
-    <Expression: 1 + f[x]>
+    <Expression: Plus[f[x], 1]>
     """
     from norvex.core.symbols import SymbolNull
 
@@ -45,7 +45,7 @@ def from_sympy(expr: Any) -> BaseElement:
 
     >>> import sympy
     >>> from_sympy(sympy.Symbol("x") ** 2)
-    <Expression: x ^ 2>
+    <Expression: Power[x, 2]>
     """
     from norvex.core.convert.sympy import from_sympy as convert
 

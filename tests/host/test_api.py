@@ -82,3 +82,11 @@ def test_a_result_shows_as_tex_in_a_notebook():
 def test_a_plot_shows_as_a_picture_in_a_notebook():
     pytest.importorskip("matplotlib")
     assert norvex.evaluate("Plot[x, {x, 0, 1}]")._repr_png_().startswith(b"\x89PNG")
+
+
+@pytest.mark.parametrize("module", ["norvex", "norvex.api", "norvex.session"])
+def test_the_examples_of_the_documentation_hold(module):
+    import doctest
+    import importlib
+
+    assert doctest.testmod(importlib.import_module(module)).failed == 0
