@@ -2,6 +2,7 @@
 
 import re
 import sys
+import time
 
 import pytest
 
@@ -86,6 +87,20 @@ def test_long_results_are_broken_at_the_width_of_the_terminal(prompt):
     assert len(body) > 1
     assert all(len(line) <= 60 for line in body)
     assert body[1].startswith("        ")
+
+
+def test_ctrl_c_aborts_an_evaluation_and_the_prompt_goes_on(prompt):
+    prompt.send("While[True, 1]\r")
+    # the loop has to be running when Ctrl-C comes: again until it has been
+    time.sleep(1)
+    for _ in range(10):
+        prompt.sendintr()
+        if prompt.expect_exact(["Out[1]= $Aborted", pexpect.TIMEOUT], timeout=3) == 0:
+            break
+    prompt.expect(r"In\[2\]:=")
+    prompt.send("1 + 1\r")
+    prompt.expect(r"In\[3\]:=")
+    assert "Out[2]= 2" in shown(prompt)
 
 
 @pytest.mark.parametrize("leave, code", [("Quit[]", 0), ("Exit[3]", 3), ("Quit", 0)])

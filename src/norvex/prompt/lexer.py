@@ -3,7 +3,9 @@
 from pygments.lexer import RegexLexer, bygroups
 from pygments.token import Comment, Name, Number, Operator, Punctuation, String, Text
 
-_NAME = r"[A-Za-z$][A-Za-z0-9$]*(?:`[A-Za-z$][A-Za-z0-9$]*)*"
+# letters may be named characters such as \[Alpha]
+_LETTER = r"(?:[A-Za-z$]|\\\[[A-Za-z]+\])"
+_NAME = rf"{_LETTER}(?:{_LETTER}|[0-9])*(?:`{_LETTER}(?:{_LETTER}|[0-9])*)*"
 
 
 class NorvexLexer(RegexLexer):
