@@ -97,6 +97,8 @@ def test_ctrl_c_aborts_an_evaluation_and_the_prompt_goes_on(prompt):
         prompt.sendintr()
         if prompt.expect_exact(["Out[1]= $Aborted", pexpect.TIMEOUT], timeout=3) == 0:
             break
+    else:
+        pytest.fail("Ctrl-C did not abort the evaluation")
     prompt.expect(r"In\[2\]:=")
     prompt.send("1 + 1\r")
     prompt.expect(r"In\[3\]:=")
