@@ -69,18 +69,16 @@ def docstring_parts(doc: str | None) -> tuple[list[str], list[tuple[str, str]]]:
         if example:
             examples.append((example["input"], example["output"]))
         elif line.lstrip().startswith(">> "):
-            # the output is the line under it: "= text", continued by lines ". text"
+            # under it: messages (": text") and printed lines ("| text"), then the result
+            # ("= text", continued by ". text"), or a line of its own
             shown: list[str] = []
-            while (
-                index < len(lines)
-                and lines[index].strip()
-                and not (lines[index].lstrip().startswith(">>"))
-            ):
+            while index < len(lines) and lines[index].strip():
                 text = lines[index].strip()
-                if shown and not text.startswith("."):
+                if text.startswith(">>") or (shown and not text.startswith(".")):
                     break
-                shown.append(text.removeprefix("=").removeprefix(".").strip())
                 index += 1
+                if not text.startswith((":", "|")):
+                    shown.append(text.removeprefix("=").removeprefix(".").strip())
             examples.append((line.lstrip()[3:].strip(), "\n".join(shown).strip()))
         elif line.strip():
             usage.append(line.replace("`", "").rstrip())

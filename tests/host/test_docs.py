@@ -39,7 +39,10 @@ def test_docstring_examples_in_both_ways_of_writing_them():
             F[1]     gives 2
         >> F[y]
         G[y]
+        >> F[0]
+         : F::zero: no f of zero.
+         = F[0]
         """
     )
     assert usage == ["F[x]: the f of x."]
-    assert examples == [("F[1]", "2"), ("F[y]", "G[y]")]
+    assert examples == [("F[1]", "2"), ("F[y]", "G[y]"), ("F[0]", "F[0]")]
