@@ -55,32 +55,12 @@ def from_sympy(expr: Any) -> BaseElement:
 def to_sympy(expr: BaseElement) -> Any:
     """The SymPy object for `expr`, its symbols and functions with their plain names (`x`,
     not the prefixed name the evaluator uses inside), so that `sympy.latex` reads well; None
-    when SymPy has no form for it. `from_sympy` brings it back.
+    when SymPy has no form for it. `from_sympy` brings it back; `sympy.sympify(expr)` gives
+    the same.
 
     >>> to_sympy(evaluate("x^2 + Sin[y]"))
     x**2 + sin(y)
     """
-    import sympy
-    from sympy.core.function import AppliedUndef
+    from norvex.core.convert.plain import plain_sympy
 
-    from norvex.core.convert.sympy import sympy_symbol_prefix
-
-    converted = expr.to_sympy(convert_all_global_functions=True)
-    if not isinstance(converted, sympy.Basic):
-        return converted
-
-    def plain(name: str) -> str:
-        if name.startswith(sympy_symbol_prefix + "Global`"):
-            return name[len(sympy_symbol_prefix + "Global`") :]
-        return name
-
-    def renamed(node):
-        if isinstance(node, sympy.Symbol):
-            return sympy.Symbol(plain(node.name), **node.assumptions0)
-        if isinstance(node, AppliedUndef):
-            return sympy.Function(plain(node.func.__name__))(*map(renamed, node.args))
-        if not node.args:
-            return node
-        return node.func(*map(renamed, node.args))
-
-    return renamed(converted)
+    return plain_sympy(expr)

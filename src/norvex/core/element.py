@@ -111,6 +111,17 @@ class BaseElement(KeyComparable):
 
         return to_python(self)
 
+    def _sympy_(self):
+        """What `sympy.sympify` makes of the element: its SymPy form with plain names."""
+        from sympy import SympifyError
+
+        from norvex.core.convert.plain import plain_sympy
+
+        converted = plain_sympy(self)
+        if converted is None:
+            raise SympifyError(self)
+        return converted
+
     def _repr_latex_(self) -> str | None:
         """The TeX a notebook shows for the element."""
         from norvex.core.format import format_expr
