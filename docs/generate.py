@@ -82,7 +82,7 @@ def _topic(cls: type) -> str:
 def generate(output: Path) -> list[Path]:
     """Write the index and the pages under `output`; the paths written."""
     from norvex.core.builtin import builtin_classes
-    from norvex.core.definitions import Definitions
+    from norvex.core.evaluation.definitions import Definitions
 
     definitions = Definitions(add_builtin=True)
     topics: dict[str, list[SymbolHelp]] = {}

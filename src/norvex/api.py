@@ -55,12 +55,16 @@ def from_sympy(expr: Any) -> BaseElement:
 def to_sympy(expr: BaseElement) -> Any:
     """The SymPy object for `expr`, its symbols and functions with their plain names (`x`,
     not the prefixed name the evaluator uses inside), so that `sympy.latex` reads well; None
-    when SymPy has no form for it. `from_sympy` brings it back; `sympy.sympify(expr)` gives
-    the same.
+    when SymPy has no form for it. `from_sympy` brings it back. Outside a session's work the
+    builtins of the default session name SymPy's functions.
 
     >>> to_sympy(evaluate("x^2 + Sin[y]"))
     x**2 + sin(y)
     """
     from norvex.core.convert.plain import plain_sympy
+    from norvex.core.current import current_definitions, definitions_in_use
 
-    return plain_sympy(expr)
+    if current_definitions() is not None:
+        return plain_sympy(expr)
+    with definitions_in_use(default_session().definitions):
+        return plain_sympy(expr)

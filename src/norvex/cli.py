@@ -5,7 +5,7 @@ import os
 import sys
 
 import norvex
-from norvex.core.format import FORMS
+from norvex.core.forms import FORMS
 from norvex.core.parser import SyntaxError_
 from norvex.prompt import Prompt, Runner, terminal_width
 

@@ -87,7 +87,7 @@ def docstring_parts(doc: str | None) -> tuple[list[str], list[tuple[str, str]]]:
 
 def symbol_help(definitions, full_name: str, evaluation=None) -> SymbolHelp:
     """Help on the symbol `full_name` as `definitions` define it."""
-    from norvex.core.format import format_expr
+    from norvex.core.forms import format_expr
 
     name = strip_context(full_name) if full_name.startswith(("System`", "Global`")) else full_name
     definition = definitions.get_definition(full_name, create=False)

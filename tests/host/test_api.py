@@ -90,10 +90,3 @@ def test_the_examples_of_the_documentation_hold(module):
     import importlib
 
     assert doctest.testmod(importlib.import_module(module)).failed == 0
-
-
-def test_sympify_of_a_result_gives_plain_names():
-    result = norvex.evaluate("x^2 + Sin[y]")
-    x, y = sympy.symbols("x y")
-    assert sympy.sympify(result) == x**2 + sympy.sin(y)
-    assert sympy.Symbol("x") + result == x**2 + x + sympy.sin(y)

@@ -43,9 +43,16 @@ def client(tmp_path_factory):
 def run_cell(kernel, code: str):
     """The reply to `code` and the messages it published, by type."""
     message_id = kernel.execute(code)
-    reply = kernel.get_shell_msg(timeout=TIMEOUT)
-    assert reply["parent_header"]["msg_id"] == message_id
-    return reply["content"], published_for(kernel, message_id)
+    return reply_to(kernel, message_id), published_for(kernel, message_id)
+
+
+def reply_to(kernel, message_id: str) -> dict:
+    """The content of the shell reply to the request `message_id` (replies to requests made
+    while the kernel started may come first)."""
+    while True:
+        reply = kernel.get_shell_msg(timeout=TIMEOUT)
+        if reply["parent_header"].get("msg_id") == message_id:
+            return reply["content"]
 
 
 def published_for(kernel, message_id: str) -> dict[str, list]:
@@ -121,21 +128,18 @@ def test_help_in_a_cell(client):
 
 def test_completion_and_inspection(client):
     _, kernel = client
-    kernel.complete("x = StringJ", 11)
-    reply = kernel.get_shell_msg(timeout=TIMEOUT)["content"]
+    reply = reply_to(kernel, kernel.complete("x = StringJ", 11))
     assert (reply["matches"], reply["cursor_start"], reply["cursor_end"]) == (
         ["StringJoin"],
         4,
         11,
     )
-    kernel.inspect("Sin[x]", 2)
-    reply = kernel.get_shell_msg(timeout=TIMEOUT)["content"]
+    reply = reply_to(kernel, kernel.inspect("Sin[x]", 2))
     assert reply["found"] is True
     assert (
         "Attributes[Sin] = {Listable, NumericFunction, Protected}" in (reply["data"]["text/plain"])
     )
-    kernel.inspect("nothingDefinedHere", 3)
-    assert kernel.get_shell_msg(timeout=TIMEOUT)["content"]["found"] is False
+    assert reply_to(kernel, kernel.inspect("nothingDefinedHere", 3))["found"] is False
 
 
 @pytest.mark.parametrize(
@@ -143,8 +147,7 @@ def test_completion_and_inspection(client):
 )
 def test_whether_a_cell_is_complete(client, code, status):
     _, kernel = client
-    kernel.is_complete(code)
-    assert kernel.get_shell_msg(timeout=TIMEOUT)["content"]["status"] == status
+    assert reply_to(kernel, kernel.is_complete(code))["status"] == status
 
 
 def test_an_interrupt_aborts_the_cell_and_the_kernel_goes_on(client):
@@ -158,8 +161,7 @@ def test_an_interrupt_aborts_the_cell_and_the_kernel_goes_on(client):
                 break
     time.sleep(0.5)
     manager.interrupt_kernel()
-    reply = kernel.get_shell_msg(timeout=TIMEOUT)
-    assert reply["content"]["status"] == "ok"
+    assert reply_to(kernel, message_id)["status"] == "ok"
     aborted = published_for(kernel, message_id)
     assert aborted["execute_result"][0]["data"]["text/plain"] == "$Aborted"
     _, published = run_cell(kernel, "1 + 1")

@@ -15,7 +15,7 @@ class MakeBoxes(Builtin):
 
     def eval(self, expr, form, evaluation):
         "MakeBoxes[expr_, form_Symbol]"
-        from norvex.core.format import FORMS, make_boxes
+        from norvex.core.forms import FORMS, make_boxes
 
         name = form.name
         if not name.startswith("System`") or name[len("System`") :] not in FORMS:
@@ -116,8 +116,10 @@ class TeXForm(Builtin):
     """`TeXForm[expr]`: displays `expr` as TeX: fractions as `\\frac`, powers as
     superscripts, functions such as `\\sin (x)`, Greek letters as their macros.
 
-        TeXForm[x^2 / 3]   gives \\frac{x^2}{3}
-        TeXForm[Sin[x]]    gives \\sin (x)
+    >> TeXForm[x^2 / 3]
+     = \\frac{x^2}{3}
+    >> TeXForm[Sin[x]]
+     = \\sin (x)
     """
 
     summary_text = "TeX output format"
@@ -166,8 +168,10 @@ class NumberForm(Builtin):
     """`NumberForm[expr, n]`: `expr` with its real numbers shown to n significant digits;
     `NumberForm[expr, {n, f}]` with f digits after the decimal point.
 
-        NumberForm[N[Pi], 4]         gives 3.142
-        NumberForm[2.5, {4, 2}]      gives 2.50
+    >> NumberForm[N[Pi], 4]
+     = 3.142
+    >> NumberForm[2.5, {4, 2}]
+     = 2.50
     """
 
     summary_text = "print with a given precision"
@@ -177,7 +181,8 @@ class ScientificForm(Builtin):
     """`ScientificForm[expr]`: `expr` with its real numbers shown as a mantissa times a
     power of ten; `ScientificForm[expr, n]` with n digits.
 
-        ScientificForm[123456.]      gives 1.23456×10^5
+    >> ScientificForm[123456.]
+     = 1.23456×10^5
     """
 
     summary_text = "print in scientific notation"
@@ -187,7 +192,8 @@ class BaseForm(Builtin):
     """`BaseForm[n, b]`: the integer (or rational) `n` shown with its digits in base `b`,
     from 2 to 36, the base as a subscript.
 
-        BaseForm[255, 16]            gives ff_16
+    >> BaseForm[255, 16]
+     = ff_16
     """
 
     summary_text = "print in another base"

@@ -48,7 +48,8 @@ class Names(Builtin):
     `*` standing for any characters and `@` for lower-case letters. `Names[]` lists every
     name.
 
-        Names["StringJ*"]   gives {StringJoin}
+    >> Names["StringJ*"]
+     = {StringJoin}
     """
 
     expected_args = (0, 1)

@@ -54,7 +54,10 @@ class BaseElement(KeyComparable):
     def is_atom(self) -> bool:
         return False
 
-    def is_numeric(self) -> bool:
+    def is_numeric(self, evaluation=None) -> bool:
+        """Whether the element has a numeric value: numbers, numeric constants, and numeric
+        functions (heads with the attribute NumericFunction in the evaluation's definitions;
+        without an evaluation, those the builtin classes declare) of numeric elements."""
         return False
 
     @property
@@ -111,20 +114,9 @@ class BaseElement(KeyComparable):
 
         return to_python(self)
 
-    def _sympy_(self):
-        """What `sympy.sympify` makes of the element: its SymPy form with plain names."""
-        from sympy import SympifyError
-
-        from norvex.core.convert.plain import plain_sympy
-
-        converted = plain_sympy(self)
-        if converted is None:
-            raise SympifyError(self)
-        return converted
-
     def _repr_latex_(self) -> str | None:
         """The TeX a notebook shows for the element."""
-        from norvex.core.format import format_expr
+        from norvex.core.forms import format_expr
 
         try:
             return "$$" + format_expr(self, "TeXForm") + "$$"

@@ -5,8 +5,8 @@ from fractions import Fraction
 
 from norvex.core.atoms import Integer, Rational, String
 from norvex.core.expression import Expression
-from norvex.core.format.boxes import BoxBuilder, _is_negative_number, _row
-from norvex.core.format.layout import grid
+from norvex.core.forms.boxes import BoxBuilder, _is_negative_number, _row
+from norvex.core.forms.layout import grid
 from norvex.core.parser import precedence as prec
 from norvex.core.symbols import Symbol
 

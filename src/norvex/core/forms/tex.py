@@ -5,7 +5,7 @@ import re
 
 from norvex.core.atoms import String
 from norvex.core.expression import Expression
-from norvex.core.format.render import TRANSPARENT_BOXES, box_text, function_call_parts
+from norvex.core.forms.render import TRANSPARENT_BOXES, box_text, function_call_parts
 from norvex.core.symbols import BaseElement
 
 _GREEK = {

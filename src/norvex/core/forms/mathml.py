@@ -5,7 +5,7 @@ from html import escape
 
 from norvex.core.atoms import String
 from norvex.core.expression import Expression
-from norvex.core.format.render import TRANSPARENT_BOXES, box_text, function_call_parts
+from norvex.core.forms.render import TRANSPARENT_BOXES, box_text, function_call_parts
 from norvex.core.symbols import BaseElement
 
 _NUMBER = re.compile(r"^-?\d+\.?\d*(?:\*\^-?\d+)?$")

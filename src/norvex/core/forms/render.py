@@ -53,11 +53,11 @@ def function_call_parts(children) -> tuple[BaseElement, tuple] | None:
 def render_in_form(boxes: BaseElement, form: str) -> str:
     """The text of `boxes` in the renderer of `form`: TeX, MathML, else plain text."""
     if form == "TeXForm":
-        from norvex.core.format.tex import render_tex
+        from norvex.core.forms.tex import render_tex
 
         return render_tex(boxes)
     if form == "MathMLForm":
-        from norvex.core.format.mathml import render_mathml
+        from norvex.core.forms.mathml import render_mathml
 
         return render_mathml(boxes)
     return render_boxes(boxes)
