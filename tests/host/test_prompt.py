@@ -11,6 +11,8 @@ from norvex.prompt.wrap import break_lines
 from norvex.session import Session
 
 pexpect = pytest.importorskip("pexpect")
+# the child execs the command at once, so the fork of a threaded test worker is safe
+pytestmark = pytest.mark.filterwarnings("ignore:This process .* is multi-threaded")
 
 TIMEOUT = 60
 # what the terminal shows, without the colours and cursor moves of the line editor
