@@ -1,10 +1,10 @@
 """A session: definitions and an evaluation kept across inputs, for embedding and the prompt."""
 
+import functools
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer
-from norvex.core.evaluation import python_stack_for
-from norvex.core.evaluation.evaluator import exact_integer_text
+from norvex.core.evaluation.evaluator import exact_integer_text, python_stack_for
 from norvex.core.expression import Expression
 from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
@@ -27,6 +27,18 @@ _LEAVING = (Symbol("System`Quit"), Symbol("System`Exit"))
 
 # What Session.evaluate takes: the text of inputs, an expression, or a SymPy object.
 Input = object
+
+
+def _as_a_session_runs(method: Callable) -> Callable:
+    """`method` with what Python needs to read, evaluate and show deep expressions and long
+    integers in force while it runs, and the interpreter's own settings back afterwards."""
+
+    @functools.wraps(method)
+    def run(self, *args, **kwargs):
+        with exact_integer_text(), python_stack_for(self.evaluation.recursion_limit):
+            return method(self, *args, **kwargs)
+
+    return run
 
 
 class Session:
@@ -57,12 +69,12 @@ class Session:
         self.line_number = 0
         self.outputs: dict[int, BaseElement] = {}
 
-    @exact_integer_text()
+    @_as_a_session_runs
     def parse(self, text: str) -> list[BaseElement]:
         """The inputs of `text`, in order. Raises `norvex.core.parser.SyntaxError_`."""
         return parse_all(text, self.definitions)
 
-    @exact_integer_text()
+    @_as_a_session_runs
     def evaluate_expression(self, expr: BaseElement) -> BaseElement:
         """Evaluate one input as the next numbered line. `Quit[code]` raises SystemExit."""
         from norvex.core.rules import Rule
@@ -74,8 +86,7 @@ class Session:
         self._set_line(line)
         self.definitions.add_rule(IN, Rule(Expression(SymbolIn, line), expr))
         start = len(self.evaluation.messages)
-        with python_stack_for(self.evaluation.recursion_limit):
-            result = self.evaluation.evaluate(expr)
+        result = self.evaluation.evaluate(expr)
         kept = unwrapped(result)
         self.outputs[self.line_number] = kept
         self.definitions.add_rule(OUT, Rule(Expression(SymbolOut, line), kept))
@@ -94,11 +105,10 @@ class Session:
         self.messages = self.evaluation.messages[start:]
         return result
 
-    @exact_integer_text()
+    @_as_a_session_runs
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
         """The text of `expr` in `form` (FullForm, InputForm, OutputForm, TeXForm ...)."""
-        with python_stack_for(self.evaluation.recursion_limit):
-            return format_expr(expr, form, self.evaluation)
+        return format_expr(expr, form, self.evaluation)
 
     def run(self, text: str, form: str = "OutputForm") -> str | None:
         """Evaluate `text` and give the text of the result, or None when it is Null."""

@@ -72,8 +72,8 @@ test_do = language_test(
             "Do[x, {i, 2}, {1, 2}]",
             "Do[x, {i, 2}, {1, 2}]",
             [
-                "Do::itform: Argument {1, 2} at position 3 does not have the correct form for "
-                "an iterator."
+                "Do::itform: Argument {1, 2} at position 3 does not have the correct form for an "
+                "iterator."
             ],
         ),
         (
