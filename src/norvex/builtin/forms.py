@@ -133,7 +133,12 @@ class MathMLForm(Builtin):
 
 class MatrixForm(Builtin):
     """`MatrixForm[m]`: displays the list of lists `m` as a matrix, its columns aligned (a
-    flat list as a column); in TeX, in parentheses."""
+    flat list as a column); in TeX, in parentheses.
+
+    >> MatrixForm[{{1, 22}, {333, 4}}]
+     = 1     22
+     . 333   4
+    """
 
     summary_text = "format as a matrix"
 
@@ -159,7 +164,11 @@ class Column(Builtin):
 
 class Row(Builtin):
     """`Row[{a, b, ...}]`: the elements one after another; `Row[{a, b, ...}, sep]` with
-    `sep` between them."""
+    `sep` between them.
+
+    >> Row[{a, b, c}, ", "]
+     = a, b, c
+    """
 
     summary_text = "elements in a row"
 
@@ -201,7 +210,11 @@ class BaseForm(Builtin):
 
 class Short(Builtin):
     """`Short[expr]`: `expr` shown on about one line, the elements left out counted in a
-    skeleton `<<k>>`; `Short[expr, n]` on about n lines."""
+    skeleton `<<k>>`; `Short[expr, n]` on about n lines.
+
+    >> Short[Range[100]]
+     = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, <<81>>, 92, 93, 94, 95, 96, 97, 98, 99, 100}
+    """
 
     summary_text = "abbreviate a long expression"
 
@@ -209,7 +222,11 @@ class Short(Builtin):
 class Shallow(Builtin):
     """`Shallow[expr]`: `expr` with parts below depth 4 and elements after the tenth shown
     as skeletons `<<k>>`; `Shallow[expr, depth]` or `Shallow[expr, {depth, length}]` sets
-    them."""
+    them.
+
+    >> Shallow[f[g[h[x, y]]], 2]
+     = f[g[h[<<2>>]]]
+    """
 
     summary_text = "abbreviate deep and long parts"
 
