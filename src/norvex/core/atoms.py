@@ -51,6 +51,8 @@ class Number(Atom):
 
 
 class Integer(Number):
+    """An exact integer of any size; `value` is a Python int."""
+
     __slots__ = ("value",)
 
     def __init__(self, value):
@@ -193,6 +195,8 @@ class Complex(Number):
 
 
 class String(Atom):
+    """A string; `value` is a Python str."""
+
     __slots__ = ("value",)
 
     def __init__(self, value):
