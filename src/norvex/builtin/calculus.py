@@ -138,8 +138,12 @@ class Derivative(Builtin):
 
     attributes = A_PROTECTED
     summary_text = "derivative of a function"
+    # TeXForm and InputForm show the derivative their own way
     formats = {
-        "Derivative[n_Integer][f_Symbol]": "Internal`PrimeForm[f, n]",
+        (
+            ("OutputForm", "StandardForm", "TraditionalForm"),
+            "Derivative[n_Integer][f_Symbol]",
+        ): "Internal`PrimeForm[f, n]",
     }
 
     def eval(self, orders, function, evaluation):

@@ -32,7 +32,8 @@ _OPERATORS = {
     "<>": "\\diamond ", "/.": "/.", "|": "|", "&": "\\&", "@@": "@@", "/@": "/@",
     "_": "\\_", "__": "\\_\\_", "___": "\\_\\_\\_", "_.": "\\_.", "*": "*",
 }  # fmt: skip
-_NUMBER = re.compile(r"^(-?\d+\.?\d*)(?:\*\^(-?\d+))?$")
+# a number as InputForm (2.5*^20) or OutputForm (2.5 × 10 ^ 20) writes it
+_NUMBER = re.compile(r"^(-?\d+\.?\d*)(?:(?:\*\^| × 10 \^ )(-?\d+))?$")
 _NAME = re.compile(r"^[A-Za-z$\u0370-\u03ff][A-Za-z0-9$`\u0370-\u03ff]*$")
 _TEXT_SPECIALS = {
     "\\": "\\textbackslash{}", "{": "\\{", "}": "\\}", "$": "\\$", "&": "\\&", "#": "\\#",
