@@ -191,11 +191,18 @@ class Set(Builtin):
     messages = {
         "setraw": "Cannot assign to raw object `1`.",
         "shape": "Lists `1` and `2` are not the same shape.",
+        "noval": "Symbol `1` in part assignment does not have an immediate value.",
+        "setps": "`1` in the part assignment is not a symbol.",
     }
     summary_text = "set a value"
 
     def eval(self, lhs, rhs, evaluation):
         "Set[lhs_, rhs_]"
+        if lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
+            from norvex.builtin.parts import assign_part
+
+            assign_part(lhs, rhs, evaluation)
+            return rhs
         if lhs.has_form("System`List", None):
             _assign_list(lhs, rhs, evaluation, "Set")
             return rhs

@@ -1,5 +1,4 @@
-"""Pure functions and their application: `Function` (written body &), its slots # and ##, and
-`Map` (f /@ expr)."""
+"""Pure functions and their application: `Function` (written body &) and its slots # and ##."""
 
 from norvex.core.atoms import Integer
 from norvex.core.attributes import A_HOLD_ALL, A_N_HOLD_ALL, A_PROTECTED
@@ -93,16 +92,3 @@ class SlotSequence(Builtin):
 
     attributes = A_N_HOLD_ALL | A_PROTECTED
     summary_text = "the arguments of a pure function from one on"
-
-
-class Map(Builtin):
-    """`Map[f, expr]` or `f /@ expr`: `f` applied to each element of `expr`."""
-
-    expected_args = 2
-    summary_text = "map a function over a list or the elements of an expression"
-
-    def eval(self, f, expr, evaluation):
-        "Map[f_, expr_]"
-        if not isinstance(expr, Expression):
-            return expr
-        return Expression(expr.head, *(Expression(f, element) for element in expr.elements))

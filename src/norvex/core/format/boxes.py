@@ -318,6 +318,10 @@ class BoxBuilder:
         count = len(elements)
         if head_name == "System`List":
             return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
+        if head_name == "System`Association":
+            return _row("<|", *self.comma_separated(elements), "|>"), prec.ATOM
+        if head_name == "System`Span" and count in (2, 3):
+            return self.joined(elements, " ;; ", prec.SPAN, "none"), prec.SPAN
         if head_name == "System`Plus" and count >= 2:
             return self.plus(elements)
         if head_name == "System`Times" and count >= 2:
