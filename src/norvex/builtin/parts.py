@@ -43,7 +43,7 @@ def _index(i: int, expr: Expression) -> int:
     the end; PartError partw when there is none."""
     count = len(expr.elements)
     position = i + count + 1 if i < 0 else i
-    if not 0 <= position <= count:
+    if not (0 <= position <= count and (i >= 0 or position > 0)):
         raise PartError("partw", Integer(i), expr)
     return position
 
@@ -579,7 +579,7 @@ def _insert_at(expr, position: tuple, elem):
     i = position[0]
     count = len(expr.elements)
     if len(position) == 1:
-        place = i + count + 1 if i < 0 else i
+        place = i + count + 2 if i < 0 else i
         if not 1 <= place <= count + 1:
             raise PartError("ins")
         elements = list(expr.elements)

@@ -32,9 +32,13 @@ def _heads(builtin: Builtin, options, evaluation) -> bool:
 
 
 def _levels(builtin, form, options, evaluation) -> Levels | None:
-    return levels_argument(
-        form, evaluation, builtin.get_name(), _heads(builtin, options, evaluation)
-    )
+    """The levels of a level argument; None (with a message) for what is not a level form.
+    A rule there is an option: None without a message leaves the call to the rule without
+    the level argument."""
+    if form.has_form(("System`Rule", "System`RuleDelayed"), 2):
+        return None
+    heads = _heads(builtin, options, evaluation)
+    return levels_argument(form, evaluation, builtin.get_name(), heads)
 
 
 def _matcher(form: BaseElement, evaluation):
@@ -134,6 +138,8 @@ class Level(Builtin):
 
     def eval_head(self, expr, form, f, evaluation, options=None):
         "Level[expr_, form_, f_, OptionsPattern[Level]]"
+        if f.has_form(("System`Rule", "System`RuleDelayed"), 2):
+            return None
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
@@ -297,8 +303,8 @@ class Select(Builtin):
     `Select[list, crit, n]` the first n of them. On an association, the entries whose values
     pass.
 
-    >> Select[{1, 2, 3, 4}, EvenQ]
-     = {2, 4}
+    >> Select[{1, 2, 3, 4}, # > 2 &]
+     = {3, 4}
     """
 
     expected_args = (2, 3)
@@ -365,10 +371,10 @@ class Cases(Builtin):
             return None
         return self._cases(expr, form, levels, limit, evaluation, options)
 
-    def _cases(self, expr, form, form_levels, limit, evaluation, options):
+    def _cases(self, expr, form, spec, limit, evaluation, options):
         from norvex.core.rules import Rule
 
-        levels = _levels(self, form_levels, options, evaluation)
+        levels = _levels(self, spec, options, evaluation)
         if levels is None:
             return None
         if _is_rule(form):
@@ -401,9 +407,9 @@ class DeleteCases(Builtin):
         "DeleteCases[expr_, form_, OptionsPattern[DeleteCases]]"
         return self.eval_levels(expr, form, ListExpression(Integer(1)), evaluation, options)
 
-    def eval_levels(self, expr, form, form_levels, evaluation, options=None):
-        "DeleteCases[expr_, form_, form_levels_, OptionsPattern[DeleteCases]]"
-        levels = _levels(self, form_levels, options, evaluation)
+    def eval_levels(self, expr, form, spec, evaluation, options=None):
+        "DeleteCases[expr_, form_, spec_, OptionsPattern[DeleteCases]]"
+        levels = _levels(self, spec, options, evaluation)
         if levels is None:
             return None
         return delete_parts(expr, levels, _matcher(form, evaluation))
@@ -427,9 +433,9 @@ class Position(Builtin):
         "Position[expr_, form_, OptionsPattern[Position]]"
         return self.eval_levels(expr, form, Symbol("System`All"), evaluation, options)
 
-    def eval_levels(self, expr, form, form_levels, evaluation, options=None):
-        "Position[expr_, form_, form_levels_, OptionsPattern[Position]]"
-        levels = _levels(self, form_levels, options, evaluation)
+    def eval_levels(self, expr, form, spec, evaluation, options=None):
+        "Position[expr_, form_, spec_, OptionsPattern[Position]]"
+        levels = _levels(self, spec, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
@@ -458,9 +464,9 @@ class Count(Builtin):
         "Count[expr_, form_, OptionsPattern[Count]]"
         return self.eval_levels(expr, form, ListExpression(Integer(1)), evaluation, options)
 
-    def eval_levels(self, expr, form, form_levels, evaluation, options=None):
-        "Count[expr_, form_, form_levels_, OptionsPattern[Count]]"
-        levels = _levels(self, form_levels, options, evaluation)
+    def eval_levels(self, expr, form, spec, evaluation, options=None):
+        "Count[expr_, form_, spec_, OptionsPattern[Count]]"
+        levels = _levels(self, spec, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
@@ -483,9 +489,9 @@ class MemberQ(Builtin):
         "MemberQ[expr_, form_, OptionsPattern[MemberQ]]"
         return self.eval_levels(expr, form, ListExpression(Integer(1)), evaluation, options)
 
-    def eval_levels(self, expr, form, form_levels, evaluation, options=None):
-        "MemberQ[expr_, form_, form_levels_, OptionsPattern[MemberQ]]"
-        levels = _levels(self, form_levels, options, evaluation)
+    def eval_levels(self, expr, form, spec, evaluation, options=None):
+        "MemberQ[expr_, form_, spec_, OptionsPattern[MemberQ]]"
+        levels = _levels(self, spec, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
@@ -517,9 +523,9 @@ class FreeQ(Builtin):
             return SymbolTrue if item_is_free(expr, pattern, evaluation) else SymbolFalse
         return self.eval_levels(expr, form, Symbol("System`All"), evaluation, options)
 
-    def eval_levels(self, expr, form, form_levels, evaluation, options=None):
-        "FreeQ[expr_, form_, form_levels_, OptionsPattern[FreeQ]]"
-        levels = _levels(self, form_levels, options, evaluation)
+    def eval_levels(self, expr, form, spec, evaluation, options=None):
+        "FreeQ[expr_, form_, spec_, OptionsPattern[FreeQ]]"
+        levels = _levels(self, spec, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)

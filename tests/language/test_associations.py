@@ -1,0 +1,36 @@
+"""Associations: building them, looking keys up, and the list builtins that work on them."""
+
+from tests.language.table import language_test
+
+test_associations = language_test([
+    ("<|a -> 1, b -> 2|>", "<|a -> 1, b -> 2|>"),
+    ("<||>", "<||>"),
+    ("<|a -> 1, b -> 2, a -> 3|>", "<|a -> 3, b -> 2|>"),
+    ("Association[{a -> 1}, b -> 1 + 1]", "<|a -> 1, b -> 2|>"),
+    ("<|a -> 1, b -> 2|>[b]", "2"),
+    ("<|a -> 1|>[c]", "Missing[KeyAbsent, c]"),
+    ("<|\"x\" -> 1|>[\"x\"]", "1"),
+    ("<|a -> 1, b -> 2|>[[2]]", "2"),
+    ("<|a -> 1, b -> 2|>[[Key[a]]]", "1"),
+    ("assoc = <|a -> {1, 2}|>; assoc[[Key[a], 2]]", "2"),
+    ("Key[b][<|a -> 1, b -> 2|>]", "2"),
+    ("Keys[<|a -> 1, b -> 2|>]", "{a, b}"),
+    ("Values[<|a -> 1, b -> 2|>]", "{1, 2}"),
+    ("Keys[{a -> 1, b -> 2}]", "{a, b}"),
+    ("Keys[x]", "Keys[x]", ["Keys::invrl: The argument x is not a valid Association or a list of rules."]),
+    ("Lookup[<|a -> 1|>, a]", "1"),
+    ("Lookup[<|a -> 1|>, b]", "Missing[KeyAbsent, b]"),
+    ("Lookup[<|a -> 1|>, b, 0]", "0"),
+    ("Lookup[<|a -> 1, b -> 2|>, {b, c}, 0]", "{2, 0}"),
+    ("KeyExistsQ[<|a -> 1|>, a]", "True"),
+    ("KeyExistsQ[<|a -> 1|>, b]", "False"),
+    ("AssociationQ[<|a -> 1|>]", "True"),
+    ("AssociationQ[{a -> 1}]", "False"),
+    ("Counts[{a, b, a, c, a}]", "<|a -> 3, b -> 1, c -> 1|>"),
+    ("Length[<|a -> 1, b -> 2|>]", "2"),
+    ("Map[f, <|a -> 1, b -> 2|>]", "<|a -> f[1], b -> f[2]|>"),
+    ("Select[<|a -> 1, b -> 5|>, # > 2 &]", "<|b -> 5|>"),
+    ("Total[<|a -> 1, b -> 5|>]", "6"),
+    ("Join[<|a -> 1|>, <|b -> 2, a -> 3|>]", "<|a -> 3, b -> 2|>"),
+    ("FullForm[<|a -> 1|>]", "Association[Rule[a, 1]]"),
+])  # fmt: skip

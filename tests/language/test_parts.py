@@ -1,0 +1,91 @@
+"""Part (expr[[...]]) and assignment to parts, and the builtins that take parts by position."""
+
+from tests.language.table import language_test
+
+PARTW = "Part::partw: Part {0} of {1} does not exist."
+
+test_part = language_test([
+    ("{a, b, c}[[2]]", "b"),
+    ("{a, b, c}[[-1]]", "c"),
+    ("f[a, b][[0]]", "f"),
+    ("{{1, 2}, {3, 4}}[[2, 1]]", "3"),
+    ("{a, b, c, d}[[{1, 3}]]", "{a, c}"),
+    ("{{1, 2}, {3, 4}}[[All, 2]]", "{2, 4}"),
+    ("f[a, b, c][[{3, 1}]]", "f[c, a]"),
+    ("Part[{a, b}]", "{a, b}"),
+    # spans in every form
+    ("{a, b, c, d, e}[[2;;4]]", "{b, c, d}"),
+    ("{a, b, c, d, e}[[3;;]]", "{c, d, e}"),
+    ("{a, b, c, d, e}[[;;2]]", "{a, b}"),
+    ("{a, b, c, d, e}[[;;;;2]]", "{a, c, e}"),
+    ("{a, b, c, d, e}[[2;;-2]]", "{b, c, d}"),
+    ("{a, b, c, d, e}[[-1;;1;;-2]]", "{e, c, a}"),
+    ("{a, b, c}[[2;;1]]", "{}"),
+    ("{{1, 2, 3}, {4, 5, 6}}[[All, 2;;]]", "{{2, 3}, {5, 6}}"),
+    ("Hold[1;;2]", "Hold[1 ;; 2]"),
+    # what does not exist
+    ("{a, b}[[3]]", "{a, b}[[3]]", [PARTW.format(3, "{a, b}")]),
+    ("{a, b}[[-3]]", "{a, b}[[-3]]", [PARTW.format(-3, "{a, b}")]),
+    ("{{a}, b}[[2, 1]]", "{{a}, b}[[2, 1]]",
+     ["Part::partd: Part specification {{a}, b}[[2, 1]] is longer than depth of object."]),
+    ("{a, b}[[x]]", "{a, b}[[x]]",
+     ["Part::pkspec1: The expression x cannot be used as a part specification."]),
+    ("{a, b, c}[[2;;5]]", "{a, b, c}[[2 ;; 5]]",
+     ["Part::take: Cannot take positions 2 through 5 in {a, b, c}."]),
+])  # fmt: skip
+
+test_part_assignment = language_test([
+    ("x = {1, 2, 3}; x[[2]] = 5; x", "{1, 5, 3}"),
+    ("x = {1, 2, 3}; x[[-1]] = 0", "0"),
+    ("m = {{1, 2}, {3, 4}}; m[[2, 1]] = x; m", "{{1, 2}, {x, 4}}"),
+    ("x = {1, 2, 3, 4}; x[[2;;3]] = {a, b}; x", "{1, a, b, 4}"),
+    ("x = {1, 2, 3, 4}; x[[2;;3]] = 0; x", "{1, 0, 0, 4}"),
+    ("m = {{1, 2}, {3, 4}}; m[[All, 2]] = {a, b}; m", "{{1, a}, {3, b}}"),
+    ("x = {1, 2}; x[[0]] = f; x", "f[1, 2]"),
+    # the value is changed, not a rule made for Part
+    ("x = {1, 2}; y = x; x[[1]] = 9; {x, y}", "{{9, 2}, {1, 2}}"),
+    ("y[[1]] = 2", "2", ["Set::noval: Symbol y in part assignment does not have an immediate value."]),
+    ("x = {1, 2}; x[[3]] = 0; x", "{1, 2}", [PARTW.format(3, "{1, 2}")]),
+])  # fmt: skip
+
+test_positional = language_test([
+    ("First[{a, b, c}]", "a"),
+    ("Last[{a, b, c}]", "c"),
+    ("Rest[{a, b, c}]", "{b, c}"),
+    ("Most[f[a, b, c]]", "f[a, b]"),
+    ("First[{}]", "First[{}]", ["First::nofirst: {} has zero length and no first element."]),
+    ("Last[{}]", "Last[{}]", ["Last::nolast: {} has zero length and no last element."]),
+    ("Rest[{}]", "Rest[{}]", ["Rest::norest: Cannot take Rest of expression {} with length zero."]),
+    ("Most[{}]", "Most[{}]", ["Most::nomost: Cannot take Most of expression {} with length zero."]),
+    ("First[x]", "First[x]", ["First::normal: Nonatomic expression expected at position 1 in First[x]."]),
+    ("Take[{a, b, c, d}, 2]", "{a, b}"),
+    ("Take[{a, b, c, d}, -2]", "{c, d}"),
+    ("Take[{a, b, c, d}, {2}]", "{b}"),
+    ("Take[{a, b, c, d}, {2, 3}]", "{b, c}"),
+    ("Take[{a, b, c, d, e}, {1, -1, 2}]", "{a, c, e}"),
+    ("Take[{{1, 2, 3}, {4, 5, 6}}, 1, -1]", "{{3}}"),
+    ("Take[{a, b}, 3]", "Take[{a, b}, 3]", ["Take::take: Cannot take positions 1 through 3 in {a, b}."]),
+    ("Drop[{a, b, c, d}, 1]", "{b, c, d}"),
+    ("Drop[{a, b, c, d}, -1]", "{a, b, c}"),
+    ("Drop[{a, b, c, d}, {2, 3}]", "{a, d}"),
+    ("Drop[{a, b, c, d, e}, {1, -1, 2}]", "{b, d}"),
+    ("Drop[{a, b}, 3]", "Drop[{a, b}, 3]", ["Drop::drop: Cannot drop positions 1 through 3 in {a, b}."]),
+    ("Extract[{a, {b, c}}, {2, 1}]", "b"),
+    ("Extract[{a, {b, c}}, {{1}, {2, 2}}]", "{a, c}"),
+    ("ReplacePart[{a, b, c}, 2 -> x]", "{a, x, c}"),
+    ("ReplacePart[{a, b, c}, {1 -> x, -1 -> y}]", "{x, b, y}"),
+    ("ReplacePart[{{a, b}, {c, d}}, {2, 1} -> x]", "{{a, b}, {x, d}}"),
+    ("ReplacePart[{a, b}, 5 -> x]", "{a, b}"),
+    ("Insert[{a, b, c}, x, 2]", "{a, x, b, c}"),
+    ("Insert[{a, b, c}, x, -1]", "{a, b, c, x}"),
+    ("Insert[{a, b}, x, {{1}, {3}}]", "{x, a, b, x}"),
+    ("Insert[{a, b}, x, 5]", "Insert[{a, b}, x, 5]", ["Insert::ins: Cannot insert at position {5} in {a, b}."]),
+    ("Delete[{a, b, c}, 2]", "{a, c}"),
+    ("Delete[{a, b, c}, -1]", "{a, b}"),
+    ("Delete[{{a, b}, c}, {1, 2}]", "{{a}, c}"),
+    ("Delete[{a, b, c}, {{1}, {3}}]", "{b}"),
+    ("Delete[{a, b}, 3]", "Delete[{a, b}, 3]", ["Delete::partw: Part 3 of {a, b} does not exist."]),
+    ("x = {1}; AppendTo[x, 2]; PrependTo[x, 0]; x", "{0, 1, 2}"),
+    ("AppendTo[y, 1]", "AppendTo[y, 1]",
+     ["AppendTo::rvalue: y is not a variable with a value, so its value cannot be changed."]),
+])  # fmt: skip
