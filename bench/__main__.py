@@ -10,7 +10,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from bench import cases, memory, peers, timing
+from bench import cases, lists, memory, peers, timing
 from norvex.core.pattern import register_pattern_objects
 
 RESULTS = Path(__file__).resolve().parent / "results.json"
@@ -81,6 +81,19 @@ def session_table(rounds: int = 3) -> list:
     return rows
 
 
+def list_table() -> list:
+    """The list builtins beside the same work in plain Python (see bench/lists.py)."""
+    print("\nlists | norvex | plain Python | norvex/Python")
+    rows = lists.list_table()
+    for row in rows:
+        print(
+            f"{row['operation']} | {format_time(row['norvex'])} | {format_time(row['Python'])}"
+            f" | {ratio(row['norvex'], row['Python'])}",
+            flush=True,
+        )
+    return rows
+
+
 def main() -> int:
     register_pattern_objects()
     native, python = peers.native(), peers.python()
@@ -108,12 +121,18 @@ def main() -> int:
             flush=True,
         )
     end_to_end = session_table()
+    list_rows = list_table()
     rules_memory = memory.rule_objects(native["rules"], python["rules"], count=100_000)
     print(
         f"memory of 100 000 Rule objects: C++ {rules_memory['C++'] / 1e6:.1f} MB, "
         f"Python {rules_memory['Python'] / 1e6:.1f} MB"
     )
-    results = {"operations": table, "end_to_end": end_to_end, "memory": rules_memory}
+    results = {
+        "operations": table,
+        "end_to_end": end_to_end,
+        "lists": list_rows,
+        "memory": rules_memory,
+    }
     RESULTS.write_text(json.dumps(results, indent=2))
     return 0
 

@@ -70,7 +70,7 @@ def numeric_steps(imin, imax, di) -> list | None:
 
 def _as_elements(values) -> list:
     if isinstance(values, range):
-        return [Integer(v) for v in values]
+        return list(map(Integer, values))
     return values
 
 
