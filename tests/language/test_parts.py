@@ -23,6 +23,10 @@ test_part = language_test([
     ("{a, b, c}[[2;;1]]", "{}"),
     ("{{1, 2, 3}, {4, 5, 6}}[[All, 2;;]]", "{{2, 3}, {5, 6}}"),
     ("Hold[1;;2]", "Hold[1 ;; 2]"),
+    ("FullForm[Hold[a;;b;;c, a;;, ;;b, ;;, a;;;;2]]",
+     "Hold[Span[a, b, c], Span[a, All], Span[1, b], Span[1, All], Span[a, All, 2]]"),
+    ("FullForm[Hold[x[[;;, 2]]]]", "Hold[Part[x, Span[1, All], 2]]"),
+    ("FullForm[Hold[1 + 2;;n - 1]]", "Hold[Span[Plus[1, 2], Plus[n, -1]]]"),
     # what does not exist
     ("{a, b}[[3]]", "{a, b}[[3]]", [PARTW.format(3, "{a, b}")]),
     ("{a, b}[[-3]]", "{a, b}[[-3]]", [PARTW.format(-3, "{a, b}")]),
