@@ -34,4 +34,16 @@ test_associations = language_test([
     ("Total[<|a -> 1, b -> 5|>]", "6"),
     ("Join[<|a -> 1|>, <|b -> 2, a -> 3|>]", "<|a -> 3, b -> 2|>"),
     ("FullForm[<|a -> 1|>]", "Association[Rule[a, 1]]"),
+    ("<|1 -> x, 2 -> y|>[[Key[2]]]", "y"),
+    ("<|a -> 1|>[[b]]", "<|a -> 1|>[[b]]", ["Part::partw: Part b of <|a -> 1|> does not exist."]),
+])  # fmt: skip
+
+test_changing_associations = language_test([
+    ("a = <|x -> 1|>; a[x] = 5; a", "<|x -> 5|>"),
+    ("a = <|x -> 1|>; a[y] = 2; a", "<|x -> 1, y -> 2|>"),
+    ("a = <|x -> 1, y -> 2|>; a[[2]] = 7; a", "<|x -> 1, y -> 7|>"),
+    ("a = <|x -> {1, 2}|>; a[[Key[x], 2]] = 7; a", "<|x -> {1, 7}|>"),
+    ("c = <||>; Scan[(c[#] = Lookup[c, #, 0] + 1) &, {p, q, p}]; c", "<|p -> 2, q -> 1|>"),
+    # a symbol whose value is no association keeps the usual definitions
+    ("x = 3; x[1] = 2; {x, x[1]}", "{3, 3[1]}"),
 ])  # fmt: skip

@@ -198,10 +198,12 @@ class Set(Builtin):
 
     def eval(self, lhs, rhs, evaluation):
         "Set[lhs_, rhs_]"
-        if lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
-            from norvex.builtin.parts import assign_part
+        from norvex.builtin.parts import assign_key, assign_part
 
+        if lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
             assign_part(lhs, rhs, evaluation)
+            return rhs
+        if isinstance(lhs, Expression) and assign_key(lhs, rhs, evaluation):
             return rhs
         if lhs.has_form("System`List", None):
             _assign_list(lhs, rhs, evaluation, "Set")

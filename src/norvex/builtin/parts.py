@@ -2,6 +2,7 @@
 builtins that take or drop parts by position: First, Last, Rest, Most, Take, Drop, Extract,
 ReplacePart, Insert, Delete."""
 
+from norvex.builtin.associations import association_lookup, is_association
 from norvex.builtin.lists import NORMAL, nonatomic
 from norvex.core.atoms import Integer
 from norvex.core.attributes import A_HOLD_FIRST, A_N_HOLD_REST, A_PROTECTED, A_READ_PROTECTED
@@ -109,14 +110,8 @@ def _element(expr: Expression, position: int) -> BaseElement:
 def _association_part(expr: Expression, spec: BaseElement, rest: tuple, whole):
     """A part of an association: a key index gives its value, a position the value there, and
     several positions the association of those entries."""
-    from norvex.builtin.associations import association_lookup
-
-    key = spec.elements[0] if spec.has_form("System`Key", 1) else spec
-    if (
-        type(key) is not Integer
-        and key is not SymbolAll
-        and not spec.has_form(("List", "Span"), None)
-    ):
+    if _is_key_index(spec):
+        key = spec.elements[0] if spec.has_form("System`Key", 1) else spec
         value = association_lookup(expr, key)
         if value is None:
             raise PartError("partw", spec, expr)
@@ -136,8 +131,6 @@ def _association_part(expr: Expression, spec: BaseElement, rest: tuple, whole):
 def get_part(expr: BaseElement, specs: tuple, whole: BaseElement) -> BaseElement:
     """The part of `expr` named by the part indices `specs`; PartError when it does not exist
     (`whole` is the Part expression, for the message)."""
-    from norvex.builtin.associations import is_association
-
     if not specs:
         return expr
     spec, rest = specs[0], specs[1:]
@@ -160,6 +153,8 @@ def set_part(expr: BaseElement, specs: tuple, value: BaseElement, whole) -> Base
     if not isinstance(expr, Expression):
         raise PartError("partd", whole)
     spec, rest = specs[0], specs[1:]
+    if is_association(expr):
+        return _set_association_part(expr, spec, rest, value, whole)
     selected = _selected(expr, spec)
     head, elements = expr.head, list(expr.elements)
     if type(selected) is int:
@@ -175,6 +170,57 @@ def set_part(expr: BaseElement, specs: tuple, value: BaseElement, whole) -> Base
         else:
             elements[position - 1] = new
     return Expression(head, *elements)
+
+
+def _is_key_index(spec: BaseElement) -> bool:
+    return (
+        type(spec) is not Integer
+        and spec is not SymbolAll
+        and not spec.has_form(("List", "Span"), None)
+    )
+
+
+def _set_association_part(expr, spec, rest, value, whole) -> Expression:
+    """The association with the value for a key index (a new entry for a new key), or the
+    values at positions, made `value`."""
+    rules = list(expr.elements)
+    if _is_key_index(spec):
+        key = spec.elements[0] if spec.has_form("System`Key", 1) else spec
+        for index, rule in enumerate(rules):
+            if rule.elements[0].sameQ(key):
+                new = set_part(rule.elements[1], rest, value, whole)
+                rules[index] = Expression(SymbolRule, key, new)
+                return Expression(expr.head, *rules)
+        if rest:
+            raise PartError("partw", spec, expr)
+        return Expression(expr.head, *rules, Expression(SymbolRule, key, value))
+    values = ListExpression(*(rule.elements[1] for rule in rules))
+    changed = set_part(values, (spec, *rest), value, whole)
+    return Expression(
+        expr.head,
+        *(
+            Expression(SymbolRule, rule.elements[0], new)
+            for rule, new in zip(rules, changed.elements, strict=True)
+        ),
+    )
+
+
+def assign_key(lhs: Expression, rhs: BaseElement, evaluation) -> bool:
+    """`assoc[key] = rhs` for a symbol whose value is an association: the value changes; False
+    when `lhs` is no such assignment."""
+    from norvex.builtin.assignment import assign
+
+    target = lhs.head
+    if type(target) is not Symbol or len(lhs.elements) != 1:
+        return False
+    if not evaluation.definitions.get_ownvalues(target.name):
+        return False
+    current = target.evaluate(evaluation)
+    if not is_association(current):
+        return False
+    key = lhs.elements[0].evaluate(evaluation)
+    new = _set_association_part(current, Expression(Symbol("System`Key"), key), (), rhs, lhs)
+    return assign(target, new, evaluation, "Set")
 
 
 def assign_part(lhs: Expression, rhs: BaseElement, evaluation) -> bool:
