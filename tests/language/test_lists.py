@@ -101,6 +101,8 @@ test_order_and_counting = language_test([
     ("Union[{2, 1, 2}]", "{1, 2}"),
     ("Intersection[{a, b, c}, {b, c, d}, {c, b}]", "{b, c}"),
     ("Complement[{a, b, c, d}, {b}, {d}]", "{a, c}"),
+    ("Union[{a}, f[b]]", "Union[{a}, f[b]]",
+     ["Union::heads: Heads List and f are expected to be the same."]),
     ("DeleteDuplicates[{b, a, b, c, a}]", "{b, a, c}"),
     ("DeleteDuplicates[{1, 2, 11, 3}, Abs[#1 - #2] < 2 &]", "{1, 11, 3}"),
     ("Tally[{a, b, a, c, a}]", "{{a, 3}, {b, 1}, {c, 1}}"),

@@ -155,7 +155,24 @@ def _same_heads(lists, evaluation, owner: str) -> bool:
 _HEADS = "Heads `1` and `2` are expected to be the same."
 
 
-class Union(Builtin):
+class _SetOperation(Builtin):
+    """The sorted distinct elements that `combine` picks from the elements of the lists."""
+
+    messages = {"normal": NORMAL, "heads": _HEADS}
+
+    def eval(self, lists, evaluation):
+        "%(name)s[lists__]"
+        items = lists.get_sequence()
+        if not _same_heads(items, evaluation, self.get_name()):
+            return None
+        picked = self.combine([item.elements for item in items])
+        return Expression(items[0].head, *canonical_sorted(list(picked)))
+
+    def combine(self, element_lists: list) -> set:
+        raise NotImplementedError
+
+
+class Union(_SetOperation):
     """`Union[l1, l2, ...]`: the distinct elements of the lists, sorted.
 
     >> Union[{c, a}, {b, a}]
@@ -163,23 +180,17 @@ class Union(Builtin):
     """
 
     attributes = A_FLAT | A_ONE_IDENTITY | A_PROTECTED
-    messages = {"normal": NORMAL, "heads": _HEADS}
     summary_text = "the sorted distinct elements of lists"
 
-    def eval(self, lists, evaluation):
-        "Union[lists__]"
-        items = lists.get_sequence()
-        if not _same_heads(items, evaluation, "Union"):
-            return None
-        distinct = dict.fromkeys(element for item in items for element in item.elements)
-        return Expression(items[0].head, *canonical_sorted(list(distinct)))
+    def combine(self, element_lists: list) -> set:
+        return {element for elements in element_lists for element in elements}
 
     def eval_none(self, evaluation):
         "Union[]"
         return ListExpression()
 
 
-class Intersection(Builtin):
+class Intersection(_SetOperation):
     """`Intersection[l1, l2, ...]`: the sorted distinct elements common to all the lists.
 
     >> Intersection[{a, b, c}, {b, c, d}]
@@ -187,21 +198,13 @@ class Intersection(Builtin):
     """
 
     attributes = A_FLAT | A_ONE_IDENTITY | A_PROTECTED
-    messages = {"normal": NORMAL, "heads": _HEADS}
     summary_text = "the sorted elements common to lists"
 
-    def eval(self, lists, evaluation):
-        "Intersection[lists__]"
-        items = lists.get_sequence()
-        if not _same_heads(items, evaluation, "Intersection"):
-            return None
-        common = set(items[0].elements)
-        for item in items[1:]:
-            common &= set(item.elements)
-        return Expression(items[0].head, *canonical_sorted(list(common)))
+    def combine(self, element_lists: list) -> set:
+        return set(element_lists[0]).intersection(*element_lists[1:])
 
 
-class Complement(Builtin):
+class Complement(_SetOperation):
     """`Complement[all, l1, l2, ...]`: the sorted distinct elements of all that are in none
     of the li.
 
@@ -209,17 +212,10 @@ class Complement(Builtin):
      = {a, c}
     """
 
-    messages = {"normal": NORMAL, "heads": _HEADS}
     summary_text = "the sorted elements of a list not in others"
 
-    def eval(self, whole, lists, evaluation):
-        "Complement[whole_, lists___]"
-        items = (whole, *lists.get_sequence())
-        if not _same_heads(items, evaluation, "Complement"):
-            return None
-        excluded = {element for item in items[1:] for element in item.elements}
-        kept = {element for element in whole.elements if element not in excluded}
-        return Expression(whole.head, *canonical_sorted(list(kept)))
+    def combine(self, element_lists: list) -> set:
+        return set(element_lists[0]).difference(*element_lists[1:])
 
 
 def _distinct(items, same) -> list:
