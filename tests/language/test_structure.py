@@ -77,3 +77,16 @@ test_picking = language_test([
     ("FreeQ[{a, {b}}, b]", "False"),
     ("FreeQ[{a, {b}}, b, 1]", "True"),
 ])  # fmt: skip
+
+test_operator_forms = language_test([
+    ("Select[# > 1 &][{1, 2, 3}]", "{2, 3}"),
+    ("Map[f][{a, b}]", "{f[a], f[b]}"),
+    ("Apply[f][{a, b}]", "f[a, b]"),
+    ("Cases[_Integer][{1, a}]", "{1}"),
+    ("DeleteCases[_Integer][{1, a}]", "{a}"),
+    ("Position[a][{a, b, a}]", "{{1}, {3}}"),
+    ("Count[a][{a, b, a}]", "2"),
+    ("MemberQ[a][{a, b}]", "True"),
+    ("FreeQ[c][{a, b}]", "True"),
+    ("SortBy[Last][{{a, 2}, {b, 1}}]", "{{b, 1}, {a, 2}}"),
+])  # fmt: skip

@@ -374,9 +374,12 @@ class Most(Builtin):
 
 
 def _sequence_positions(expr: Expression, spec: BaseElement) -> range | None:
-    """The positions (from 1) a sequence form of Take and Drop names: n, -n, {m}, {m, n},
-    {m, n, s}, All, None; None when `spec` is not one. PartError take for missing positions."""
+    """The positions (from 1) a sequence form of Take and Drop names: n, -n, UpTo[n], {m},
+    {m, n}, {m, n, s}, All, None; None when `spec` is not one. PartError take for missing
+    positions."""
     count = len(expr.elements)
+    if spec.has_form("System`UpTo", 1) and type(spec.elements[0]) is Integer:
+        return range(1, min(spec.elements[0].value, count) + 1)
     if type(spec) is Integer:
         n = spec.value
         if n >= 0:
@@ -471,6 +474,16 @@ class Drop(_TakeOrDrop):
         "normal": NORMAL,
     }
     summary_text = "remove a range of elements"
+
+
+class UpTo(Builtin):
+    """`UpTo[n]`: as many as n, or as many as there are when there are fewer.
+
+    >> Take[{a, b}, UpTo[5]]
+     = {a, b}
+    """
+
+    summary_text = "a count of at most n"
 
 
 def _positions(spec: BaseElement) -> list[tuple] | None:

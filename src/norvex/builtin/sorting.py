@@ -84,9 +84,10 @@ class SortBy(Builtin):
      = {{c, 1}, {b, 2}, {a, 3}}
     """
 
-    expected_args = 2
+    expected_args = (1, 2)
     messages = {"normal": NORMAL}
     summary_text = "sort by the values of a function"
+    rules = {"SortBy[f_][expr_]": "SortBy[expr, f]"}
 
     def eval(self, expr, f, evaluation):
         "SortBy[expr_, f_]"

@@ -169,6 +169,7 @@ class Map(Builtin):
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "map a function over a list or the elements of an expression"
+    rules = {"Map[f_][expr_]": "Map[f, expr]"}
 
     def eval(self, f, expr, evaluation, options=None):
         "Map[f_, expr_, OptionsPattern[Map]]"
@@ -244,6 +245,7 @@ class Apply(Builtin):
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "apply a function to a list, at specified levels"
+    rules = {"Apply[f_][expr_]": "Apply[f, expr]"}
 
     def eval(self, f, expr, evaluation, options=None):
         "Apply[f_, expr_, OptionsPattern[Apply]]"
@@ -307,9 +309,10 @@ class Select(Builtin):
      = {3, 4}
     """
 
-    expected_args = (2, 3)
+    expected_args = (1, 3)
     messages = {"normal": "Nonatomic expression expected at position `1` in `2`."}
     summary_text = "pick elements according to a criterion"
+    rules = {"Select[crit_][expr_]": "Select[expr, crit]"}
 
     def eval(self, expr, crit, evaluation):
         "Select[expr_, crit_]"
@@ -355,6 +358,7 @@ class Cases(Builtin):
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "the parts that match a pattern"
+    rules = {"Cases[form_][expr_]": "Cases[expr, form]"}
 
     def eval(self, expr, form, evaluation, options=None):
         "Cases[expr_, form_, OptionsPattern[Cases]]"
@@ -402,6 +406,7 @@ class DeleteCases(Builtin):
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "delete the parts that match a pattern"
+    rules = {"DeleteCases[form_][expr_]": "DeleteCases[expr, form]"}
 
     def eval(self, expr, form, evaluation, options=None):
         "DeleteCases[expr_, form_, OptionsPattern[DeleteCases]]"
@@ -428,6 +433,7 @@ class Position(Builtin):
     options = {"Heads": "True"}
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "positions of the parts that match a pattern"
+    rules = {"Position[form_][expr_]": "Position[expr, form]"}
 
     def eval(self, expr, form, evaluation, options=None):
         "Position[expr_, form_, OptionsPattern[Position]]"
@@ -459,6 +465,7 @@ class Count(Builtin):
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "count the parts that match a pattern"
+    rules = {"Count[form_][expr_]": "Count[expr, form]"}
 
     def eval(self, expr, form, evaluation, options=None):
         "Count[expr_, form_, OptionsPattern[Count]]"
@@ -484,6 +491,7 @@ class MemberQ(Builtin):
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "test whether an element is a member of a list"
+    rules = {"MemberQ[form_][expr_]": "MemberQ[expr, form]"}
 
     def eval(self, expr, form, evaluation, options=None):
         "MemberQ[expr_, form_, OptionsPattern[MemberQ]]"
@@ -512,6 +520,7 @@ class FreeQ(Builtin):
     options = {"Heads": "True"}
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "test whether an expression is free of a pattern"
+    rules = {"FreeQ[form_][expr_]": "FreeQ[expr, form]"}
 
     def eval(self, expr, form, evaluation, options=None):
         "FreeQ[expr_, form_, OptionsPattern[FreeQ]]"
