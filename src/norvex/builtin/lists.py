@@ -536,8 +536,8 @@ class Split(Builtin):
 class SplitBy(Builtin):
     """`SplitBy[list, f]`: list cut into runs of elements with the same value of f.
 
-    >> SplitBy[{1, 3, 2, 4, 5}, EvenQ]
-     = {{1, 3}, {2, 4}, {5}}
+    >> SplitBy[{1, 3, 2, 4, 5}, # > 2 &]
+     = {{1}, {3}, {2}, {4, 5}}
     """
 
     expected_args = 2
@@ -589,8 +589,8 @@ class Gather(Builtin):
 class GatherBy(Builtin):
     """`GatherBy[list, f]`: the elements of list gathered by their value of f.
 
-    >> GatherBy[{1, 2, 3, 4, 5}, EvenQ]
-     = {{1, 3, 5}, {2, 4}}
+    >> GatherBy[{1, 5, 2, 4, 3}, # > 2 &]
+     = {{1, 2}, {5, 4, 3}}
     """
 
     expected_args = 2
