@@ -133,6 +133,7 @@ class Keys(Builtin):
     """
 
     expected_args = 1
+    messages = {"invrl": "The argument `1` is not a valid Association or a list of rules."}
     summary_text = "the keys of an association"
     element = 0
 
@@ -145,8 +146,6 @@ class Keys(Builtin):
         if _is_rule(expr):
             return expr.elements[self.element]
         return ListExpression(*(rule.elements[self.element] for rule in rules))
-
-    messages = {"invrl": "The argument `1` is not a valid Association or a list of rules."}
 
 
 class Values(Keys):

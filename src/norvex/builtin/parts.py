@@ -52,8 +52,9 @@ def _index(i: int, expr: Expression) -> int:
 def span_positions(count: int, start, stop, step, whole: BaseElement) -> range:
     """The positions (from 1) that `start ;; stop ;; step` takes from `count` elements; PartError
     take when they are not all there."""
-    if start is None:
-        start = 1 if step > 0 else count
+    if step < 0 and start == 1 and stop is None:
+        # ;; ;; -k (Span[1, All, -k]) walks the whole from the end.
+        start = count
     if stop is None:
         stop = count if step > 0 else 1
     first = start + count + 1 if start < 0 else start
@@ -68,23 +69,18 @@ def span_positions(count: int, start, stop, step, whole: BaseElement) -> range:
 
 
 def _span_bounds(span: Expression):
-    """(start, stop, step) of a Span, None for an end given as All; None for a bad Span."""
+    """(start, stop, step) of a Span, None for a stop given as All; None for a bad Span."""
     items = span.elements
     if len(items) not in (2, 3):
         return None
-    bounds = []
-    for item in items:
-        if type(item) is Integer:
-            bounds.append(item.value)
-        elif item is SymbolAll:
-            bounds.append(None)
-        else:
-            return None
-    if len(bounds) == 2:
-        bounds.append(1)
-    if bounds[2] is None or bounds[2] == 0:
+    start, stop, step = (*items, Integer(1)) if len(items) == 2 else items
+    if type(start) is not Integer or type(step) is not Integer or step.value == 0:
         return None
-    return tuple(bounds)
+    if stop is SymbolAll:
+        return start.value, None, step.value
+    if type(stop) is not Integer:
+        return None
+    return start.value, stop.value, step.value
 
 
 def _selected(expr: Expression, spec: BaseElement):
