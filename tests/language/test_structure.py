@@ -24,6 +24,7 @@ test_levels = language_test([
     ("Level[{a, {b, {c}}}, -2]", "{{c}, {b, {c}}}"),
     ("Level[{a, {b, c}}, {0, 1}]", "{a, {b, c}, {a, {b, c}}}"),
     ("Level[f[g[x]], {1}, Heads -> True]", "{f, g[x]}"),
+    ("Level[{{a}}, {-1}, Heads -> True]", "{List, List, a}"),
     ("Level[{a, {b}}, 2, h]", "h[a, b, {b}]"),
     ("Level[{a}, x]", "Level[{a}, x]", [LEVEL.format("Level", "x")]),
 ])  # fmt: skip
@@ -66,6 +67,10 @@ test_picking = language_test([
     ("Position[{1, {2, 1}}, 1]", "{{1}, {2, 2}}"),
     ("Position[f[g[x]], _g]", "{{1}}"),
     ("Position[{1, {1}}, 1, {1}]", "{{1}}"),
+    ("Position[f[x], f]", "{{0}}"),
+    ("Position[f[x], f, Heads -> False]", "{}"),
+    ("Count[f[f, x], f, {1}, Heads -> True]", "2"),
+    ("DeleteCases[{a, {a, b}}, a, {2}]", "{a, {b}}"),
     ("Count[{a, b, a, a}, a]", "3"),
     ("Count[{1, {2, 3}}, _Integer, Infinity]", "3"),
     ("MemberQ[{1, 2, 3}, 2]", "True"),
