@@ -49,6 +49,8 @@ test_part_assignment = language_test([
     ("x = {1, 2}; x[[0]] = f; x", "f[1, 2]"),
     # the value is changed, not a rule made for Part
     ("x = {1, 2}; y = x; x[[1]] = 9; {x, y}", "{{9, 2}, {1, 2}}"),
+    # the stored value changes, as it was stored
+    ("x = {a, b}; a = 1; x[[2]] = 5; a = 2; x", "{2, 5}"),
     ("y[[1]] = 2", "2",
      ["Set::noval: Symbol y in part assignment does not have an immediate value."]),
     ("x = {1, 2}; x[[3]] = 0; x", "{1, 2}", [PARTW.format(3, "{1, 2}")]),

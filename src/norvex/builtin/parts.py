@@ -219,6 +219,21 @@ def assign_key(lhs: Expression, rhs: BaseElement, evaluation) -> bool:
     return assign(target, new, evaluation, "Set")
 
 
+def _stored_value(symbol: Symbol, evaluation) -> BaseElement | None:
+    """The value `symbol = value` stored for the symbol, as it was stored: a part assignment
+    changes that (x = {a, b}; a = 1; x[[2]] = 5 leaves {a, 5}), and does not walk it again.
+    None when the symbol has no value."""
+    for rule in evaluation.definitions.get_ownvalues(symbol.name):
+        pattern = getattr(rule.pattern, "expr", None)
+        if pattern is not None and pattern.sameQ(symbol):
+            try:
+                return rule.get_replace_value()
+            except ValueError:
+                break
+    value = symbol.evaluate(evaluation)
+    return None if value is symbol else value
+
+
 def assign_part(lhs: Expression, rhs: BaseElement, evaluation) -> bool:
     """`x[[i, ...]] = rhs`: changes the value of the symbol x; False (with a message) when
     it cannot."""
@@ -228,8 +243,8 @@ def assign_part(lhs: Expression, rhs: BaseElement, evaluation) -> bool:
     if type(target) is not Symbol:
         evaluation.message("Set", "setps", target)
         return False
-    current = target.evaluate(evaluation)
-    if current is target:
+    current = _stored_value(target, evaluation)
+    if current is None:
         evaluation.message("Set", "noval", target)
         return False
     specs = tuple(spec.evaluate(evaluation) for spec in specs)
