@@ -53,6 +53,10 @@ test_picking = language_test([
     ("Select[{1, 2, 3, 4}, # > 2 &]", "{3, 4}"),
     ("Select[{1, 2, 3, 4, 5}, # > 1 &, 2]", "{2, 3}"),
     ("Select[f[1, 5], # > 2 &]", "f[5]"),
+    ("Select[{1, 2}, # > 0 &, Infinity]", "{1, 2}"),
+    ("Select[{1, 2}, # > 0 &, -1]", "Select[{1, 2}, #1 > 0 &, -1]",
+     ["Select::innf: Non-negative integer or Infinity expected at position 3 in "
+      "Select[{1, 2}, #1 > 0 &, -1]."]),
     ("Select[x, # > 2 &]", "Select[x, #1 > 2 &]",
      ["Select::normal: Nonatomic expression expected at position 1 in Select[x, #1 > 2 &]."]),
     ("Cases[{1, a, 2.5, 3}, _Integer]", "{1, 3}"),

@@ -10,6 +10,7 @@ from norvex.builtin.levels import (
     Levels,
     delete_parts,
     depth,
+    is_infinity,
     levels_argument,
     parts,
     rebuild,
@@ -294,9 +295,17 @@ class Scan(Builtin):
         return SymbolNull
 
 
-def _count_limit(n) -> int | None:
+_INNF = "Non-negative integer or Infinity expected at position `1` in `2`."
+
+
+def _count_limit(n, position: int, evaluation, owner: str):
+    """The most parts to give: a count, INFINITE for Infinity; None (with owner::innf) for
+    anything else."""
     if type(n) is Integer and n.value >= 0:
         return n.value
+    if is_infinity(n):
+        return INFINITE
+    evaluation.message(owner, "innf", Integer(position), evaluation.current_expression)
     return None
 
 
@@ -310,7 +319,7 @@ class Select(Builtin):
     """
 
     expected_args = (1, 3)
-    messages = {"normal": "Nonatomic expression expected at position `1` in `2`."}
+    messages = {"normal": "Nonatomic expression expected at position `1` in `2`.", "innf": _INNF}
     summary_text = "pick elements according to a criterion"
     rules = {"Select[crit_][expr_]": "Select[expr, crit]"}
 
@@ -320,7 +329,7 @@ class Select(Builtin):
 
     def eval_count(self, expr, crit, n, evaluation):
         "Select[expr_, crit_, n_]"
-        limit = _count_limit(n)
+        limit = _count_limit(n, 3, evaluation, "Select")
         if limit is None:
             return None
         return self._select(expr, crit, limit, evaluation)
@@ -356,7 +365,7 @@ class Cases(Builtin):
     """
 
     options = _HEADS_OPTION
-    messages = {"level": LEVEL_MESSAGE}
+    messages = {"level": LEVEL_MESSAGE, "innf": _INNF}
     summary_text = "the parts that match a pattern"
     rules = {"Cases[form_][expr_]": "Cases[expr, form]"}
 
@@ -370,7 +379,9 @@ class Cases(Builtin):
 
     def eval_count(self, expr, form, levels, n, evaluation, options=None):
         "Cases[expr_, form_, levels_, n_, OptionsPattern[Cases]]"
-        limit = _count_limit(n)
+        if n.has_form(("System`Rule", "System`RuleDelayed"), 2):
+            return None
+        limit = _count_limit(n, 4, evaluation, "Cases")
         if limit is None:
             return None
         return self._cases(expr, form, levels, limit, evaluation, options)
