@@ -22,6 +22,8 @@ test_building = language_test([
     ("Array[f, 2, 0]", "{f[0], f[1]}"),
     ("ConstantArray[0, 3]", "{0, 0, 0}"),
     ("ConstantArray[x, {2, 1}]", "{{x}, {x}}"),
+    ("ConstantArray[0, {10^4, 10^4}]", "ConstantArray[0, {10000, 10000}]",
+     ["ConstantArray::size: A list of 100000000 elements is too long to be built."]),
 ])  # fmt: skip
 
 test_reshaping = language_test([

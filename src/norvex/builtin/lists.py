@@ -30,6 +30,7 @@ MAX_RANGE_LENGTH = 10**7
 # Longer iterations are not carried out.
 MAX_ITERATION_LENGTH = 10**6
 
+_SIZE = "A list of `1` elements is too long to be built."
 NORMAL = "Nonatomic expression expected at position `1` in `2`."
 
 
@@ -85,10 +86,7 @@ class Range(Builtin):
     attributes = A_LISTABLE | A_PROTECTED
     expected_args = (1, 3)
     summary_text = "form a list from a range of numbers"
-    messages = {
-        "range": "Range bounds are not real numbers.",
-        "size": "A list of `1` elements is too long to be built.",
-    }
+    messages = {"range": "Range bounds are not real numbers.", "size": _SIZE}
 
     def eval_to(self, imax, evaluation):
         "Range[imax_]"
@@ -246,6 +244,15 @@ def _dimensions_argument(spec) -> list[int] | None:
     return None
 
 
+def _buildable(sizes: list[int], evaluation, owner: str) -> bool:
+    """Whether an array of these dimensions is small enough to build; owner::size if not."""
+    count = math.prod(sizes)
+    if count > MAX_RANGE_LENGTH:
+        evaluation.message(owner, "size", Integer(count))
+        return False
+    return True
+
+
 class Array(Builtin):
     """`Array[f, n]`: {f[1], ..., f[n]}; `Array[f, {n, m, ...}]` the nested array of
     f[i, j, ...]; `Array[f, dims, origin]` counts from origin.
@@ -256,7 +263,7 @@ class Array(Builtin):
 
     expected_args = (2, 3)
     messages = {"ilsmn": "Single or list of non-negative machine-sized integers expected at "
-                "position `1` of `2`."}  # fmt: skip
+                "position `1` of `2`.", "size": _SIZE}  # fmt: skip
     summary_text = "form an array of any dimension by applying a function to successive indices"
 
     def eval(self, f, dims, evaluation):
@@ -271,6 +278,8 @@ class Array(Builtin):
         sizes = _dimensions_argument(dims)
         if sizes is None:
             evaluation.message("Array", "ilsmn", Integer(2), evaluation.current_expression)
+            return None
+        if not _buildable(sizes, evaluation, "Array"):
             return None
         start = origin.value
 
@@ -292,7 +301,7 @@ class ConstantArray(Builtin):
     """
 
     expected_args = 2
-    messages = {"ilsmn": Array.messages["ilsmn"]}
+    messages = {"ilsmn": Array.messages["ilsmn"], "size": _SIZE}
     summary_text = "form a constant array"
 
     def eval(self, c, dims, evaluation):
@@ -300,6 +309,8 @@ class ConstantArray(Builtin):
         sizes = _dimensions_argument(dims)
         if sizes is None:
             evaluation.message("ConstantArray", "ilsmn", Integer(2), evaluation.current_expression)
+            return None
+        if not _buildable(sizes, evaluation, "ConstantArray"):
             return None
         result = c
         for size in reversed(sizes):
