@@ -86,6 +86,8 @@ test_arithmetic_of_lists = language_test([
      "{{a, b, c}, {a, c, b}, {b, a, c}, {b, c, a}, {c, a, b}, {c, b, a}}"),
     ("Permutations[{a, a, b}]", "{{a, a, b}, {a, b, a}, {b, a, a}}"),
     ("Tuples[{0, 1}, 2]", "{{0, 0}, {0, 1}, {1, 0}, {1, 1}}"),
+    ("Tuples[{0, 1}, 30]", "Tuples[{0, 1}, 30]",
+     ["Tuples::size: A list of 1073741824 elements is too long to be built."]),
     ("Tuples[{{a, b}, {x}}]", "{{a, x}, {b, x}}"),
 ])  # fmt: skip
 

@@ -823,8 +823,16 @@ def _size_bounds(spec, count: int):
     return None
 
 
-# More subsets or permutations than this are not listed.
+# More subsets, permutations or tuples than this are not listed.
 MAX_COMBINATIONS = 10**6
+
+
+def _listable(total: int, evaluation, owner: str) -> bool:
+    """Whether `total` combinations are few enough to list; owner::size if not."""
+    if total > MAX_COMBINATIONS:
+        evaluation.message(owner, "size", Integer(total))
+        return False
+    return True
 
 
 class Subsets(Builtin):
@@ -838,7 +846,8 @@ class Subsets(Builtin):
     expected_args = (1, 2)
     messages = {"nninfseq": "Position 2 of `1` must be All, Infinity, a non-negative integer, or "
                 "a List whose first element (required) is a non-negative integer, and whose second "
-                "element (optional) is a non-negative integer or Infinity."}  # fmt: skip
+                "element (optional) is a non-negative integer or Infinity.",
+                "size": _SIZE}  # fmt: skip
     summary_text = "list all the subsets"
 
     def eval(self, expr, evaluation):
@@ -856,7 +865,7 @@ class Subsets(Builtin):
             return None
         least, most = bounds[0], min(bounds[1], len(items))
         total = sum(math.comb(len(items), k) for k in range(least, most + 1))
-        if total > MAX_COMBINATIONS:
+        if not _listable(total, evaluation, "Subsets"):
             return None
         return ListExpression(
             *(
@@ -876,6 +885,7 @@ class Permutations(Builtin):
     """
 
     expected_args = (1, 2)
+    messages = {"size": _SIZE}
     summary_text = "list all the permutations"
 
     def eval(self, expr, evaluation):
@@ -883,7 +893,7 @@ class Permutations(Builtin):
         if not isinstance(expr, Expression):
             return None
         count = len(expr.elements)
-        return self._permutations(expr, count, count)
+        return self._permutations(expr, count, count, evaluation)
 
     def eval_sizes(self, expr, spec, evaluation):
         "Permutations[expr_, spec_]"
@@ -892,12 +902,13 @@ class Permutations(Builtin):
         bounds = _size_bounds(spec, len(expr.elements))
         if bounds is None:
             return None
-        return self._permutations(expr, bounds[0], min(bounds[1], len(expr.elements)))
+        most = min(bounds[1], len(expr.elements))
+        return self._permutations(expr, bounds[0], most, evaluation)
 
-    def _permutations(self, expr, least, most):
+    def _permutations(self, expr, least, most, evaluation):
         items = expr.elements
         total = sum(math.perm(len(items), k) for k in range(least, most + 1))
-        if total > MAX_COMBINATIONS:
+        if not _listable(total, evaluation, "Permutations"):
             return None
         seen: dict = {}
         for k in range(least, most + 1):
@@ -915,13 +926,14 @@ class Tuples(Builtin):
     """
 
     expected_args = (1, 2)
+    messages = {"size": _SIZE}
     summary_text = "all tuples of elements"
 
     def eval(self, expr, n, evaluation):
         "Tuples[expr_, n_Integer]"
         if not isinstance(expr, Expression) or n.value < 0:
             return None
-        if len(expr.elements) ** n.value > MAX_COMBINATIONS:
+        if not _listable(len(expr.elements) ** n.value, evaluation, "Tuples"):
             return None
         return ListExpression(
             *(Expression(expr.head, *t) for t in itertools.product(expr.elements, repeat=n.value))
@@ -931,7 +943,8 @@ class Tuples(Builtin):
         "Tuples[lists_List]"
         if not all(isinstance(item, Expression) for item in lists.elements):
             return None
-        if math.prod(len(item.elements) for item in lists.elements) > MAX_COMBINATIONS:
+        total = math.prod(len(item.elements) for item in lists.elements)
+        if not _listable(total, evaluation, "Tuples"):
             return None
         return ListExpression(
             *(ListExpression(*t) for t in itertools.product(*(i.elements for i in lists.elements)))
