@@ -113,14 +113,18 @@ class Range(Builtin):
         return ListExpression(*_as_elements(values))
 
 
-def _iterator_values(iterator, evaluation, owner: str):
+class _NoIteration(Exception):
+    """An iterator that cannot be walked; its message has been given."""
+
+
+def _iterator_values(iterator, evaluation, owner: str, position: int):
     """(variable or None, the values it takes) of an iterator {n}, {i, imax}, {i, imin, imax},
     {i, imin, imax, di} or {i, {values...}}; None (with a message) when it is no iterator or
     its bounds are not numbers."""
     if not iterator.has_form("System`List", 1, 2, 3, 4) or (
         len(iterator.elements) > 1 and type(iterator.elements[0]) is not Symbol
     ):
-        evaluation.message(owner, "itform", iterator, Integer(2))
+        evaluation.message(owner, "itform", iterator, Integer(position))
         return None
     if len(iterator.elements) == 1:
         variable, bounds = None, [Integer(1), iterator.elements[0]]
@@ -214,19 +218,21 @@ class Table(Builtin):
 
     def eval(self, expr, iterators, evaluation):
         "Table[expr_, iterators__]"
-        return self._table(expr, iterators.get_sequence(), evaluation)
-
-    def _table(self, expr, iterators, evaluation):
-        found = _iterator_values(iterators[0], evaluation, "Table")
-        if found is None or found[1] is None:
+        try:
+            return self._table(expr, iterators.get_sequence(), 2, evaluation)
+        except _NoIteration:
             return None
+
+    def _table(self, expr, iterators, position: int, evaluation):
+        found = _iterator_values(iterators[0], evaluation, "Table", position)
+        if found is None or found[1] is None:
+            raise _NoIteration
         variable, values = found
         rest = iterators[1:]
         if rest:
 
             def body():
-                inner = self._table(expr, rest, evaluation)
-                return Expression(Symbol("System`Table"), expr, *rest) if inner is None else inner
+                return self._table(expr, rest, position + 1, evaluation)
 
         else:
 
