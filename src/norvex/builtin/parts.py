@@ -5,7 +5,13 @@ ReplacePart, Insert, Delete."""
 from norvex.builtin.associations import association_lookup, is_association
 from norvex.builtin.lists import NORMAL, nonatomic
 from norvex.core.atoms import Integer
-from norvex.core.attributes import A_HOLD_FIRST, A_N_HOLD_REST, A_PROTECTED, A_READ_PROTECTED
+from norvex.core.attributes import (
+    A_HOLD_FIRST,
+    A_HOLD_REST,
+    A_N_HOLD_REST,
+    A_PROTECTED,
+    A_READ_PROTECTED,
+)
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
@@ -301,45 +307,51 @@ class Span(Builtin):
 
 
 class First(Builtin):
-    """`First[expr]`: the first element of expr.
+    """`First[expr]`: the first element of expr; `First[expr, default]` gives default (only
+    then evaluated) when expr has no elements.
 
     >> First[{a, b, c}]
      = a
+    >> First[{}, none]
+     = none
     """
 
-    expected_args = 1
+    attributes = A_HOLD_REST | A_PROTECTED
+    expected_args = (1, 2)
     messages = {"nofirst": "`1` has zero length and no first element.", "normal": NORMAL}
     summary_text = "first element of a list or expression"
+    index = 0
+    empty = "nofirst"
 
     def eval(self, expr, evaluation):
-        "First[expr_]"
-        if not nonatomic(expr, evaluation, "First"):
+        "%(name)s[expr_]"
+        name = self.get_name()
+        if not nonatomic(expr, evaluation, name):
             return None
         if not expr.elements:
-            evaluation.message("First", "nofirst", expr)
+            evaluation.message(name, self.empty, expr)
             return None
-        return expr.elements[0]
+        return expr.elements[self.index]
+
+    def eval_default(self, expr, default, evaluation):
+        "%(name)s[expr_, default_]"
+        if isinstance(expr, Expression) and expr.elements:
+            return expr.elements[self.index]
+        return default
 
 
-class Last(Builtin):
-    """`Last[expr]`: the last element of expr.
+class Last(First):
+    """`Last[expr]`: the last element of expr; `Last[expr, default]` gives default (only then
+    evaluated) when expr has no elements.
 
     >> Last[{a, b, c}]
      = c
     """
 
-    expected_args = 1
     messages = {"nolast": "`1` has zero length and no last element.", "normal": NORMAL}
     summary_text = "last element of a list or expression"
-
-    def eval(self, expr, evaluation):
-        "Last[expr_]"
-        if not nonatomic(expr, evaluation, "Last"):
-            return None
-        if not expr.elements:
-            evaluation.message("Last", "nolast", expr)
-            return None
-        return expr.elements[-1]
+    index = -1
+    empty = "nolast"
 
 
 class Rest(Builtin):
