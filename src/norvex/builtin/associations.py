@@ -1,5 +1,6 @@
-"""Associations: `<|key -> value, ...|>`, keys mapped to values, and the builtins that read them:
-Keys, Values, Lookup, KeyExistsQ, assoc[key], Key and Missing."""
+"""Associations: `<|key -> value, ...|>`, keys mapped to values, and the builtins that read and
+make them: Keys, Values, Lookup, KeyExistsQ, assoc[key], Key, Missing, GroupBy, KeySort,
+AssociationMap, KeyValueMap."""
 
 from norvex.core.attributes import A_PROTECTED
 from norvex.core.builtin import Builtin, Test
@@ -165,6 +166,8 @@ class Lookup(Builtin):
 
     >> Lookup[<|a -> 1|>, b, 0]
      = 0
+    >> Lookup[{<|a -> 1|>, <|a -> 2|>}, a]
+     = {1, 2}
     """
 
     expected_args = (2, 3)
@@ -180,6 +183,11 @@ class Lookup(Builtin):
         return self._lookup(assoc, key, default, evaluation)
 
     def _lookup(self, assoc, key, default, evaluation):
+        if isinstance(assoc, Expression) and assoc.head is SymbolList and assoc.elements:
+            if all(is_association(item) for item in assoc.elements):
+                return ListExpression(
+                    *(self._lookup(item, key, default, evaluation) for item in assoc.elements)
+                )
         rules = _rules_of(assoc)
         if rules is None:
             evaluation.message("Lookup", "invrl", assoc)
@@ -244,3 +252,69 @@ class Missing(Builtin):
 
     attributes = A_PROTECTED
     summary_text = "a value that is not there"
+
+
+class GroupBy(Builtin):
+    """`GroupBy[list, f]`: the association of each value of f with the elements of list
+    giving it, in the order of their first appearance.
+
+    >> GroupBy[{1, 2, 3, 4}, # > 2 &]
+     = <|False -> {1, 2}, True -> {3, 4}|>
+    """
+
+    expected_args = 2
+    summary_text = "group elements by the values of a function"
+
+    def eval(self, expr, f, evaluation):
+        "GroupBy[expr_List, f_]"
+        groups: dict = {}
+        for item in expr.elements:
+            groups.setdefault(Expression(f, item).evaluate(evaluation), []).append(item)
+        return make_association((key, ListExpression(*items)) for key, items in groups.items())
+
+
+class KeySort(Builtin):
+    """`KeySort[assoc]`: the association with its entries in the canonical order of their
+    keys.
+
+    >> KeySort[<|b -> 1, a -> 2|>]
+     = <|a -> 2, b -> 1|>
+    """
+
+    expected_args = 1
+    summary_text = "sort an association by its keys"
+
+    def eval(self, assoc, evaluation):
+        "KeySort[assoc_?AssociationQ]"
+        ordered = sorted(assoc.elements, key=lambda rule: rule.elements[0].element_order)
+        return Expression(assoc.head, *ordered)
+
+
+class AssociationMap(Builtin):
+    """`AssociationMap[f, keys]`: the association of each key with f[key].
+
+    >> AssociationMap[f, {a, b}]
+     = <|a -> f[a], b -> f[b]|>
+    """
+
+    expected_args = 2
+    summary_text = "an association of keys with the values of a function"
+
+    def eval(self, f, keys, evaluation):
+        "AssociationMap[f_, keys_List]"
+        return make_association((key, Expression(f, key)) for key in keys.elements)
+
+
+class KeyValueMap(Builtin):
+    """`KeyValueMap[f, assoc]`: the list of f[key, value] for the entries of assoc.
+
+    >> KeyValueMap[f, <|a -> 1, b -> 2|>]
+     = {f[a, 1], f[b, 2]}
+    """
+
+    expected_args = 2
+    summary_text = "map a function over the keys and values of an association"
+
+    def eval(self, f, assoc, evaluation):
+        "KeyValueMap[f_, assoc_?AssociationQ]"
+        return ListExpression(*(Expression(f, *rule.elements) for rule in assoc.elements))
