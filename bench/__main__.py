@@ -10,7 +10,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from bench import cases, lists, memory, peers, timing
+from bench import cases, lists, loops, memory, peers, timing
 from norvex.core.pattern import register_pattern_objects
 
 RESULTS = Path(__file__).resolve().parent / "results.json"
@@ -81,6 +81,21 @@ def session_table(rounds: int = 3) -> list:
     return rows
 
 
+def loop_table() -> list:
+    """The language's loops beside the same loops in plain Python, per step."""
+    print("\nloop of 10^5 steps | norvex | plain Python | norvex/Python | norvex per step")
+    rows = []
+    for name, times in loops.measure().items():
+        ours, plain = times["norvex"], times["Python"]
+        rows.append({"operation": name, "norvex": ours, "Python": plain})
+        print(
+            f"{name} | {format_time(ours)} | {format_time(plain)} | {ratio(ours, plain)}"
+            f" | {format_time(ours / loops.STEPS)}",
+            flush=True,
+        )
+    return rows
+
+
 def list_table() -> list:
     """The list builtins beside the same work in plain Python (see bench/lists.py)."""
     print("\nlists | norvex | plain Python | norvex/Python")
@@ -121,6 +136,7 @@ def main() -> int:
             flush=True,
         )
     end_to_end = session_table()
+    loop_rows = loop_table()
     list_rows = list_table()
     rules_memory = memory.rule_objects(native["rules"], python["rules"], count=100_000)
     print(
@@ -130,6 +146,7 @@ def main() -> int:
     results = {
         "operations": table,
         "end_to_end": end_to_end,
+        "loops": loop_rows,
         "lists": list_rows,
         "memory": rules_memory,
     }
