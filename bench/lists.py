@@ -6,7 +6,8 @@ turns for a few rounds and the best time of each is kept.
 """
 
 import functools
-import time
+
+from bench.timing import best_of
 
 # 10^5 integers in no order, the same for both sides.
 SHUFFLED = [7919 * i % 100003 for i in range(1, 10**5 + 1)]
@@ -32,15 +33,6 @@ ROWS = {
 }
 
 
-def _best(run, rounds: int) -> float:
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def list_table(rounds: int = 2) -> list:
     """One row per input: its time in the language, the time of the plain Python, the ratio."""
     from norvex.session import Session
@@ -50,7 +42,7 @@ def list_table(rounds: int = 2) -> list:
         session = Session()
         if setup:
             session.evaluate(setup)
-        language = _best(functools.partial(session.evaluate, timed), rounds)
-        plain = _best(python, max(rounds, 5))
+        language = best_of(functools.partial(session.evaluate, timed), rounds)
+        plain = best_of(python, max(rounds, 5))
         rows.append({"operation": label, "norvex": language, "Python": plain})
     return rows

@@ -364,36 +364,31 @@ class Rest(Builtin):
     expected_args = 1
     messages = {"norest": "Cannot take Rest of expression `1` with length zero.", "normal": NORMAL}
     summary_text = "remove the first element"
+    kept = slice(1, None)
+    empty = "norest"
 
     def eval(self, expr, evaluation):
-        "Rest[expr_]"
-        if not nonatomic(expr, evaluation, "Rest"):
+        "%(name)s[expr_]"
+        name = self.get_name()
+        if not nonatomic(expr, evaluation, name):
             return None
         if not expr.elements:
-            evaluation.message("Rest", "norest", expr)
+            evaluation.message(name, self.empty, expr)
             return None
-        return Expression(expr.head, *expr.elements[1:])
+        return Expression(expr.head, *expr.elements[self.kept])
 
 
-class Most(Builtin):
+class Most(Rest):
     """`Most[expr]`: expr without its last element.
 
     >> Most[{a, b, c}]
      = {a, b}
     """
 
-    expected_args = 1
     messages = {"nomost": "Cannot take Most of expression `1` with length zero.", "normal": NORMAL}
     summary_text = "remove the last element"
-
-    def eval(self, expr, evaluation):
-        "Most[expr_]"
-        if not nonatomic(expr, evaluation, "Most"):
-            return None
-        if not expr.elements:
-            evaluation.message("Most", "nomost", expr)
-            return None
-        return Expression(expr.head, *expr.elements[:-1])
+    kept = slice(None, -1)
+    empty = "nomost"
 
 
 def _sequence_positions(expr: Expression, spec: BaseElement) -> range | None:
