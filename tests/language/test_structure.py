@@ -36,6 +36,8 @@ test_walkers = language_test([
     ("Map[f, {{a}, b}, {-1}]", "{{f[a]}, f[b]}"),
     ("Map[f, g[a], Heads -> True]", "f[g][f[a]]"),
     ("Map[f, x]", "x"),
+    ("Map[]", "Map[]",
+     ["Map::argb: Map called with 0 arguments; between 1 and 4 arguments are expected."]),
     ("Map[f, {a}, {x}]", "Map[f, {a}, {x}]", [LEVEL.format("Map", "{x}")]),
     ("MapAll[f, {a, {b}}]", "f[{f[a], f[{f[b]}]}]"),
     ("MapIndexed[f, {a, b}]", "{f[a, {1}], f[b, {2}]}"),

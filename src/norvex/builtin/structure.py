@@ -129,6 +129,7 @@ class Level(Builtin):
      = {a, b, c, {b, c}}
     """
 
+    expected_args = (2, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "parts at the levels of an expression"
@@ -167,6 +168,7 @@ class Map(Builtin):
      = {{f[a]}, b}
     """
 
+    expected_args = (1, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "map a function over a list or the elements of an expression"
@@ -213,6 +215,7 @@ class MapIndexed(Builtin):
      = {f[a, {1}], f[b, {2}]}
     """
 
+    expected_args = (2, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "map a function, giving it the position of each part"
@@ -243,6 +246,7 @@ class Apply(Builtin):
      = {f[a], f[b, c]}
     """
 
+    expected_args = (1, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "apply a function to a list, at specified levels"
@@ -277,6 +281,7 @@ class Scan(Builtin):
      | 2
     """
 
+    expected_args = (2, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "evaluate a function on each element, for its side effects"
@@ -364,6 +369,7 @@ class Cases(Builtin):
      = {1, 3}
     """
 
+    expected_args = (1, 5)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE, "innf": _INNF}
     summary_text = "the parts that match a pattern"
@@ -414,6 +420,7 @@ class DeleteCases(Builtin):
      = {a, b}
     """
 
+    expected_args = (1, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "delete the parts that match a pattern"
@@ -441,6 +448,7 @@ class Position(Builtin):
      = {{1}, {2, 2}}
     """
 
+    expected_args = (1, 4)
     options = {"Heads": "True"}
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "positions of the parts that match a pattern"
@@ -473,6 +481,7 @@ class Count(Builtin):
      = 3
     """
 
+    expected_args = (1, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "count the parts that match a pattern"
@@ -499,6 +508,7 @@ class MemberQ(Builtin):
      = True
     """
 
+    expected_args = (1, 4)
     options = _HEADS_OPTION
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "test whether an element is a member of a list"
@@ -528,6 +538,7 @@ class FreeQ(Builtin):
      = True
     """
 
+    expected_args = (1, 4)
     options = {"Heads": "True"}
     messages = {"level": LEVEL_MESSAGE}
     summary_text = "test whether an expression is free of a pattern"
