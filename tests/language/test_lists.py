@@ -81,6 +81,9 @@ test_arithmetic_of_lists = language_test([
     ("{1, 2} . {1, 2, 3}", "{1, 2} . {1, 2, 3}",
      ["Dot::dotsh: Tensors {1, 2} and {1, 2, 3} have incompatible shapes."]),
     ("Inner[f, {a, b}, {x, y}, g]", "g[f[a, x], f[b, y]]"),
+    ("Inner[f, {a, b}, {x}, g]", "Inner[f, {a, b}, {x}, g]",
+     ["Inner::incom: Length 2 of dimension 1 in {a, b} is incommensurate with length 1 of "
+      "dimension 1 in {x}."]),
     ("Outer[f, {a, b}, {x, y}]", "{{f[a, x], f[a, y]}, {f[b, x], f[b, y]}}"),
     ("Outer[Times, {1, 2}, {3, 4}]", "{{3, 4}, {6, 8}}"),
     ("Subsets[{a, b, c}]", "{{}, {a}, {b}, {c}, {a, b}, {a, c}, {b, c}, {a, b, c}}"),

@@ -1030,6 +1030,12 @@ class Inner(Builtin):
         try:
             return inner(f, a, b, g)
         except _Incompatible:
+            from norvex.builtin.structure import dimensions
+
+            da, db = dimensions(a), dimensions(b)
+            if da and db:
+                sizes = (Integer(da[-1]), Integer(len(da)), a, Integer(db[0]), Integer(1), b)
+                evaluation.message("Inner", "incom", *sizes)
             return None
 
 
