@@ -40,6 +40,7 @@ test_walkers = language_test([
      ["Map::argb: Map called with 0 arguments; between 1 and 4 arguments are expected."]),
     ("Map[f, {a}, {x}]", "Map[f, {a}, {x}]", [LEVEL.format("Map", "{x}")]),
     ("MapAll[f, {a, {b}}]", "f[{f[a], f[{f[b]}]}]"),
+    ("f //@ g[a]", "f[g[f[a]]]"),
     ("MapIndexed[f, {a, b}]", "{f[a, {1}], f[b, {2}]}"),
     ("MapIndexed[f, {{a}}, {2}]", "{{f[a, {1, 1}]}}"),
     ("f @@ {a, b}", "f[a, b]"),
