@@ -7,7 +7,7 @@ from norvex.core.parser.named_characters import NAMED_CHARACTERS, SYMBOL_CHARACT
 OPERATORS = sorted(
     """
     === =!= //. @@@ ^:=
-    -> :> := :: /. /; /@ // @@ && || <> == != <= >= =. ^=
+    -> :> := :: /. /; /@ // @@ ~~ && || <> == != <= >= =. ^=
     + - * / ^ ! = < > ; , ( ) [ ] { } | & @ ? : ' . ~
     """.split(),
     key=len,
