@@ -27,7 +27,7 @@ from norvex.core.parser import precedence as prec
 from norvex.core.symbols import Symbol, SymbolTrue
 
 # How long one search may take before the pattern is given up.
-SEARCH_SECONDS = 5.0
+SEARCH_SECONDS = 5
 
 # Character classes: what goes between the brackets of a regex set, so that they combine in
 # sets and in negated sets (Except).
@@ -83,19 +83,27 @@ class _Check:
 
     test: BaseElement
     group: str | None = None
+    alternative: int = 0
 
 
 @dataclass
 class StringMatcher:
-    """A translated string pattern."""
+    """A translated string pattern: the alternatives it was made of, tried in order at each
+    place. `alternative(match)` tells which one matched."""
 
     compiled: regex.Pattern
     # group name -> the symbol (full name) it binds
     names: dict[str, str] = field(default_factory=dict)
     checks: list[_Check] = field(default_factory=list)
-    # the pattern was a RegularExpression: "$n" in a replacement text is the text of group n
-    numbered_groups: bool = False
+    # per alternative: whether it is a RegularExpression, whose groups "$n" may name
+    regular: list[bool] = field(default_factory=list)
     seconds: float = SEARCH_SECONDS
+
+    def alternative(self, match) -> int:
+        for index in range(len(self.regular)):
+            if match.start(f"a{index}") >= 0:
+                return index
+        return 0
 
     def bindings(self, match) -> dict[str, BaseElement]:
         """The names the match binds, as strings."""
@@ -106,11 +114,26 @@ class StringMatcher:
                 found[name] = String(text)
         return found
 
+    def group_text(self, match, number: int) -> str | None:
+        """The text of group `number` of the regular expression that matched ($0: all of it)."""
+        index = self.alternative(match)
+        if not self.regular[index]:
+            return match.group(0) if number == 0 else None
+        if number == 0:
+            return match.group(0)
+        group = self.compiled.groupindex[f"a{index}"] + number
+        if group > self.compiled.groups:
+            return None
+        return match.group(group) or ""
+
     def accepts(self, match, evaluation) -> bool:
         if not self.checks:
             return True
+        index = self.alternative(match)
         bound = self.bindings(match)
         for check in self.checks:
+            if check.alternative != index:
+                continue
             if check.group is not None:
                 test = Expression(check.test, String(match.group(check.group) or ""))
             else:
@@ -119,9 +142,9 @@ class StringMatcher:
                 return False
         return True
 
-    def _run(self, method, *args, **kwargs):
+    def _run(self, method, *args):
         try:
-            return method(*args, timeout=self.seconds, **kwargs)
+            return method(*args, timeout=self.seconds)
         except TimeoutError:
             raise StringPatternTimeout() from None
 
@@ -142,7 +165,12 @@ class StringMatcher:
             else:
                 position = match.end()
 
+    def first(self, text: str, evaluation):
+        """The first match in `text`, or None."""
+        return next(self.search(text, evaluation), None)
+
     def fullmatch(self, text: str, evaluation):
+        """The match of all of `text`, or None."""
         match = self._run(self.compiled.fullmatch, text)
         if match is None or not self.accepts(match, evaluation):
             return None
@@ -150,12 +178,18 @@ class StringMatcher:
 
 
 class _Translator:
-    def __init__(self, whole: BaseElement):
-        self.whole = whole
+    def __init__(self):
         self.names: dict[str, str] = {}
-        self.groups_of: dict[str, str] = {}
         self.checks: list[_Check] = []
+        self.whole: BaseElement | None = None
+        self.groups_of: dict[str, str] = {}
+        self.index = 0
         self.lazy = False
+
+    def alternative(self, pattern: BaseElement, index: int) -> str:
+        """The regular expression of one of the patterns; its names are its own."""
+        self.whole, self.groups_of, self.index = pattern, {}, index
+        return self.translate(pattern)
 
     def group(self, name: str | None = None) -> str:
         group = f"g{len(self.names)}"
@@ -207,7 +241,7 @@ class _Translator:
             return self.pattern_test(*elements)
         if head == "System`Condition" and len(elements) == 2:
             inner = self.translate(elements[0])
-            self.checks.append(_Check(elements[1]))
+            self.checks.append(_Check(elements[1], alternative=self.index))
             return inner
         raise self.invalid(expr)
 
@@ -266,7 +300,7 @@ class _Translator:
             if members is not None:
                 return f"[{members}]"
         group = self.group()
-        self.checks.append(_Check(test, group))
+        self.checks.append(_Check(test, group, self.index))
         return f"(?P<{group}>{self.translate(body)})"
 
 
@@ -282,22 +316,39 @@ def regular_expression(text: BaseElement) -> str:
 
 
 def compile_string_pattern(
-    pattern: BaseElement, ignore_case: bool = False, seconds: float = SEARCH_SECONDS
+    patterns: BaseElement | list[BaseElement],
+    ignore_case: bool = False,
+    anchor: str = "",
+    seconds: float | None = None,
 ) -> StringMatcher:
-    """The matcher of a string pattern. Raises StringPatternError for what is no pattern."""
-    translator = _Translator(pattern)
-    text = translator.translate(pattern)
+    """The matcher of a string pattern, or of several tried in order (the left-hand sides of
+    rules). `anchor` "start" or "end" makes them match only there; a search gives up after `seconds`
+    (by default SEARCH_SECONDS). Raises StringPatternError
+    for what is no string pattern."""
+    if not isinstance(patterns, list):
+        patterns = [patterns]
+    translator = _Translator()
+    parts = []
+    for index, pattern in enumerate(patterns):
+        parts.append(f"(?P<a{index}>{translator.alternative(pattern, index)})")
+    text = "|".join(parts)
+    if anchor == "start":
+        text = rf"\A(?:{text})"
+    elif anchor == "end":
+        text = rf"(?:{text})\Z"
     flags = regex.DOTALL | regex.VERSION0 | (regex.IGNORECASE if ignore_case else 0)
     try:
         compiled = regex.compile(text, flags)
     except regex.error as exc:
-        raise StringPatternError("RegularExpression", "msg", String(str(exc)), pattern) from None
+        raise StringPatternError(
+            "RegularExpression", "msg", String(str(exc)), patterns[0]
+        ) from None
     return StringMatcher(
         compiled,
         {group: name for group, name in translator.names.items() if name},
         translator.checks,
-        numbered_groups=pattern.has_form("System`RegularExpression", 1),
-        seconds=seconds,
+        [pattern.has_form("System`RegularExpression", 1) for pattern in patterns],
+        seconds=SEARCH_SECONDS if seconds is None else seconds,
     )
 
 
@@ -431,3 +482,41 @@ class WordBoundary(Builtin):
     """`WordBoundary`: the boundary of a word in a string pattern."""
 
     summary_text = "the boundary of a word in a string pattern"
+
+
+class IgnoreCase(Builtin):
+    """`IgnoreCase -> True`: the option of the string functions that makes their patterns
+    match letters of either case."""
+
+    summary_text = "option to ignore case in string patterns"
+
+
+class Overlaps(Builtin):
+    """`Overlaps -> True`: the option of StringCases, StringCount and StringPosition to find
+    matches that overlap."""
+
+    summary_text = "option to find overlapping matches"
+
+
+class Except(Builtin):
+    """`Except[c]`: in a string pattern, a character that `c` (a class, a character, or
+    alternatives of those) does not match; `Except[c, p]`: what `p` matches where `c` does not.
+
+    >> StringCases["a1b2", Except[DigitCharacter]]
+     = {a, b}
+    """
+
+    summary_text = "a pattern for what another pattern does not match"
+
+
+class Repeated(Builtin):
+    """`Repeated[p]`: in a string pattern, one or more matches of `p` one after another;
+    `Repeated[p, max]`, `Repeated[p, {min, max}]`, `Repeated[p, {n}]`: that many."""
+
+    summary_text = "a pattern repeated one or more times"
+
+
+class RepeatedNull(Builtin):
+    """`RepeatedNull[p]`: in a string pattern, any number of matches of `p`, none too."""
+
+    summary_text = "a pattern repeated any number of times"
