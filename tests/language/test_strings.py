@@ -16,6 +16,8 @@ test_building_and_measuring = language_test(
             ["StringLength::string: String expected at position 1 in StringLength[5]."],
         ),
         ('{StringQ["a"], StringQ[a], StringQ[1]}', "{True, False, False}"),
+        ('{Head["a"], MatchQ["a", _String], MatchQ[a, _String]}', "{String, True, False}"),
+        ('twice[s_String] := s <> s; {twice["ab"], twice[1]}', "{abab, twice[1]}"),
         ('StringReverse[{"abc", "x"}] // InputForm', '{"cba", "x"}'),
         ("StringReverse[x]", "StringReverse[x]"),
         ('StringRepeat["ab", 3]', "ababab"),

@@ -1,6 +1,6 @@
 """Characters: splitting strings into them, their codes, their case and their kinds."""
 
-from norvex.builtin.strings import STRSE, strings_of
+from norvex.builtin.strings import STRSE, _TextChange, strings_of
 from norvex.core.atoms import Integer, String
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin, Test
@@ -102,34 +102,30 @@ def _text_of_codes(expr, codes, evaluation) -> String | None:
     return String("".join(chars))
 
 
-class ToUpperCase(Builtin):
+class ToUpperCase(_TextChange):
     """`ToUpperCase[s]`: `s` with its letters in upper case.
 
     >> ToUpperCase["Hello"]
      = HELLO
     """
 
-    attributes = A_LISTABLE | A_PROTECTED
     summary_text = "make a string upper case"
 
-    def eval(self, s, evaluation):
-        "ToUpperCase[s_String]"
-        return String(s.value.upper())
+    def change(self, text: str) -> str:
+        return text.upper()
 
 
-class ToLowerCase(Builtin):
+class ToLowerCase(_TextChange):
     """`ToLowerCase[s]`: `s` with its letters in lower case.
 
     >> ToLowerCase["Hello"]
      = hello
     """
 
-    attributes = A_LISTABLE | A_PROTECTED
     summary_text = "make a string lower case"
 
-    def eval(self, s, evaluation):
-        "ToLowerCase[s_String]"
-        return String(s.value.lower())
+    def change(self, text: str) -> str:
+        return text.lower()
 
 
 class _CharacterTest(Test):

@@ -45,6 +45,17 @@ def text_of(expr: BaseElement, evaluation) -> str:
     return message_text(expr, evaluation)
 
 
+class String_(Builtin):
+    """`String`: the head of strings; `_String` matches a string.
+
+    >> Head["text"]
+     = String
+    """
+
+    name = "String"
+    summary_text = "head for strings"
+
+
 class StringJoin(Builtin):
     """`s1 <> s2 <> ...`: the strings joined into one (lists of strings are joined too).
 
@@ -270,19 +281,30 @@ class StringPart(Builtin):
         return on_strings(s, each)
 
 
-class StringReverse(Builtin):
+class _TextChange(Builtin):
+    """The base of builtins giving a string made from a string character by character; anything else stays as it is."""
+
+    attributes = A_LISTABLE | A_PROTECTED
+
+    def eval(self, s, evaluation):
+        "%(name)s[s_String]"
+        return String(self.change(s.value))
+
+    def change(self, text: str) -> str:
+        raise NotImplementedError
+
+
+class StringReverse(_TextChange):
     """`StringReverse[s]`: the characters of `s` in reverse order.
 
     >> StringReverse["abc"]
      = cba
     """
 
-    attributes = A_LISTABLE | A_PROTECTED
     summary_text = "reverse the characters of a string"
 
-    def eval(self, s, evaluation):
-        "StringReverse[s_String]"
-        return String(s.value[::-1])
+    def change(self, text: str) -> str:
+        return text[::-1]
 
 
 class StringRepeat(Builtin):
