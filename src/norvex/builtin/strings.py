@@ -282,7 +282,8 @@ class StringPart(Builtin):
 
 
 class _TextChange(Builtin):
-    """The base of builtins giving a string made from a string character by character; anything else stays as it is."""
+    """The base of the builtins that make a string of a string (anything else stays as it
+    is)."""
 
     attributes = A_LISTABLE | A_PROTECTED
 
