@@ -182,13 +182,15 @@ class _Translator:
         self.names: dict[str, str] = {}
         self.checks: list[_Check] = []
         self.whole: BaseElement | None = None
+        # the group of each name, and the names already bound on the way to this point
         self.groups_of: dict[str, str] = {}
+        self.bound: set[str] = set()
         self.index = 0
         self.lazy = False
 
     def alternative(self, pattern: BaseElement, index: int) -> str:
         """The regular expression of one of the patterns; its names are its own."""
-        self.whole, self.groups_of, self.index = pattern, {}, index
+        self.whole, self.groups_of, self.bound, self.index = pattern, {}, set(), index
         return self.translate(pattern)
 
     def group(self, name: str | None = None) -> str:
@@ -219,7 +221,7 @@ class _Translator:
         if head == "System`StringExpression":
             return "".join(self.translate(element) for element in elements)
         if head in ("System`Alternatives", "System`List"):
-            return "(?:" + "|".join(self.translate(element) for element in elements) + ")"
+            return self.alternatives(elements)
         if head in _BLANKS and not elements:
             suffix = _BLANKS[head]
             return "." + self.quantifier(suffix) if suffix else "."
@@ -246,12 +248,24 @@ class _Translator:
         raise self.invalid(expr)
 
     def named(self, name: str, body: BaseElement) -> str:
-        known = self.groups_of.get(name)
-        if known is not None:
-            return f"(?P={known})"
-        group = self.group(name)
-        self.groups_of[name] = group
+        group = self.groups_of.get(name)
+        if group is None:
+            group = self.groups_of[name] = self.group(name)
+        if name in self.bound:
+            return f"(?P={group})"
+        self.bound.add(name)
         return f"(?P<{group}>{self.translate(body)})"
+
+    def alternatives(self, elements) -> str:
+        # Each alternative binds its names anew (one group name serves them all); after the
+        # alternatives a name is bound if any of them bound it.
+        before, after, branches = self.bound, set(), []
+        for element in elements:
+            self.bound = set(before)
+            branches.append(self.translate(element))
+            after |= self.bound
+        self.bound = after
+        return "(?:" + "|".join(branches) + ")"
 
     def repeated(self, expr: Expression, null: bool) -> str:
         body = "(?:" + self.translate(expr.elements[0]) + ")"

@@ -155,6 +155,10 @@ class StringReplace(_StringSearch):
         expr = Expression("System`StringReplace", s, rules, n)
         return self.replace(expr, s, rules, n.value, evaluation, options)
 
+    def eval_operator(self, rules, s, evaluation):
+        "StringReplace[rules_][s_]"
+        return Expression("System`StringReplace", s, rules)
+
     def replace(self, expr, s, rules, most, evaluation, options):
         listed = _alternatives(rules)
         for rule in listed:
@@ -204,6 +208,10 @@ class StringDelete(_StringSearch):
             return String("".join(kept))
 
         return self.each(Expression("System`StringDelete", s, pattern), s, evaluation, each)
+
+    def eval_operator(self, pattern, s, evaluation):
+        "StringDelete[pattern_][s_]"
+        return Expression("System`StringDelete", s, pattern)
 
 
 class _Finding(_StringSearch):
@@ -256,6 +264,10 @@ class StringCases(_Finding):
     """
 
     summary_text = "the parts of a string that match a pattern"
+
+    def eval_operator(self, pattern, s, evaluation):
+        "StringCases[pattern_][s_]"
+        return Expression("System`StringCases", s, pattern)
 
     def found(self, listed, matcher, match, evaluation) -> BaseElement:
         rule = listed[matcher.alternative(match)]
@@ -448,8 +460,6 @@ class StringSplit(_StringSearch):
             for match in matcher.search(text, evaluation):
                 if most is not None and len(pieces) >= 2 * (most - 1):
                     break
-                if match.end() == match.start():
-                    continue
                 pieces.append(String(text[start : match.start()]))
                 if _is_rule(listed[matcher.alternative(match)]):
                     pieces.append(_replacement(listed, matcher, match, evaluation))
