@@ -31,6 +31,7 @@ test_building_and_measuring = language_test(
         ('StringRiffle[{"a", "b", "c"}, ", "]', "a, b, c"),
         ('StringRiffle[{1, x, "y"}, {"(", ",", ")"}]', "(1,x,y)"),
         ('StringRiffle[{{1, 2}, {3, 4}}, ";", "-"]', "1-2;3-4"),
+        ("StringRiffle[{{1, 2}, {3, 4}}] // InputForm", '"1 2\\n3 4"'),
         ('StringPadLeft["7", 3, "0"]', "007"),
         ('StringPadLeft["abcde", 3]', "cde"),
         ('StringPadRight["ab", 4, "."]', "ab.."),
@@ -156,6 +157,12 @@ test_conversions = language_test(
         ('ToExpression["Length[{a, b}]"]', "2"),
         ('ToExpression["1 + 2", InputForm, Hold]', "Hold[1 + 2]"),
         ('ToExpression["y = 7"]; y', "7"),
+        ('ToExpression[{"1 + 1", "x"}, InputForm, Hold]', "{Hold[1 + 1], Hold[x]}"),
+        (
+            "ToExpression[f[x]]",
+            "$Failed",
+            ["ToExpression::notstrbox: f[x] is not a string or a box."],
+        ),
         ("ToExpression[ToString[x^2 + 1, InputForm]] - x^2", "1"),
         (
             'ToExpression["1 +* 2"]',

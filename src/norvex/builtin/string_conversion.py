@@ -96,8 +96,14 @@ class ToExpression(Builtin):
         if _form(form, _READ_FORMS) is None:
             evaluation.message("ToExpression", "form", form)
             return None
+        if text.has_form("System`List", None) and all(
+            isinstance(element, String) for element in text.elements
+        ):
+            return ListExpression(
+                *(self.read(element, form, head, evaluation) for element in text.elements)
+            )
         if not isinstance(text, String):
-            if text.has_form("System`List", None) or isinstance(text, Expression):
+            if isinstance(text, Expression):
                 evaluation.message("ToExpression", "notstrbox", text)
                 return SymbolFailed
             return text if head is None else Expression(head, text)

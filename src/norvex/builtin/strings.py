@@ -349,8 +349,8 @@ class StringRiffle(Builtin):
     """`StringRiffle[{s1, s2, ...}]`: the strings joined with spaces between them;
     `StringRiffle[list, sep]`: with `sep` between; `StringRiffle[list, {left, sep, right}]`:
     also `left` before and `right` after; `StringRiffle[nested, sep1, sep2]`: `sep1` between the
-    outer elements, `sep2` between the inner. Elements that are not strings are written as
-    ToString writes them.
+    outer elements, `sep2` between the inner (by default lines, and spaces within them).
+    Elements that are not strings are written as ToString writes them.
 
     >> StringRiffle[{"a", "b", "c"}, ", "]
      = a, b, c
@@ -369,10 +369,11 @@ class StringRiffle(Builtin):
             evaluation.message("StringRiffle", "list", 1, expr)
             return None
         given = list(separators.get_sequence())
-        if not given:
-            given = [String(" "), String(" ")] if _depth_two(items) else [String(" ")]
-        if len(given) == 1 and _depth_two(items):
-            given.append(String(" "))
+        if _depth_two(items):
+            # rows go on lines of their own unless told otherwise, their elements apart
+            given = (given or [String("\n")]) + [String(" ")] * (len(given) < 2)
+        elif not given:
+            given = [String(" ")]
         parts = []
         for separator in given:
             part = _separator_parts(separator)
