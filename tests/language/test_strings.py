@@ -265,6 +265,10 @@ test_matching = language_test(
         ('StringCount["banana", "an"]', "2"),
         ('StringCount["banana", "a" | "n"]', "5"),
         ('StringCount[{"aa", "b"}, "a"]', "{2, 0}"),
+        (
+            '{StringCases["abc", {}], StringCount["abc", {}], StringMatchQ["", {}]}',
+            "{{}, 0, False}",
+        ),
     ]
 )
 
@@ -313,6 +317,7 @@ test_replacing_and_splitting = language_test(
         ('StringSplit[{"a b", "c"}]', "{{a, b}, {c}}"),
         ('StringSplit["abc", ""]', "{a, b, c}"),
         ('StringReplace["abc", "" -> "-"]', "-a-b-c-"),
+        ('{StringReplace["abc", {}], StringSplit["a b", {}]}', "{abc, {a b}}"),
         ('StringReplace["a" -> "b"] /@ {"ab", "ca"}', "{bb, cb}"),
         ('StringDelete[" "]["a b c"]', "abc"),
         ('StringCases[DigitCharacter]["a1b2"]', "{1, 2}"),

@@ -345,7 +345,8 @@ def compile_string_pattern(
     parts = []
     for index, pattern in enumerate(patterns):
         parts.append(f"(?P<a{index}>{translator.alternative(pattern, index)})")
-    text = "|".join(parts)
+    # no alternatives at all: a pattern that matches nowhere
+    text = "|".join(parts) or "(?!)"
     if anchor == "start":
         text = rf"\A(?:{text})"
     elif anchor == "end":
