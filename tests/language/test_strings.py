@@ -18,6 +18,12 @@ test_building_and_measuring = language_test(
         ('{StringQ["a"], StringQ[a], StringQ[1]}', "{True, False, False}"),
         ('{Head["a"], MatchQ["a", _String], MatchQ[a, _String]}', "{String, True, False}"),
         ('twice[s_String] := s <> s; {twice["ab"], twice[1]}', "{abab, twice[1]}"),
+        # the canonical order of strings: alphabetical, a lower-case letter before its capital
+        (
+            'SetAttributes[f, Orderless]; f["b", "B", "a", "A", "ab", "Aa", "9", "10"]'
+            " // InputForm",
+            'f["10", "9", "a", "A", "Aa", "ab", "b", "B"]',
+        ),
         ('StringReverse[{"abc", "x"}] // InputForm', '{"cba", "x"}'),
         ("StringReverse[x]", "StringReverse[x]"),
         ('StringRepeat["ab", 3]', "ababab"),
