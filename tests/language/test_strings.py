@@ -91,6 +91,11 @@ test_taking_apart = language_test(
             "StringDrop[ab, 3]",
             ["StringDrop::drop: Cannot drop positions 1 through 3 in ab."],
         ),
+        (
+            'StringTake["abc"]',
+            "StringTake[abc]",
+            ["StringTake::argr: StringTake called with 1 argument; 2 arguments are expected."],
+        ),
         ('StringPart["abcde", 2]', "b"),
         ('StringPart["abcde", {1, -1}]', "{a, e}"),
         (

@@ -203,6 +203,7 @@ class CharacterRange(Builtin):
     messages = {
         "argtype": "Arguments `1` and `2` are not both strings of length 1 or both integers.",
     }
+    expected_args = 2
     summary_text = "a range of characters"
 
     def eval(self, first, last, evaluation):

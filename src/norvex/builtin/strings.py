@@ -163,6 +163,7 @@ def _is_sequence_list(spec: BaseElement) -> bool:
 class _SequenceBuiltin(Builtin):
     """StringTake and StringDrop: a piece of a string named by a sequence description."""
 
+    expected_args = 2
     tag = ""
 
     def eval(self, s, spec, evaluation):
@@ -253,6 +254,7 @@ class StringPart(Builtin):
     """
 
     messages = {"partw": "Part `1` of `2` does not exist.", "strse": STRSE}
+    expected_args = 2
     summary_text = "characters of a string at given positions"
 
     def eval(self, s, positions, evaluation):
@@ -285,6 +287,7 @@ class _TextChange(Builtin):
     """The base of the builtins that make a string of a string (anything else stays as it
     is)."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_PROTECTED
 
     def eval(self, s, evaluation):
@@ -320,6 +323,7 @@ class StringRepeat(Builtin):
         "intp": "Positive integer expected at position `2` in `1`.",
         "string": "String expected at position `1` in `2`.",
     }
+    expected_args = (2, 3)
     summary_text = "repeat a string"
 
     def eval(self, s, n, evaluation):
@@ -360,6 +364,7 @@ class StringRiffle(Builtin):
         "list": "List expected at position `1` in `2`.",
         "sep": "`1` is not a string or a list of three strings.",
     }
+    expected_args = (1, 3)
     summary_text = "join strings with separators"
 
     def eval(self, items, separators, evaluation):
@@ -414,6 +419,7 @@ def _riffle(items: BaseElement, parts: list, evaluation) -> str:
 class _StringPad(Builtin):
     """StringPadLeft and StringPadRight."""
 
+    expected_args = (1, 3)
     messages = {"strse": STRSE, "nonneg": "Non-negative integer expected at position 2 in `1`."}
 
     def eval_longest(self, s, evaluation):
@@ -496,6 +502,7 @@ class StringInsert(Builtin):
         "strse": STRSE,
         "string": "String expected at position `1` in `2`.",
     }
+    expected_args = 3
     summary_text = "insert a string at given positions"
 
     def eval(self, s, t, positions, evaluation):
