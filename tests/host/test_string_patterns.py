@@ -43,6 +43,8 @@ SEARCHES = [
     ("x_ ~~ x_", "abccd", ["cc"]),
     ('((x_ ~~ "1") | (x_ ~~ "2")) ~~ x_', "a1b b2b a2a", ["b2b", "a2a"]),
     ("_?DigitQ", "a1b2", ["1", "2"]),
+    ("__?DigitQ", "ab12c3", ["12", "3"]),
+    ("x__?LetterQ", "ab12c3", ["ab", "c"]),
     ('_?(# == "b" &)', "abc", ["b"]),
     ('x_ /; x > "a"', "ab", []),
     ('x_ /; StringMatchQ[x, "b"]', "abc", ["b"]),

@@ -309,10 +309,17 @@ class _Translator:
         return f"(?:(?!{self.translate(excluded)}).)"
 
     def pattern_test(self, body: BaseElement, test: BaseElement) -> str:
-        if body.has_form("System`Blank", 0) and type(test) is Symbol:
+        if body.has_form("System`Pattern", 2) and type(body.elements[0]) is Symbol:
+            # x_?f: the name stands for the text that passes the test
+            name, inner = body.elements
+            return self.named(name.name, Expression("System`PatternTest", inner, test))
+        blank = body.get_head_name() if isinstance(body, Expression) and not body.elements else ""
+        if blank in _BLANKS and type(test) is Symbol:
+            # these tests hold for a text when they hold for each of its characters
             members = _CHARACTER_TESTS.get(test.name)
             if members is not None:
-                return f"[{members}]"
+                suffix = _BLANKS[blank]
+                return f"[{members}]" + (self.quantifier(suffix) if suffix else "")
         group = self.group()
         self.checks.append(_Check(test, group, self.index))
         return f"(?P<{group}>{self.translate(body)})"
