@@ -47,6 +47,9 @@ SEARCHES = [
     ("x__?LetterQ", "ab12c3", ["ab", "c"]),
     ('_?(# == "b" &)', "abc", ["b"]),
     ('x_ /; x > "a"', "ab", []),
+    # a match that fails its condition gives way to shorter ones from the same place
+    ("w__ /; w === StringReverse[w]", "moon", ["m", "oo", "n"]),
+    ("x__ /; StringLength[x] == 2", "abcde", ["ab", "cd"]),
     ('x_ /; StringMatchQ[x, "b"]', "abc", ["b"]),
     ("StartOfString ~~ _", "abc", ["a"]),
     ("_ ~~ EndOfString", "abc", ["c"]),
@@ -116,6 +119,12 @@ def test_a_search_that_backtracks_without_end_is_given_up(session: Session) -> N
     matcher = compile_string_pattern(session.parse(PATHOLOGICAL)[0], seconds=0.1)
     with pytest.raises(StringPatternTimeout):
         list(matcher.search("x" * 5000, session.evaluation))
+
+
+def test_a_condition_that_never_holds_is_given_up_on_a_long_text(session: Session) -> None:
+    matcher = compile_string_pattern(session.parse("x__ /; False")[0], seconds=0.2)
+    with pytest.raises(StringPatternTimeout):
+        list(matcher.search("a" * 5000, session.evaluation))
 
 
 def test_the_builtins_report_the_search_given_up(monkeypatch: pytest.MonkeyPatch) -> None:

@@ -13,6 +13,7 @@ find matches with the checks applied and a time limit on each search, so that a 
 backtracks without end is reported instead of holding the process.
 """
 
+import time
 from collections.abc import Iterator
 from dataclasses import dataclass, field
 
@@ -98,6 +99,7 @@ class StringMatcher:
     # per alternative: whether it is a RegularExpression, whose groups "$n" may name
     regular: list[bool] = field(default_factory=list)
     seconds: float = SEARCH_SECONDS
+    _endings: dict = field(default_factory=dict, repr=False)
 
     def alternative(self, match) -> int:
         for index in range(len(self.regular)):
@@ -142,28 +144,57 @@ class StringMatcher:
                 return False
         return True
 
-    def _run(self, method, *args):
+    def _run(self, method, *args, deadline: float | None = None):
+        seconds = self.seconds if deadline is None else deadline - time.monotonic()
+        if seconds <= 0:
+            raise StringPatternTimeout()
         try:
-            return method(*args, timeout=self.seconds)
+            return method(*args, timeout=seconds)
         except TimeoutError:
             raise StringPatternTimeout() from None
 
     def search(self, text: str, evaluation, overlaps: bool = False) -> Iterator:
         """The matches in `text` from left to right that pass the checks, each starting after
-        the end of the one before (with `overlaps`, after its start)."""
+        the end of the one before (with `overlaps`, after its start). Finding each match may
+        take `seconds`."""
         position = 0
+        deadline = time.monotonic() + self.seconds
         while position <= len(text):
-            match = self._run(self.compiled.search, text, position)
+            match = self._run(self.compiled.search, text, position, deadline=deadline)
             if match is None:
                 return
             if not self.accepts(match, evaluation):
-                position = match.start() + 1
-                continue
+                failed_start = match.start()
+                match = self.other_match(text, match, evaluation, deadline)
+                if match is None:
+                    position = failed_start + 1
+                    continue
             yield match
+            deadline = time.monotonic() + self.seconds
             if overlaps or match.end() == match.start():
                 position = match.start() + 1
             else:
                 position = match.end()
+
+    def other_match(self, text: str, failed, evaluation, deadline: float):
+        """A match at the start of `failed` (which did not pass the checks) that ends elsewhere
+        and passes them, trying the longest first; None when there is none."""
+        start = failed.start()
+        for end in range(len(text), start - 1, -1):
+            if end == failed.end():
+                continue
+            match = self._run(self.ending(len(text) - end).match, text, start, deadline=deadline)
+            if match is not None and self.accepts(match, evaluation):
+                return match
+        return None
+
+    def ending(self, remaining: int) -> regex.Pattern:
+        """The pattern made to end where exactly `remaining` characters are left."""
+        compiled = self._endings.get(remaining)
+        if compiled is None:
+            text = f"(?:{self.compiled.pattern})(?=(?s:.){{{remaining}}}\\Z)"
+            compiled = self._endings[remaining] = regex.compile(text, self.compiled.flags)
+        return compiled
 
     def first(self, text: str, evaluation):
         """The first match in `text`, or None."""
