@@ -6,7 +6,7 @@ alternatives, the blanks `_`, `__` and `___` (one, one or more, any number of ch
 patterns `x_`, `x : p` (a name used twice must match the same text twice), `Repeated`,
 `RepeatedNull`, `Shortest`, `Longest`, `Except` of character classes, the classes
 (`DigitCharacter`, `LetterCharacter` ...), the anchors (`StartOfString`, `WordBoundary` ...),
-`RegularExpression["..."]`, and `p /; test` and `p ? f`, which are checked on each match.
+`RegularExpression["..."]`, and `p /; test` and `p?f`, which are checked on each match.
 
 `compile_string_pattern` does the translation once; `StringMatcher.search` and `fullmatch` then
 find matches with the checks applied and a time limit on each search, so that a pattern that
@@ -27,7 +27,7 @@ from norvex.core.expression import Expression
 from norvex.core.parser import precedence as prec
 from norvex.core.symbols import Symbol, SymbolTrue
 
-# How long one search may take before the pattern is given up.
+# How long the search for one match may take before the pattern is given up.
 SEARCH_SECONDS = 5
 
 # Character classes: what goes between the brackets of a regex set, so that they combine in
@@ -67,10 +67,10 @@ class StringPatternError(Exception):
         super().__init__(symbol, tag, *args)
         self.symbol = symbol
         self.tag = tag
-        self.args_ = args
+        self.arguments = args
 
     def report(self, evaluation) -> None:
-        evaluation.message(self.symbol, self.tag, *self.args_)
+        evaluation.message(self.symbol, self.tag, *self.arguments)
 
 
 class StringPatternTimeout(Exception):
@@ -209,6 +209,9 @@ class StringMatcher:
 
 
 class _Translator:
+    """Writes string patterns as one regular expression, collecting the names they bind and
+    the checks their matches must pass."""
+
     def __init__(self):
         self.names: dict[str, str] = {}
         self.checks: list[_Check] = []
