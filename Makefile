@@ -8,7 +8,7 @@ PY := $(VENV)/bin/python
 # The directory holding the package: src/ once the package lives there, else the root.
 PKG_ROOT := $(if $(wildcard src/norvex/__init__.py),src,.)
 
-.PHONY: all bootstrap test bench lint format test-asan
+.PHONY: all bootstrap test bench lint format test-asan fuzz
 
 all: test
 
@@ -18,6 +18,10 @@ bootstrap:
 # pytest exits 5 when it collected nothing; that is a failure here, as any non-zero exit is.
 test: bootstrap
 	$(PY) -m pytest -q tests
+
+# The fuzz tests with a larger budget than make test gives them.
+fuzz: bootstrap
+	NORVEX_FUZZ_EXAMPLES=$${NORVEX_FUZZ_EXAMPLES:-5000} $(PY) -m pytest -q tests/fuzz
 
 bench: bootstrap
 	@if [ -f bench/__main__.py ]; then $(PY) -m bench; \

@@ -22,6 +22,8 @@ test_graphics_output = language_test(
         ('Plot[{Sin[x], Cos[x]}, {x, 0, 1}, PlotLegends -> {"s", "c"}]', "-Graphics-"),
         ("Plot3D[x y, {x, 0, 1}, {y, 0, 1}]", "-Graphics3D-"),
         ("Head[Plot[x, {x, 0, 1}]]", "Graphics"),
+        # more samples than a picture can show are not taken
+        ("Plot[Sin[x], {x, 0, 1}, PlotPoints -> 10^12]", "-Graphics-"),
         ("Plot[x, {x, 1}]", "Plot[x, {x, 1}]", [PLLIM]),
         (
             "Plot[x, {x, 2, 1}]",

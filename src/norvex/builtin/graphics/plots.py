@@ -32,6 +32,8 @@ _CURVE_OPTIONS = {
 }
 
 _DEFAULT_POINTS = 60
+# More initial samples than a picture can show are not taken.
+_MOST_POINTS = 10_000
 # Curves are drawn 1/GoldenRatio as high as they are wide.
 _GOLDEN_RATIO_INVERSE = 0.6180339887498948
 _DEFAULT_RECURSION = 6
@@ -40,7 +42,8 @@ _DEFAULT_RECURSION = 6
 def _sampling(builtin, options, evaluation) -> tuple[int, int]:
     points = builtin.get_option(options, "PlotPoints", evaluation)
     depth = builtin.get_option(options, "MaxRecursion", evaluation)
-    points = points.value if type(points) is Integer and points.value > 2 else _DEFAULT_POINTS
+    fits = type(points) is Integer and 2 < points.value <= _MOST_POINTS
+    points = points.value if fits else _DEFAULT_POINTS
     depth = depth.value if type(depth) is Integer and 0 <= depth.value <= 15 else _DEFAULT_RECURSION
     return points, depth
 
