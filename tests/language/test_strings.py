@@ -190,6 +190,8 @@ test_conversions = language_test(
         ("IntegerString[255, 16]", "ff"),
         ("IntegerString[5, 2, 8]", "00000101"),
         ("IntegerString[1234, 10, 2]", "34"),
+        ('IntegerString[16^70 - 1, 16] === StringRepeat["f", 70]', "True"),
+        ('IntegerString[2^200, 2] === "1" <> StringRepeat["0", 200]', "True"),
         ("IntegerString[{1, 10}, 2] // InputForm", '{"1", "1010"}'),
         (
             "IntegerString[5, 40]",

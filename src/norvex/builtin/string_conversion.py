@@ -175,12 +175,19 @@ def integer_digits_text(value: int, base: int) -> str:
     """The digits of the non-negative `value` in `base`, letters for digits past 9."""
     if base == 10:
         return str(value)
-    digits = []
-    while True:
-        value, digit = divmod(value, base)
-        digits.append(_DIGITS[digit])
-        if not value:
-            return "".join(reversed(digits))
+    if value < base**64:
+        digits = []
+        while True:
+            value, digit = divmod(value, base)
+            digits.append(_DIGITS[digit])
+            if not value:
+                return "".join(reversed(digits))
+    # Halving the number by a power of the base keeps long numbers from taking quadratic time.
+    width = 64
+    while base ** (2 * width) <= value:
+        width *= 2
+    high, low = divmod(value, base**width)
+    return integer_digits_text(high, base) + integer_digits_text(low, base).rjust(width, "0")
 
 
 _SLOT = re.compile(r"`(\d*)`")
