@@ -33,6 +33,16 @@ test_building_and_measuring = language_test(
             "StringRepeat[ab, 0]",
             ["StringRepeat::intp: Positive integer expected at position 2 in StringRepeat[ab, 0]."],
         ),
+        (
+            'StringRepeat["ab", 10^9]',
+            "StringRepeat[ab, 1000000000]",
+            ["StringRepeat::size: A string of 2000000000 characters is too long to be built."],
+        ),
+        (
+            'StringPadLeft["a", 10^12]',
+            "StringPadLeft[a, 1000000000000]",
+            ["StringPadLeft::size: A string of 1000000000000 characters is too long to be built."],
+        ),
         ('StringRiffle[{"a", "b", "c"}]', "a b c"),
         ('StringRiffle[{"a", "b", "c"}, ", "]', "a, b, c"),
         ('StringRiffle[{1, x, "y"}, {"(", ",", ")"}]', "(1,x,y)"),

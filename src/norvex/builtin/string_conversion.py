@@ -2,6 +2,7 @@
 
 import re
 
+from norvex.builtin.strings import MAX_STRING_LENGTH, TOO_LONG
 from norvex.core.atoms import Integer, String
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
@@ -135,6 +136,7 @@ class IntegerString(Builtin):
         "basf": "Requested base `1` should be an integer between 2 and 36.",
         "int": "Integer expected at position `2` in `1`.",
         "len": "Non-negative integer expected at position 3 in `1`.",
+        "size": TOO_LONG,
     }
     summary_text = "the digits of an integer as a string"
 
@@ -161,6 +163,9 @@ class IntegerString(Builtin):
             return None
         if length is not None and (type(length) is not Integer or length.value < 0):
             evaluation.message("IntegerString", "len", expr)
+            return None
+        if length is not None and length.value > MAX_STRING_LENGTH:
+            evaluation.message("IntegerString", "size", length)
             return None
         text = integer_digits_text(abs(n.value), base.value)
         if length is not None:

@@ -11,6 +11,9 @@ from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 
 STRSE = "String or list of strings expected at position `1` in `2`."
+# Longer strings are not built: a few characters of input must not fill the memory.
+MAX_STRING_LENGTH = 10**8
+TOO_LONG = "A string of `1` characters is too long to be built."
 SymbolAll = Symbol("System`All")
 
 
@@ -322,6 +325,7 @@ class StringRepeat(Builtin):
     messages = {
         "intp": "Positive integer expected at position `2` in `1`.",
         "string": "String expected at position `1` in `2`.",
+        "size": TOO_LONG,
     }
     expected_args = (2, 3)
     summary_text = "repeat a string"
@@ -345,6 +349,9 @@ class StringRepeat(Builtin):
         count = n.value
         if most is not None:
             count = min(count, -(-most.value // max(len(s.value), 1)))
+        if count * len(s.value) > MAX_STRING_LENGTH:
+            evaluation.message("StringRepeat", "size", Integer(count * len(s.value)))
+            return None
         text = s.value * count
         return String(text if most is None else text[: most.value])
 
@@ -420,7 +427,11 @@ class _StringPad(Builtin):
     """StringPadLeft and StringPadRight."""
 
     expected_args = (1, 3)
-    messages = {"strse": STRSE, "nonneg": "Non-negative integer expected at position 2 in `1`."}
+    messages = {
+        "strse": STRSE,
+        "nonneg": "Non-negative integer expected at position 2 in `1`.",
+        "size": TOO_LONG,
+    }
 
     def eval_longest(self, s, evaluation):
         "%(name)s[s_List]"
@@ -443,6 +454,9 @@ class _StringPad(Builtin):
     def padded(self, expr, s, n, padding, evaluation):
         if type(n) is not Integer or n.value < 0:
             evaluation.message(self.get_name(), "nonneg", expr)
+            return None
+        if n.value > MAX_STRING_LENGTH:
+            evaluation.message(self.get_name(), "size", n)
             return None
         if s.get_string_value() is None and strings_of(s) is None:
             evaluation.message(self.get_name(), "strse", 1, expr)
