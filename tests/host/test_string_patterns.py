@@ -41,6 +41,7 @@ SEARCHES = [
     ("Except[DigitCharacter | WhitespaceCharacter]", "a1 b", ["a", "b"]),
     ('Except["a", LetterCharacter]', "abc", ["b", "c"]),
     ("x_ ~~ x_", "abccd", ["cc"]),
+    ('HoldPattern["a" ~~ x_]', "abac", ["ab", "ac"]),
     ('((x_ ~~ "1") | (x_ ~~ "2")) ~~ x_', "a1b b2b a2a", ["b2b", "a2a"]),
     ("_?DigitQ", "a1b2", ["1", "2"]),
     ("__?DigitQ", "ab12c3", ["12", "3"]),

@@ -254,6 +254,8 @@ class _Translator:
         elements = expr.elements
         if head == "System`StringExpression":
             return "".join(self.translate(element) for element in elements)
+        if head == "System`HoldPattern" and len(elements) == 1:
+            return self.translate(elements[0])
         if head in ("System`Alternatives", "System`List"):
             return self.alternatives(elements)
         if head in _BLANKS and not elements:
