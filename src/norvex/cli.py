@@ -225,9 +225,29 @@ def _run_prompt(arguments: argparse.Namespace) -> int:
     return 0
 
 
+def _inputs_attached(argv: list[str]) -> list[str]:
+    """`argv` with each text after -e attached to it (-e TEXT as -eTEXT), so that an input
+    beginning with "-" (-e '-x') is taken as the input, not as an option."""
+    result = []
+    index = 0
+    while index < len(argv):
+        argument = argv[index]
+        if argument == "-e" and index + 1 < len(argv) and argv[index + 1]:
+            result.append("-e" + argv[index + 1])
+            index += 2
+            continue
+        if argument == "--":
+            result.extend(argv[index:])
+            break
+        result.append(argument)
+        index += 1
+    return result
+
+
 def main(argv: list[str] | None = None) -> int:
     """Run the command with `argv` (default: the process arguments); gives the exit code."""
-    arguments = _argument_parser().parse_args(argv)
+    argv = sys.argv[1:] if argv is None else argv
+    arguments = _argument_parser().parse_args(_inputs_attached(argv))
     try:
         if arguments.inputs or arguments.file is not None:
             return _run_batch(arguments)

@@ -3,6 +3,7 @@
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer
+from norvex.core.evaluation import python_stack_for
 from norvex.core.expression import Expression
 from norvex.core.format import format_expr
 from norvex.core.parser import parse_all
@@ -42,7 +43,8 @@ class Session:
         """Evaluate one input as the next numbered line."""
         self.line_number += 1
         start = len(self.evaluation.messages)
-        result = self.evaluation.evaluate(self._with_outputs(expr))
+        with python_stack_for(self.evaluation.recursion_limit):
+            result = self.evaluation.evaluate(self._with_outputs(expr))
         self.outputs[self.line_number] = result
         self.messages = self.evaluation.messages[start:]
         return result
@@ -58,7 +60,8 @@ class Session:
 
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
         """The text of `expr` in `form` (FullForm, InputForm, OutputForm ...)."""
-        return format_expr(expr, form, self.evaluation)
+        with python_stack_for(self.evaluation.recursion_limit):
+            return format_expr(expr, form, self.evaluation)
 
     def run(self, text: str, form: str = "OutputForm") -> str | None:
         """Evaluate `text` and give the text of the result, or None when it is Null."""

@@ -39,6 +39,11 @@ def test_each_input_prints_its_result_and_null_prints_nothing():
     assert done.stdout == "f[a]\n{f[a], f[a]}\n"
 
 
+def test_a_text_after_e_is_an_input_even_when_it_begins_with_a_minus():
+    done = norvex_command("-e", "x = 2", "-e", "-x", "-e", "--x")
+    assert (done.returncode, done.stderr, done.stdout) == (0, "", "2\n-2\n1\n")
+
+
 def test_sum_at_the_command_line():
     done = norvex_command("-e", "Sum[k, {k, 1, n}]")
     assert done.stdout == "n (1 + n) / 2\n"

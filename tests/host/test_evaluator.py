@@ -234,7 +234,7 @@ def test_deep_recursion_ends_with_its_message_and_the_session_goes_on():
     session.run("deep[0] = 0; deep[n_] := 1 + deep[n - 1]")
     assert session.run("deep[100]") == "100"
     assert session.run("deep[100000]") == "$Aborted"
-    assert session.messages == ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."]
+    assert session.messages == ["$RecursionLimit::reclim: Recursion depth of 1024 exceeded."]
     assert session.run("deep[3]") == "3"
     assert session.messages == []
 

@@ -296,7 +296,11 @@ def test_unknown_options_are_reported_and_leave_the_expression():
         ("Arity[]", "Arity::argrx: Arity called with 0 arguments; 2 arguments are expected."),
         (
             "AtLeast[1]",
-            "AtLeast::argm: AtLeast called with 1 arguments; 2 or more arguments are expected.",
+            "AtLeast::argmu: AtLeast called with 1 argument; 2 or more arguments are expected.",
+        ),
+        (
+            "AtLeast[]",
+            "AtLeast::argm: AtLeast called with 0 arguments; 2 or more arguments are expected.",
         ),
         (
             "$Named[]",

@@ -331,7 +331,7 @@ CASES = [
         ("f[x_] := 1 + f[x + 1]",),
         "f[1]",
         "$Aborted",
-        ["$RecursionLimit::reclim: Recursion depth of 256 exceeded."],
+        ["$RecursionLimit::reclim: Recursion depth of 1024 exceeded."],
     ),
     (
         ("f[x_] := f[x + 1]",),

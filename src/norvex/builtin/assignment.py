@@ -5,8 +5,11 @@ from norvex.core.attributes import (
     A_HOLD_ALL_COMPLETE,
     A_HOLD_FIRST,
     A_HOLD_REST,
+    A_LOCKED,
+    A_NO_ATTRIBUTES,
     A_PROTECTED,
     A_SEQUENCE_HOLD,
+    attribute_flag,
 )
 from norvex.core.builtin import Builtin, pattern_lookup_name
 from norvex.core.definitions import ALL_FORMS
@@ -60,7 +63,7 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
         if _protected(lhs.name, evaluation):
             evaluation.message(operator, "wrsym", lhs)
             return False
-        definitions.add_rule(lhs.name, Rule(lhs, rhs), "ownvalues")
+        definitions.add_rule(lhs.name, _made_rule(lhs, rhs, operator), "ownvalues")
         if lhs.name in _LIMITS:
             evaluation.read_limits()
         return True
@@ -106,6 +109,9 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
     if lhs.has_form("System`Options", 1):
         return _assign_options(lhs.elements[0], rhs, evaluation, operator)
 
+    if lhs.has_form("System`Attributes", 1):
+        return _assign_attributes(lhs.elements[0], rhs, evaluation, operator)
+
     lhs = _evaluate_arguments(lhs, evaluation)
     name = pattern_lookup_name(lhs)
     if _protected(name, evaluation):
@@ -114,7 +120,41 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
     owner = _options_owner(lhs, name)
     if owner is not None:
         rhs = _with_option_owner(rhs, owner)
-    definitions.add_rule(name, Rule(lhs, rhs), "downvalues")
+    definitions.add_rule(name, _made_rule(lhs, rhs, operator), "downvalues")
+    return True
+
+
+def _made_rule(lhs: BaseElement, rhs: BaseElement, operator: str):
+    """The rule an assignment makes; a delayed one remembers it, for `Definition` to show."""
+    from norvex.core.rules import Rule
+
+    rule = Rule(lhs, rhs)
+    rule.delayed = operator in _DELAYED
+    return rule
+
+
+_DELAYED = frozenset({"SetDelayed", "UpSetDelayed", "TagSetDelayed"})
+
+
+def _assign_attributes(symbol, rhs, evaluation, operator: str) -> bool:
+    """Attributes[f] = {attr, ...} (or a single attribute): the attributes of f, replaced."""
+    if type(symbol) is not Symbol:
+        evaluation.message(operator, "setraw", Expression("System`Attributes", symbol))
+        return False
+    items = rhs.elements if rhs.has_form("System`List", None) else (rhs,)
+    flags = A_NO_ATTRIBUTES
+    for item in items:
+        name = item.get_name() if type(item) is Symbol else ""
+        flag = attribute_flag(name[len("System`") :]) if name.startswith("System`") else None
+        if flag is None:
+            evaluation.message(operator, "attnf", item)
+            return False
+        flags |= flag
+    definitions = evaluation.definitions
+    if definitions.get_attributes(symbol.name) & (A_PROTECTED | A_LOCKED):
+        evaluation.message(operator, "wrsym", symbol)
+        return False
+    definitions.set_attributes(symbol.name, flags)
     return True
 
 
@@ -191,6 +231,7 @@ class Set(Builtin):
     messages = {
         "setraw": "Cannot assign to raw object `1`.",
         "shape": "Lists `1` and `2` are not the same shape.",
+        "attnf": "`1` is not a known attribute.",
     }
     summary_text = "set a value"
 
@@ -208,7 +249,10 @@ class SetDelayed(Builtin):
 
     attributes = A_HOLD_ALL | A_PROTECTED | A_SEQUENCE_HOLD
     expected_args = 2
-    messages = {"setraw": "Cannot assign to raw object `1`."}
+    messages = {
+        "setraw": "Cannot assign to raw object `1`.",
+        "attnf": "`1` is not a known attribute.",
+    }
     summary_text = "set a delayed value"
 
     def eval(self, lhs, rhs, evaluation):
@@ -221,7 +265,6 @@ class SetDelayed(Builtin):
 def assign_up(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> bool:
     """Define `lhs` to give `rhs` as an up value of each symbol among its elements (or heading
     one of them)."""
-    from norvex.core.rules import Rule
 
     while lhs.has_form("System`Condition", 2):
         lhs, condition = lhs.elements
@@ -244,7 +287,7 @@ def assign_up(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> 
             evaluation.message(operator, "wrsym", Symbol(name))
             return False
     for name in names:
-        evaluation.definitions.add_rule(name, Rule(lhs, rhs), "upvalues")
+        evaluation.definitions.add_rule(name, _made_rule(lhs, rhs, operator), "upvalues")
     return True
 
 
@@ -281,6 +324,76 @@ class UpSetDelayed(Builtin):
     def eval(self, lhs, rhs, evaluation):
         "UpSetDelayed[lhs_, rhs_]"
         if assign_up(lhs, rhs, evaluation, "UpSetDelayed"):
+            return SymbolNull
+        return SymbolFailed
+
+
+def assign_tagged(tag, lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> bool:
+    """`tag /: lhs = rhs`: the rule for `lhs` attached to `tag`, which must be the symbol of
+    `lhs` or appear in it at level one (as an element or the head of one)."""
+    if type(tag) is not Symbol:
+        evaluation.message(operator, "sym", tag, 1)
+        return False
+    while lhs.has_form("System`Condition", 2):
+        lhs, condition = lhs.elements
+        rhs = Expression(SymbolCondition, rhs, condition)
+    if isinstance(lhs, Expression):
+        lhs = _evaluate_arguments(lhs, evaluation)
+    if pattern_lookup_name(lhs) == tag.name:
+        kind = "ownvalues" if type(lhs) is Symbol else "downvalues"
+    elif isinstance(lhs, Expression) and any(
+        pattern_lookup_name(element) == tag.name
+        for element in lhs.elements
+        if type(element) is Symbol or isinstance(element, Expression)
+    ):
+        kind = "upvalues"
+    else:
+        evaluation.message(operator, "tagnf", tag, lhs)
+        return False
+    if _protected(tag.name, evaluation):
+        evaluation.message(operator, "wrsym", tag)
+        return False
+    evaluation.definitions.add_rule(tag.name, _made_rule(lhs, rhs, operator), kind)
+    return True
+
+
+_TAGNF = "Tag `1` not found in `2`."
+
+
+class TagSet(Builtin):
+    """`f /: lhs = rhs`: evaluates `rhs` and makes `lhs` give it, as a rule of `f`.
+
+    >> g /: h[g[x_]] = 1; h[g[2]]
+     = 1
+    """
+
+    attributes = A_HOLD_ALL | A_PROTECTED | A_SEQUENCE_HOLD
+    expected_args = 3
+    messages = {"tagnf": _TAGNF}
+    summary_text = "set a value attached to a given symbol"
+
+    def eval(self, tag, lhs, rhs, evaluation):
+        "TagSet[tag_, lhs_, rhs_]"
+        rhs = rhs.evaluate(evaluation)
+        assign_tagged(tag, lhs, rhs, evaluation, "TagSet")
+        return rhs
+
+
+class TagSetDelayed(Builtin):
+    """`f /: lhs := rhs`: makes `lhs` give `rhs`, evaluated each time, as a rule of `f`.
+
+    >> g /: h[g[x_]] := x^2; h[g[3]]
+     = 9
+    """
+
+    attributes = A_HOLD_ALL | A_PROTECTED | A_SEQUENCE_HOLD
+    expected_args = 3
+    messages = {"tagnf": _TAGNF}
+    summary_text = "set a delayed value attached to a given symbol"
+
+    def eval(self, tag, lhs, rhs, evaluation):
+        "TagSetDelayed[tag_, lhs_, rhs_]"
+        if assign_tagged(tag, lhs, rhs, evaluation, "TagSetDelayed"):
             return SymbolNull
         return SymbolFailed
 

@@ -524,6 +524,7 @@ class Power(Builtin):
 class Sqrt(Builtin):
     """Sqrt[x]: the square root of x."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "square root"
     rules = {"Sqrt[x_]": "x ^ (1/2)"}
@@ -532,6 +533,7 @@ class Sqrt(Builtin):
 class Subtract(Builtin):
     """Subtract[a, b]: a - b."""
 
+    expected_args = 2
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "subtract"
     rules = {"Subtract[x_, y_]": "Plus[x, Times[-1, y]]"}
@@ -540,6 +542,7 @@ class Subtract(Builtin):
 class Minus(Builtin):
     """Minus[a]: -a."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "arithmetic negation"
     rules = {"Minus[x_]": "Times[-1, x]"}
@@ -548,6 +551,7 @@ class Minus(Builtin):
 class Divide(Builtin):
     """Divide[a, b]: a / b."""
 
+    expected_args = 2
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "divide"
     rules = {"Divide[x_, y_]": "Times[x, Power[y, -1]]"}
@@ -560,6 +564,7 @@ MAX_EXACT_FACTORIAL = 2 * 10**5
 class Factorial(MPMathFunction):
     """Factorial[n]: n!, the gamma function of n + 1 for numbers that are not whole."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "factorial"
     sympy_name = "factorial"
@@ -595,6 +600,7 @@ MAX_EXACT_HARMONIC = 10**5
 class HarmonicNumber(SympyFunction):
     """HarmonicNumber[n] and HarmonicNumber[n, r]: the sum of 1 / k ^ r for k from 1 to n."""
 
+    expected_args = (1, 2)
     summary_text = "harmonic number"
     sympy_name = "harmonic"
 
@@ -647,6 +653,7 @@ MAX_PRIME_INDEX = 10**9
 class Prime(SympyFunction):
     """Prime[n]: the n-th prime number."""
 
+    expected_args = 1
     summary_text = "n-th prime number"
     sympy_name = "prime"
 
@@ -665,6 +672,7 @@ class Prime(SympyFunction):
 class N(Builtin):
     """N[expr]: the numeric value of expr."""
 
+    expected_args = (1, 2)
     attributes = A_PROTECTED
     summary_text = "numeric value"
 

@@ -8,6 +8,7 @@ from norvex.eval.numeric import eval_Sign
 class Abs(MPMathFunction):
     """Abs[z]: the absolute value of z."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "absolute value of a number"
     sympy_name = "Abs"
@@ -17,6 +18,7 @@ class Abs(MPMathFunction):
 class Sign(SympyFunction):
     """Sign[x]: -1, 0 or 1 for a real x; x / Abs[x] for a complex one."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "complex sign of a number"
     sympy_name = "sign"
@@ -29,6 +31,7 @@ class Sign(SympyFunction):
 class Exp(Builtin):
     """Exp[z]: the exponential function, E ^ z."""
 
+    expected_args = 1
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
     summary_text = "exponential function"
     rules = {"Exp[z_]": "E ^ z"}
@@ -37,6 +40,7 @@ class Exp(Builtin):
 class Log(MPMathFunction):
     """Log[z]: the natural logarithm of z."""
 
+    expected_args = (1, 2)
     summary_text = "natural logarithm"
     sympy_name = "log"
     mpmath_name = "log"
@@ -46,6 +50,7 @@ class Log(MPMathFunction):
 class Sin(MPMathFunction):
     """Sin[z]: the sine of z (in radians)."""
 
+    expected_args = 1
     summary_text = "sine"
     sympy_name = "sin"
     mpmath_name = "sin"
@@ -54,6 +59,7 @@ class Sin(MPMathFunction):
 class Cos(MPMathFunction):
     """Cos[z]: the cosine of z (in radians)."""
 
+    expected_args = 1
     summary_text = "cosine"
     sympy_name = "cos"
     mpmath_name = "cos"
@@ -62,6 +68,7 @@ class Cos(MPMathFunction):
 class Tan(MPMathFunction):
     """Tan[z]: the tangent of z (in radians)."""
 
+    expected_args = 1
     summary_text = "tangent"
     sympy_name = "tan"
     mpmath_name = "tan"

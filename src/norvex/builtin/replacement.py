@@ -120,6 +120,8 @@ class Default(Builtin):
 
     expected_args = (1, 3)
     summary_text = "the default value of an optional argument"
+    # what the omitted argument of a_. + x, a_. x and x^n_. stands for
+    rules = {"Default[Plus]": "0", "Default[Times]": "1", "Default[Power, 2]": "1"}
 
     def eval(self, f, evaluation):
         "Default[f_Symbol]"

@@ -7,6 +7,7 @@ of that into the symbol's definition: the methods into function-application rule
 replacement rules attached where evaluation looks for them, `formats` into format values.
 """
 
+import functools
 import importlib
 import pkgutil
 from collections.abc import Callable
@@ -26,6 +27,7 @@ BUILTIN_PACKAGE = "norvex.builtin"
 _OPTIONAL_MODULES = frozenset({"norvex.builtin.arithmetic"})
 
 SymbolInfix = Symbol("System`Infix")
+SymbolDefault = Symbol("System`Default")
 SymbolMakeBoxes = Symbol("System`MakeBoxes")
 SymbolOptionsPattern = Symbol("System`OptionsPattern")
 
@@ -210,6 +212,9 @@ class _SystemNames:
         return name if "`" in name else "System`" + name
 
 
+# Every session reads the same declarations: each text is parsed once per process (the parsed
+# element depends on the text alone, and elements are values that nothing changes in place).
+@functools.cache
 def _parse(text: str, builtin_name: str) -> BaseElement:
     from norvex.core.parser import parse
 
@@ -273,6 +278,9 @@ def rule_place(pattern: BaseElement, owner: str) -> tuple[str, str]:
     core = _strip_wrappers(pattern)
     if target == SymbolMakeBoxes.name:
         return target, "downvalues"
+    if target == SymbolDefault.name and core.elements and type(core.elements[0]) is Symbol:
+        # Default[f, ...] is where optional arguments of f find their values
+        return core.elements[0].name, "defaultvalues"
     if target == owner:
         if type(core) is Symbol:
             return owner, "ownvalues"
@@ -369,12 +377,18 @@ def _argument_count_check(builtin, name: str):
                 evaluation.message(symbol, "argr", symbol, least)
             else:
                 evaluation.message(symbol, "argrx", symbol, count, least)
-        elif most is None:
-            evaluation.message(symbol, "argm", symbol, count, least)
+            return None
+        # a call with one argument has its own text ("called with 1 argument")
+        if most is None:
+            tag, bounds = "argm", (least,)
         elif most == least + 1:
-            evaluation.message(symbol, "argt", symbol, count, least, most)
+            tag, bounds = "argt", (least, most)
         else:
-            evaluation.message(symbol, "argb", symbol, count, least, most)
+            tag, bounds = "argb", (least, most)
+        if count == 1:
+            evaluation.message(symbol, tag + "u", symbol, *bounds)
+        else:
+            evaluation.message(symbol, tag, symbol, count, *bounds)
         return None
 
     return check_argument_count

@@ -170,7 +170,31 @@ _INFIX = {
     "System`Apply": (" @@ ", prec.APPLY, "right"),
     "System`Map": (" /@ ", prec.APPLY, "right"),
     "System`PatternTest": ("?", prec.PATTERN_TEST, "left"),
+    "System`AddTo": (" += ", prec.ADD_TO, "right"),
+    "System`SubtractFrom": (" -= ", prec.ADD_TO, "right"),
+    "System`TimesBy": (" *= ", prec.ADD_TO, "right"),
+    "System`DivideBy": (" /= ", prec.ADD_TO, "right"),
+    "System`MapAll": (" //@ ", prec.APPLY, "right"),
+    "System`Composition": (" @* ", prec.COMPOSITION, "flat"),
+    "System`RightComposition": (" /* ", prec.RIGHT_COMPOSITION, "flat"),
 }
+# Operators shown after their one operand, and before it: head -> (text, precedence).
+_POSTFIX = {
+    "System`Factorial": ("!", prec.FACTORIAL),
+    "System`Factorial2": ("!!", prec.FACTORIAL),
+    "System`Increment": ("++", prec.INCREMENT),
+    "System`Decrement": ("--", prec.INCREMENT),
+    "System`Repeated": ("..", prec.REPEATED),
+    "System`RepeatedNull": ("...", prec.REPEATED),
+    "System`Function": (" &", prec.FUNCTION),
+    "System`Unset": ("=.", prec.SET),
+}
+_PREFIX = {
+    "System`Not": ("!", prec.NOT),
+    "System`PreIncrement": ("++", prec.INCREMENT),
+    "System`PreDecrement": ("--", prec.INCREMENT),
+}
+_TAG_ASSIGNMENTS = {"System`TagSet": " = ", "System`TagSetDelayed": " := "}
 _ONE_OPERAND_SHOWN_ALONE = {
     "System`Plus",
     "System`Times",
@@ -348,15 +372,19 @@ class BoxBuilder:
             return self.pattern(*elements)
         if head_name == "System`Optional":
             return self.optional(elements)
-        if head_name == "System`Factorial" and count == 1:
-            operand = self.enclosed(elements[0], lambda binding: binding <= prec.FACTORIAL)
-            return _row(operand, "!"), prec.FACTORIAL
-        if head_name == "System`Not" and count == 1:
-            operand = self.enclosed(elements[0], lambda binding: binding < prec.NOT)
-            return _row("!", operand), prec.NOT
-        if head_name == "System`Function" and count == 1:
-            body = self.enclosed(elements[0], lambda binding: binding <= prec.FUNCTION)
-            return _row(body, " &"), prec.FUNCTION
+        if count == 1 and head_name in _POSTFIX:
+            text, binds = _POSTFIX[head_name]
+            operand = self.enclosed(elements[0], lambda binding: binding <= binds)
+            return _row(operand, text), binds
+        if count == 1 and head_name in _PREFIX:
+            text, binds = _PREFIX[head_name]
+            operand = self.enclosed(elements[0], lambda binding: binding < binds)
+            return _row(text, operand), binds
+        if count == 3 and head_name in _TAG_ASSIGNMENTS:
+            tag = self.enclosed(elements[0], lambda binding: binding <= prec.SET)
+            lhs = self.enclosed(elements[1], lambda binding: binding <= prec.SET)
+            rhs = self.enclosed(elements[2], lambda binding: binding < prec.SET)
+            return _row(tag, " /: ", lhs, _TAG_ASSIGNMENTS[head_name], rhs), prec.SET
         if head_name == "System`CompoundExpression" and count >= 1:
             return self.compound(elements)
         if head_name == "System`Inequality" and count >= 3 and count % 2 == 1:

@@ -40,7 +40,7 @@ NAMED_CHARACTERS: dict[str, str] = {
     "Beta": "\u03b2",
     "Gamma": "\u03b3",
     "Delta": "\u03b4",
-    "Epsilon": "\u03b5",
+    "Epsilon": "\u03f5",
     "Zeta": "\u03b6",
     "Eta": "\u03b7",
     "Theta": "\u03b8",
@@ -59,14 +59,35 @@ NAMED_CHARACTERS: dict[str, str] = {
     "Chi": "\u03c7",
     "Psi": "\u03c8",
     "Omega": "\u03c9",
+    "CurlyEpsilon": "\u03b5",
+    "CurlyTheta": "\u03d1",
+    "CurlyKappa": "\u03f0",
+    "CurlyPi": "\u03d6",
+    "CurlyRho": "\u03f1",
+    "FinalSigma": "\u03c2",
+    "CurlyPhi": "\u03c6",
+    "CapitalAlpha": "\u0391",
+    "CapitalBeta": "\u0392",
     "CapitalGamma": "\u0393",
     "CapitalDelta": "\u0394",
+    "CapitalEpsilon": "\u0395",
+    "CapitalZeta": "\u0396",
+    "CapitalEta": "\u0397",
     "CapitalTheta": "\u0398",
+    "CapitalIota": "\u0399",
+    "CapitalKappa": "\u039a",
     "CapitalLambda": "\u039b",
+    "CapitalMu": "\u039c",
+    "CapitalNu": "\u039d",
     "CapitalXi": "\u039e",
+    "CapitalOmicron": "\u039f",
     "CapitalPi": "\u03a0",
+    "CapitalRho": "\u03a1",
     "CapitalSigma": "\u03a3",
+    "CapitalTau": "\u03a4",
+    "CapitalUpsilon": "\u03a5",
     "CapitalPhi": "\u03a6",
+    "CapitalChi": "\u03a7",
     "CapitalPsi": "\u03a8",
     "CapitalOmega": "\u03a9",
 }
@@ -79,6 +100,29 @@ SYMBOL_CHARACTERS: dict[str, str] = {
     "ExponentialE": "E",
     "Degree": "Degree",
 }
+
+# Characters that stand for an operator outside strings, by the operator's text. `→` and `∈`
+# are what users paste for a rule and for membership.
+OPERATOR_CHARACTERS: dict[str, str] = {
+    "\u2227": "&&",
+    "\u2228": "||",
+    "\u00ac": "!",
+    "\uf522": "->",
+    "\u2192": "->",
+    "\uf51f": ":>",
+    "\u29f4": ":>",
+    "\uf431": "==",
+    "\u2260": "!=",
+    "\u2264": "<=",
+    "\u2265": ">=",
+    "\u00d7": "*",
+    "\u00f7": "/",
+    "\u2208": "\u2208",
+    "\u2209": "\u2209",
+}
+
+# Characters outside strings that are a symbol by themselves.
+SYMBOL_LETTERS: dict[str, str] = {"\u03c0": "Pi", "\u221e": "Infinity"}
 
 _NAMED_ESCAPE = re.compile(r"\\\[([A-Za-z0-9]+)\]")
 

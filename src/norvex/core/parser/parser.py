@@ -1,11 +1,13 @@
 """Reading input text into expressions: a precedence-climbing parser over the tokens."""
 
 from norvex.core.atoms import Integer, Real, String
+from norvex.core.evaluation import python_stack_for
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
 from norvex.core.parser.exceptions import IncompleteInput, SyntaxError_
 from norvex.core.parser.tokenizer import (
+    BASED_NUMBER,
     BLANK,
     END,
     NUMBER,
@@ -20,6 +22,9 @@ from norvex.core.parser.tokenizer import (
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull
 
 SymbolTimes = Symbol("System`Times")
+
+# How deeply brackets and operators may nest in one input.
+_NESTING = 4096
 SymbolPlus = Symbol("System`Plus")
 
 # Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
@@ -30,6 +35,8 @@ _FLAT_OPERATORS = {
     "<>": ("System`StringJoin", prec.STRING_JOIN),
     "~~": ("System`StringExpression", prec.STRING_EXPRESSION),
     ".": ("System`Dot", prec.DOT),
+    "@*": ("System`Composition", prec.COMPOSITION),
+    "/*": ("System`RightComposition", prec.RIGHT_COMPOSITION),
 }
 
 # Binary operators: head, precedence, right-associative.
@@ -38,6 +45,10 @@ _BINARY_OPERATORS = {
     ":=": ("System`SetDelayed", prec.SET, True),
     "^=": ("System`UpSet", prec.SET, True),
     "^:=": ("System`UpSetDelayed", prec.SET, True),
+    "+=": ("System`AddTo", prec.ADD_TO, True),
+    "-=": ("System`SubtractFrom", prec.ADD_TO, True),
+    "*=": ("System`TimesBy", prec.ADD_TO, True),
+    "/=": ("System`DivideBy", prec.ADD_TO, True),
     "->": ("System`Rule", prec.RULE, True),
     ":>": ("System`RuleDelayed", prec.RULE, True),
     "/.": ("System`ReplaceAll", prec.REPLACE_ALL, False),
@@ -46,6 +57,28 @@ _BINARY_OPERATORS = {
     "?": ("System`PatternTest", prec.PATTERN_TEST, False),
     "@@": ("System`Apply", prec.APPLY, True),
     "/@": ("System`Map", prec.APPLY, True),
+    "//@": ("System`MapAll", prec.APPLY, True),
+    "\u2208": ("System`Element", prec.ELEMENT, False),
+    "\u2209": ("System`NotElement", prec.ELEMENT, False),
+}
+
+# Operators after their operand: head, precedence.
+_POSTFIX_OPERATORS = {
+    "++": ("System`Increment", prec.INCREMENT),
+    "--": ("System`Decrement", prec.INCREMENT),
+    "!": ("System`Factorial", prec.FACTORIAL),
+    "!!": ("System`Factorial2", prec.FACTORIAL),
+    "..": ("System`Repeated", prec.REPEATED),
+    "...": ("System`RepeatedNull", prec.REPEATED),
+    "&": ("System`Function", prec.FUNCTION),
+    "=.": ("System`Unset", prec.SET),
+}
+
+# Operators before their operand: head, precedence of the operand.
+_PREFIX_OPERATORS = {
+    "!": ("System`Not", prec.NOT),
+    "++": ("System`PreIncrement", prec.INCREMENT),
+    "--": ("System`PreDecrement", prec.INCREMENT),
 }
 
 _COMPARISONS = {
@@ -62,16 +95,14 @@ _INEQUALITIES = {"==", "!=", "<", ">", "<=", ">="}
 
 _LEFT_BINDING = {
     ";": prec.COMPOUND_EXPRESSION,
-    "=.": prec.SET,
+    "/:": prec.SET,
     "//": prec.POSTFIX,
-    "&": prec.FUNCTION,
     ":": prec.OPTIONAL,
     "+": prec.PLUS,
     "-": prec.PLUS,
     "*": prec.TIMES,
     "/": prec.DIVIDE,
     "^": prec.POWER,
-    "!": prec.FACTORIAL,
     "@@@": prec.APPLY,
     "@": prec.PREFIX,
     "'": prec.DERIVATIVE,
@@ -81,6 +112,7 @@ _LEFT_BINDING = {
 }
 _LEFT_BINDING.update({op: p for op, (_, p) in _FLAT_OPERATORS.items()})
 _LEFT_BINDING.update({op: p for op, (_, p, _) in _BINARY_OPERATORS.items()})
+_LEFT_BINDING.update({op: p for op, (_, p) in _POSTFIX_OPERATORS.items()})
 _LEFT_BINDING.update(dict.fromkeys(_COMPARISONS, prec.EQUAL))
 
 _CLOSING = {")", "]", "}", ","}
@@ -193,6 +225,8 @@ class Parser:
         kind = token.kind
         if kind == NUMBER:
             return self.number(token)
+        if kind == BASED_NUMBER:
+            return _based_number(*token.value)
         if kind == STRING:
             return String(token.value)
         if kind == SYMBOL:
@@ -217,8 +251,13 @@ class Parser:
                 return self.negate(self.parse_expression(prec.PLUS))
             if value == "+":
                 return self.parse_expression(prec.PLUS)
-            if value == "!":
-                return Expression("System`Not", self.parse_expression(prec.NOT))
+            if value in _PREFIX_OPERATORS:
+                head, binding = _PREFIX_OPERATORS[value]
+                return Expression(head, self.parse_expression(binding))
+            if value == "!!":
+                return Expression(
+                    "System`Not", Expression("System`Not", self.parse_expression(prec.NOT))
+                )
         raise self.unexpected(token)
 
     def number(self, token: Token) -> BaseElement:
@@ -347,12 +386,10 @@ class Parser:
             if type(left) is Symbol:
                 return Expression("System`Pattern", left, right)
             return Expression("System`Optional", left, right)
-        if value == "!":
-            return Expression("System`Factorial", left)
-        if value == "&":
-            return Expression("System`Function", left)
-        if value == "=.":
-            return Expression("System`Unset", left)
+        if value in _POSTFIX_OPERATORS:
+            return Expression(_POSTFIX_OPERATORS[value][0], left)
+        if value == "/:":
+            return self.tag_assignment(left, token)
         if value == "//":
             return Expression(self.parse_expression(prec.POSTFIX), left)
         if value == "@":
@@ -377,6 +414,24 @@ class Parser:
             self.advance()
             return Expression(function, left, self.parse_expression(prec.INFIX_APPLICATION))
         raise self.unexpected(token)
+
+    def tag_assignment(self, tag: BaseElement, token: Token) -> BaseElement:
+        """`f /: lhs = rhs`, `f /: lhs := rhs` and `f /: lhs =.`."""
+        lhs = self.parse_expression(prec.SET)
+        operator = self.peek()
+        if operator.is_operator("=.") and not self.ends_input(operator):
+            self.advance()
+            return Expression("System`TagUnset", tag, lhs)
+        if not operator.is_operator("=", ":=") or self.ends_input(operator):
+            if operator.kind == END:
+                raise self.unexpected(operator)
+            raise SyntaxError_(
+                'expected "=", ":=" or "=." after "/:"', self.text, operator.position
+            )
+        self.advance()
+        rhs = self.parse_expression(prec.SET - 1)
+        head = "System`TagSet" if operator.value == "=" else "System`TagSetDelayed"
+        return Expression(head, tag, lhs, rhs)
 
     def plus_chain(self, left: BaseElement) -> BaseElement:
         terms = [left]
@@ -457,6 +512,17 @@ class Parser:
             self.advance()
 
 
+def _based_number(base: int, digits: str) -> BaseElement:
+    """The number `base^^digits`: an integer, or a real number when the digits have a point."""
+    whole, point, fraction = digits.partition(".")
+    value = int(whole or "0", base)
+    if not point:
+        return Integer(value)
+    if fraction:
+        value = value + int(fraction, base) / base ** len(fraction)
+    return Real(float(value))
+
+
 def parse_all(text: str, definitions=None) -> list[BaseElement]:
     """All inputs of `text` (a file, or lines typed at the prompt), in order.
 
@@ -466,7 +532,8 @@ def parse_all(text: str, definitions=None) -> list[BaseElement]:
     """
     parser = Parser(text, definitions)
     try:
-        return parser.parse_inputs()
+        with python_stack_for(_NESTING):
+            return parser.parse_inputs()
     except RecursionError:
         raise SyntaxError_("the input is nested too deeply", text, parser.peek().position) from None
 

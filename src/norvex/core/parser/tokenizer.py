@@ -1,21 +1,29 @@
 """Splitting input text into tokens."""
 
+import re
+
 from norvex.core.parser.exceptions import IncompleteInput, SyntaxError_
-from norvex.core.parser.named_characters import NAMED_CHARACTERS, SYMBOL_CHARACTERS
+from norvex.core.parser.named_characters import (
+    NAMED_CHARACTERS,
+    OPERATOR_CHARACTERS,
+    SYMBOL_CHARACTERS,
+    SYMBOL_LETTERS,
+)
 
 # Longest first, so that "===" wins over "==" and "->" over "-".
 OPERATORS = sorted(
     """
-    === =!= //. @@@ ^:=
-    -> :> := :: /. /; /@ // @@ ~~ && || <> == != <= >= =. ^=
+    === =!= //. @@@ ^:= //@ ...
+    -> :> := :: /. /; /@ // @@ ~~ && || <> == != <= >= =. ^= ++ -- += -= *= /= /: .. @* /* !!
     + - * / ^ ! = < > ; , ( ) [ ] { } | & @ ? : ' . ~
     """.split(),
     key=len,
     reverse=True,
 )
 
-NUMBER, STRING, SYMBOL, BLANK, SLOT, OUT, OPERATOR, END = (
+NUMBER, BASED_NUMBER, STRING, SYMBOL, BLANK, SLOT, OUT, OPERATOR, END = (
     "number",
+    "based number",
     "string",
     "symbol",
     "blank",
@@ -31,7 +39,8 @@ _STRING_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "f": "\f", "b": "\b", '"': '
 class Token:
     """One token. `value` depends on `kind`:
 
-    number: the source text of the literal; string: the decoded text; symbol: the name as
+    number: the source text of the literal; based number: (base, digits) of `base^^digits`,
+    the digits as written (a point among them); string: the decoded text; symbol: the name as
     written (with any context marks); blank: a tuple (name or None, number of underscores,
     head name or None, optional dot); slot: (count of #, index); out: the Out index
     (negative counts back); operator: the operator text; end: None.
@@ -63,6 +72,9 @@ def _is_name_start(char: str) -> bool:
 
 def _is_name_part(char: str) -> bool:
     return char.isalnum() or char == "$"
+
+
+_BASED_NUMBER = re.compile(r"(\d+)\^\^([0-9A-Za-z]*(?:\.[0-9A-Za-z]*)?)")
 
 
 class Tokenizer:
@@ -130,11 +142,22 @@ class Tokenizer:
         def make(kind, value):
             return Token(kind, value, start, newline, space)
 
+        based = _BASED_NUMBER.match(text, start)
+        if based:
+            return make(BASED_NUMBER, self._read_based_number(based))
         if _is_digit(char) or (char == "." and _is_digit(text[start + 1 : start + 2])):
             return make(NUMBER, self._read_number())
         if char == '"':
             return make(STRING, self._read_string())
-        if _is_name_start(char) or char == "`" or text.startswith("\\[", start):
+        operator = self._operator_character(start)
+        if operator is not None:
+            return make(OPERATOR, operator)
+        if (
+            _is_name_start(char)
+            or char == "`"
+            or char in SYMBOL_LETTERS
+            or text.startswith("\\[", start)
+        ):
             name = self._read_name()
             if self.pos < len(text) and text[self.pos] == "_":
                 return make(BLANK, self._read_blank(name))
@@ -153,6 +176,32 @@ class Tokenizer:
                 self.pos = start + len(operator)
                 return make(OPERATOR, operator)
         raise self.error(f"unexpected character {char!r}", start)
+
+    def _operator_character(self, start: int) -> str | None:
+        """The operator an operator character at `start` stands for (`≤` or `\\[LessEqual]`
+        is `<=`), moving past it; None when there is none."""
+        text = self.text
+        char, end = text[start], start + 1
+        if text.startswith("\\[", start):
+            close = text.find("]", start)
+            if close < 0:
+                return None
+            char, end = NAMED_CHARACTERS.get(text[start + 2 : close], ""), close + 1
+        operator = OPERATOR_CHARACTERS.get(char)
+        if operator is not None:
+            self.pos = end
+        return operator
+
+    def _read_based_number(self, match: re.Match) -> tuple[int, str]:
+        """`base^^digits`: the base from 2 to 36, the digits below it (a to z for 10 to 35)."""
+        base, digits = int(match.group(1)), match.group(2)
+        if not 2 <= base <= 36:
+            raise self.error(f"the base {base} is not between 2 and 36", match.start())
+        written = digits.replace(".", "")
+        if not written or any(int(digit, 36) >= base for digit in written):
+            raise self.error(f"{digits!r} are not digits in base {base}", match.start(2))
+        self.pos = match.end()
+        return base, digits
 
     def _read_digits(self) -> str:
         start = self.pos
@@ -253,6 +302,9 @@ class Tokenizer:
             if letter in SYMBOL_CHARACTERS:
                 self.pos = close + 1
                 return SYMBOL_CHARACTERS[letter]
+        if text[start] in SYMBOL_LETTERS:
+            self.pos = start + 1
+            return SYMBOL_LETTERS[text[start]]
         parts = []
         if text.startswith("`", start):
             parts.append("`")
@@ -293,10 +345,12 @@ class Tokenizer:
         while self.pos < len(text) and text[self.pos] == "_" and count < 3:
             count += 1
             self.pos += 1
+        # x_. is optional, but _.. is a repeated blank and _.5 a blank times 0.5
         if (
             count == 1
             and text.startswith(".", self.pos)
             and not _is_digit(text[self.pos + 1 : self.pos + 2])
+            and not text.startswith("..", self.pos)
         ):
             self.pos += 1
             return (name, count, None, True)

@@ -1,0 +1,95 @@
+"""Assignments: in-place changes, tag assignments, removing values, and reading definitions."""
+
+from tests.language.table import language_test
+
+RVALUE = "is not a variable with a value, so its value cannot be changed."
+
+test_change_in_place = language_test(
+    [
+        ("x = 5; {x++, x}", "{5, 6}"),
+        ("x = 5; {x--, x}", "{5, 4}"),
+        ("x = 5; {++x, x}", "{6, 6}"),
+        ("x = 5; {--x, x}", "{4, 4}"),
+        ("x = 5; {x += 2, x}", "{7, 7}"),
+        ("x = 5; {x -= 2, x}", "{3, 3}"),
+        ("x = 5; {x *= a, x}", "{5 a, 5 a}"),
+        ("x = 6; x /= 3", "2"),
+        ("x = a; x += b; x", "a + b"),
+        ("f[1] = 3; f[1]++; f[1]", "4"),
+        ("i = 0; While[i < 3, i++]; i", "3"),
+        ("y++", "y++", [f"Increment::rvalue: y {RVALUE}"]),
+        ("--y", "--y", [f"PreDecrement::rvalue: y {RVALUE}"]),
+        ("y += 1", "y += 1", [f"AddTo::rvalue: y {RVALUE}"]),
+        ("y /= 2", "y /= 2", [f"DivideBy::rvalue: y {RVALUE}"]),
+        ("x = 1; Hold[x++]", "Hold[x++]"),
+        (
+            "Increment[a, b]",
+            "Increment[a, b]",
+            ["Increment::argx: Increment called with 2 arguments; 1 argument is expected."],
+        ),
+    ]
+)
+
+test_tag_assignment = language_test(
+    [
+        ("g /: h[g[x_]] := x^2; {h[g[3]], h[k[3]]}", "{9, h[k[3]]}"),
+        ("g /: h[g] = 1; {h[g], UpValues[g]}", "{1, {HoldPattern[h[g]] :> 1}}"),
+        ("g /: g[1] = 2; DownValues[g]", "{HoldPattern[g[1]] :> 2}"),
+        ("g /: h[k] = 1", "1", ["TagSet::tagnf: Tag g not found in h[k]."]),
+        ("Hold[f /: g[f[x_]] := x]", "Hold[f /: g[f[x_]] := x]"),
+        ("g /: h[g] = 1; g /: h[g] =.; h[g]", "h[g]"),
+    ]
+)
+
+test_unset = language_test(
+    [
+        ("x = 3; x =.; x", "x"),
+        ("x =.", None),
+        ("f[1] = 2; f[2] = 3; f[1] =.; {f[1], f[2]}", "{f[1], 3}"),
+        ("f[1] =.", "$Failed", ["Unset::norep: Assignment on f for f[1] not found."]),
+        ("Hold[x =.]", "Hold[x=.]"),
+    ]
+)
+
+test_memoisation = language_test(
+    [
+        (
+            "fib[0] = 0; fib[1] = 1; fib[n_] := fib[n] = fib[n - 1] + fib[n - 2]; "
+            "{fib[30], Length[DownValues[fib]]}",
+            "{832040, 32}",
+        ),
+        ("f[0] = 0; f[n_] := 1 + f[n - 1]; f[1000]", "1000"),
+        (
+            "fib[0] = 0; fib[1] = 1; fib[n_] := fib[n] = fib[n - 1] + fib[n - 2]; fib[200]",
+            "280571172992510140037611932413038677189525",
+        ),
+    ]
+)
+
+test_attributes_assignment = language_test(
+    [
+        ("Attributes[f] = {Listable, Orderless}; Attributes[f]", "{Listable, Orderless}"),
+        ("Attributes[f] = Listable; f[{1, 2}]", "{f[1], f[2]}"),
+        ("SetAttributes[f, Orderless]; Attributes[f] = {}; f[b, a]", "f[b, a]"),
+        ("Attributes[f] = {Foo}", "{Foo}", ["Set::attnf: Foo is not a known attribute."]),
+    ]
+)
+
+test_values = language_test(
+    [
+        ("x = 3; OwnValues[x]", "{HoldPattern[x] :> 3}"),
+        (
+            "f[0] = 1; f[n_] := n f[n - 1]; DownValues[f]",
+            "{HoldPattern[f[0]] :> 1, HoldPattern[f[n_]] :> n f[n - 1]}",
+        ),
+        ("g[f] ^= 2; UpValues[f]", "{HoldPattern[g[f]] :> 2}"),
+        ("DownValues[Sin]", "{}"),
+        ("Definition[undefined]", "Null"),
+        (
+            "f[0] = 1; f[n_] := n f[n - 1]; SetAttributes[f, Listable]; Definition[f]",
+            "Attributes[f] = {Listable}\n\nf[0] = 1\n\nf[n_] := n*f[n - 1]",
+        ),
+        ("f[x_] := x /; x > 0; Definition[f]", "f[x_] := x /; x > 0"),
+        ("g /: h[g[x_]] := x^2; Definition[g]", "g /: h[g[x_]] := x^2"),
+    ]
+)
