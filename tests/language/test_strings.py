@@ -261,6 +261,11 @@ test_matching = language_test(
         ('StringCases["a1b22c333", Repeated[DigitCharacter]]', "{1, 22, 333}"),
         ('StringCases["a1b22c333", DigitCharacter ..]', "{1, 22, 333}"),
         ('StringCases["a1b22", x : DigitCharacter .. :> x]', "{1, 22}"),
+        # "22" fails the test, and gives way to the shorter "2" from the same place
+        (
+            'StringCases["a1b22c3", x : DigitCharacter .. :> x /; StringLength[x] == 1]',
+            "{1, 2, 2, 3}",
+        ),
         ('StringMatchQ[{"", "aa", "ab"}, "a" ...]', "{True, True, False}"),
         ('StringCases["a1b22", x : Repeated[DigitCharacter] :> ToExpression[x]] + 1', "{2, 23}"),
         ('StringCases["a1b22c333", Repeated[DigitCharacter], 2]', "{1, 22}"),

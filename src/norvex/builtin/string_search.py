@@ -34,10 +34,17 @@ def _is_rule(expr: BaseElement) -> bool:
 
 
 def _alternatives(pattern: BaseElement) -> list[BaseElement]:
-    """The patterns of a list of patterns or rules, one pattern or rule standing alone."""
-    if pattern.has_form("System`List", None):
-        return list(pattern.elements)
-    return [pattern]
+    """The patterns of a list of patterns or rules, one pattern or rule standing alone. A rule
+    `p :> r /; test` becomes `p /; test :> r`: the test decides whether `p` matched."""
+    items = list(pattern.elements) if pattern.has_form("System`List", None) else [pattern]
+    return [_condition_on_the_left(item) for item in items]
+
+
+def _condition_on_the_left(item: BaseElement) -> BaseElement:
+    if item.has_form("System`RuleDelayed", 2) and item.elements[1].has_form("System`Condition", 2):
+        lhs, (rhs, test) = item.elements[0], item.elements[1].elements
+        return Expression(item.head, Expression("System`Condition", lhs, test), rhs)
+    return item
 
 
 class _StringSearch(Builtin):
