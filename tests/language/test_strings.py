@@ -140,6 +140,14 @@ test_characters = language_test(
                 "FromCharacterCode[{97, -1}]."
             ],
         ),
+        (
+            "FromCharacterCode[{97, 55296}]",
+            "FromCharacterCode[{97, 55296}]",
+            [
+                "FromCharacterCode::surrogate: The code 55296 at position 2 in "
+                "FromCharacterCode[{97, 55296}] is half of a UTF-16 pair, not a character."
+            ],
+        ),
         ('ToUpperCase["Hello, World"]', "HELLO, WORLD"),
         ('ToLowerCase[{"AbC", x}]', "{abc, ToLowerCase[x]}"),
         ('{UpperCaseQ["ABC"], UpperCaseQ["AbC"], UpperCaseQ[x]}', "{True, False, False}"),

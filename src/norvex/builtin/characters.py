@@ -9,6 +9,9 @@ from norvex.core.list import ListExpression
 
 # The largest character code plus one.
 CODE_LIMIT = 0x110000
+# Codes that stand for no character by themselves (halves of UTF-16 pairs), which no text can
+# hold on its own.
+_SURROGATES = (0xD800, 0xDFFF)
 
 
 class Characters(Builtin):
@@ -73,6 +76,9 @@ class FromCharacterCode(Builtin):
             "A character code, which should be a non-negative integer less than 1114112, is "
             "expected at position `2` in `1`."
         ),
+        "surrogate": (
+            "The code `1` at position `2` in `3` is half of a UTF-16 pair, not a character."
+        ),
     }
     summary_text = "the string of given character codes"
 
@@ -97,6 +103,9 @@ def _text_of_codes(expr, codes, evaluation) -> String | None:
     for position, code in enumerate(codes, 1):
         if type(code) is not Integer or not 0 <= code.value < CODE_LIMIT:
             evaluation.message("FromCharacterCode", "notunicode", expr, position)
+            return None
+        if _SURROGATES[0] <= code.value <= _SURROGATES[1]:
+            evaluation.message("FromCharacterCode", "surrogate", code, position, expr)
             return None
         chars.append(chr(code.value))
     return String("".join(chars))
