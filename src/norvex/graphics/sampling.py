@@ -7,7 +7,7 @@ from collections.abc import Callable
 
 import numpy as np
 
-from norvex.builtin.scoping import dynamic_scoping
+from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.atoms import Complex, Integer, Rational, Real
 from norvex.core.expression import Expression
 

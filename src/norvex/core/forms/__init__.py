@@ -1,14 +1,12 @@
 """Output forms: expressions to boxes, boxes to text."""
 
-from norvex.core.format.boxes import (
+from norvex.core.forms.boxes import (
     FORMS,
     default_boxes,
     form_name,
     make_boxes,
-    set_display_hook,
-    set_format_hook,
 )
-from norvex.core.format.render import render_boxes
+from norvex.core.forms.render import render_boxes
 from norvex.core.symbols import BaseElement
 
 __all__ = [
@@ -17,8 +15,6 @@ __all__ = [
     "format_expr",
     "make_boxes",
     "render_boxes",
-    "set_display_hook",
-    "set_format_hook",
 ]
 
 
