@@ -52,7 +52,7 @@ class ToString(Builtin):
         return self.written(expr, name, evaluation)
 
     def written(self, expr, form: str, evaluation):
-        from norvex.core.format import format_expr
+        from norvex.core.forms import format_expr
 
         if isinstance(expr, String) and form != "InputForm" and form != "FullForm":
             return expr
@@ -211,8 +211,8 @@ class StringForm(Builtin):
 
     def eval_boxes(self, template, items, form, evaluation):
         "MakeBoxes[StringForm[template_String, items___], form_Symbol]"
-        from norvex.core.format import make_boxes
-        from norvex.core.format.render import escape_box_text
+        from norvex.core.forms import make_boxes
+        from norvex.core.forms.render import escape_box_text
 
         shown = _form(form, _WRITTEN_FORMS)
         if shown is None:

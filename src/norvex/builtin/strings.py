@@ -43,7 +43,7 @@ def text_of(expr: BaseElement, evaluation) -> str:
     text = expr.get_string_value()
     if text is not None:
         return text
-    from norvex.core.display import message_text
+    from norvex.core.evaluation.display import message_text
 
     return message_text(expr, evaluation)
 
