@@ -98,6 +98,8 @@ def loop_table() -> list:
 
 def main() -> int:
     register_pattern_objects()
+    # The Python and Cython peers walk the 10 000-deep chain by recursion.
+    sys.setrecursionlimit(max(sys.getrecursionlimit(), 20_000))
     native, python = peers.native(), peers.python()
     print("compiling the Cython peer ...", file=sys.stderr)
     cython = peers.cython()

@@ -16,7 +16,12 @@ from norvex.core.element import BaseElement, ensure_context
 from norvex.core.evaluation.definitions import ALL_FORMS, Definitions
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, strip_context
-from norvex.core.systemsymbols import SymbolDefault, SymbolInfix, SymbolMakeBoxes, SymbolOptionsPattern
+from norvex.core.systemsymbols import (
+    SymbolDefault,
+    SymbolInfix,
+    SymbolMakeBoxes,
+    SymbolOptionsPattern,
+)
 
 # The package whose modules (the extension modules among them) define the builtins.
 BUILTIN_PACKAGE = "norvex.builtin"
