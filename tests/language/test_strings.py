@@ -290,6 +290,8 @@ test_matching = language_test(
         ('StringCases["a-b_c", Except[WordCharacter]]', "{-, _}"),
         ('StringCases["aab", x_ ~~ x_]', "{aa}"),
         ('StringCases["aaaa", "aa", Overlaps -> True]', "{aa, aa, aa}"),
+        ('StringCases["abc", __, Overlaps -> All]', "{abc, ab, a, bc, b, c}"),
+        ('StringCount["abc", __, Overlaps -> True]', "3"),
         ('StringCases["Ab aB", "ab", IgnoreCase -> True]', "{Ab, aB}"),
         (
             'StringCases["one\\ntwo", StartOfLine ~~ x : Repeated[LetterCharacter] :> x]',

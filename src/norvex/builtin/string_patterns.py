@@ -176,6 +176,18 @@ class StringMatcher:
             else:
                 position = match.end()
 
+    def every_match(self, text: str, evaluation) -> Iterator:
+        """Every match in `text`: from each place, each length the pattern can match there,
+        the longest first. Finding them all may take `seconds`, as there are as many as
+        pairs of places."""
+        deadline = time.monotonic() + self.seconds
+        for start in range(len(text) + 1):
+            for end in range(len(text), start - 1, -1):
+                ending = self.ending(len(text) - end)
+                match = self._run(ending.match, text, start, deadline=deadline)
+                if match is not None and self.accepts(match, evaluation):
+                    yield match
+
     def other_match(self, text: str, failed, evaluation, deadline: float):
         """A match at the start of `failed` (which did not pass the checks) that ends elsewhere
         and passes them, trying the longest first; None when there is none."""

@@ -222,7 +222,9 @@ class StringDelete(_StringSearch):
 
 
 class _Finding(_StringSearch):
-    """StringCases, StringPosition and StringCount: every match, with the Overlaps option."""
+    """StringCases, StringPosition and StringCount: every match, with the Overlaps option
+    (False: matches one after another; True: each starting after the start of the one
+    before; All: every substring that matches)."""
 
     options = {"IgnoreCase": "False", "Overlaps": "False"}
 
@@ -242,11 +244,15 @@ class _Finding(_StringSearch):
         matcher = self.matcher(patterns, evaluation, options)
         if matcher is None:
             return None
-        overlaps = self.get_option(options or {}, "Overlaps", evaluation) is SymbolTrue
+        overlaps = self.get_option(options or {}, "Overlaps", evaluation)
 
         def each(text: str):
             found = []
-            for match in matcher.search(text, evaluation, overlaps):
+            if overlaps is SymbolAll:
+                matches = matcher.every_match(text, evaluation)
+            else:
+                matches = matcher.search(text, evaluation, overlaps is SymbolTrue)
+            for match in matches:
                 if most is not None and len(found) >= most:
                     break
                 found.append(self.found(listed, matcher, match, evaluation))
