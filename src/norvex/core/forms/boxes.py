@@ -9,7 +9,7 @@ from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
-from norvex.core.forms.numbers import real_text
+from norvex.core.forms.numbers import precise_real_text, real_output_text, real_text
 from norvex.core.forms.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
@@ -258,6 +258,8 @@ class BoxBuilder:
         if type(expr) is Integer:
             return String(str(expr.value))
         if type(expr) is Real:
+            if expr.precision is not None:
+                return String(precise_real_text(expr.value, expr.precision, marked=True))
             return String(real_text(expr.value))
         if type(expr) is Rational:
             value = expr.value
@@ -297,8 +299,14 @@ class BoxBuilder:
         negative = _is_negative_number(number)
         if type(number) is Integer:
             return String(str(number.value)), prec.TIMES if negative else prec.ATOM
+        if type(number) is Real and number.precision is not None:
+            text = precise_real_text(number.value, number.precision, marked=self.input_form)
+            binding = prec.TIMES if negative or "×" in text else prec.ATOM
+            return String(text), binding
         if type(number) is Real:
-            return String(real_text(number.value)), prec.TIMES if negative else prec.ATOM
+            text = real_text(number.value) if self.input_form else real_output_text(number.value)
+            binding = prec.TIMES if negative or "×" in text else prec.ATOM
+            return String(text), binding
         if type(number) is Rational:
             value: Fraction = number.value
             divide = "/" if self.input_form else " / "
