@@ -32,6 +32,7 @@ _FLAT_OPERATORS = {
     "||": ("System`Or", prec.OR),
     "&&": ("System`And", prec.AND),
     "<>": ("System`StringJoin", prec.STRING_JOIN),
+    "~~": ("System`StringExpression", prec.STRING_EXPRESSION),
     ".": ("System`Dot", prec.DOT),
     "@*": ("System`Composition", prec.COMPOSITION),
     "/*": ("System`RightComposition", prec.RIGHT_COMPOSITION),
