@@ -123,6 +123,7 @@ def _inputs_attached(argv: list[str]) -> list[str]:
 def main(argv: list[str] | None = None) -> int:
     """Run the command with `argv` (default: the process arguments); gives the exit code."""
     argv = sys.argv[1:] if argv is None else argv
+    _usable_streams()
     arguments = _argument_parser().parse_args(_inputs_attached(argv))
     try:
         if arguments.inputs or arguments.file is not None:
@@ -141,6 +142,21 @@ def main(argv: list[str] | None = None) -> int:
         # The reader of the output went away (norvex FILE | head): stop quietly.
         sys.stdout = open(os.devnull, "w")  # noqa: SIM115 - replaces the closed stream for good
         return 141
+    except OSError as error:
+        # standard output cannot take the results (a full disk, > /dev/full)
+        sys.stdout = open(os.devnull, "w")  # noqa: SIM115 - as above
+        print(f"norvex: cannot write the results: {error.strerror or error}", file=sys.stderr)
+        return 1
+
+
+def _usable_streams() -> None:
+    """A standard stream closed before the command started (<&-, >&-, 2>&-) reads as empty and
+    takes writes to nowhere, so that the other streams still work."""
+    if sys.stdin is None:
+        sys.stdin = open(os.devnull)  # noqa: SIM115 - stands for the stream for good
+    for name in ("stdout", "stderr"):
+        if getattr(sys, name) is None:
+            setattr(sys, name, open(os.devnull, "w"))  # noqa: SIM115 - as above
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """The interactive loop and the runner that evaluates inputs and prints their results."""
 
+import os
 import shutil
 import sys
 from collections.abc import Callable
@@ -12,8 +13,13 @@ from norvex.session import output_form_of
 
 
 def print_message(text: str) -> None:
+    """Show a message on standard error; when that stream cannot be written (closed, full),
+    messages are dropped from then on and results still go to standard output."""
     sys.stdout.flush()
-    print(text, file=sys.stderr, flush=True)
+    try:
+        print(text, file=sys.stderr, flush=True)
+    except OSError:
+        sys.stderr = open(os.devnull, "w")  # noqa: SIM115 - replaces the stream for good
 
 
 def terminal_width() -> int:
@@ -50,6 +56,8 @@ class Runner:
             return "$Aborted"
         except ValueError as exc:
             print_message(f"norvex: cannot show the result: {exc}")
+        except BrokenPipeError:
+            raise  # no reader is left: the command ends
         except Exception as exc:  # noqa: BLE001 - one bad input must not end the session
             print_message(f"norvex: internal error: {type(exc).__name__}: {exc}")
         return None

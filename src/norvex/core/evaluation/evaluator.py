@@ -141,7 +141,14 @@ class MessageScope:
 
 # What a rule's failure may not swallow: the evaluator's own interruptions, early stops of an
 # enclosing matcher, Ctrl-C, and Python's stack guard.
-_PASS_THROUGH = (EvaluationInterrupt, StopGenerator, KeyboardInterrupt, RecursionError)
+# A closed output pipe ends the command (it has no reader left), so it is no builtin's failure.
+_PASS_THROUGH = (
+    EvaluationInterrupt,
+    StopGenerator,
+    KeyboardInterrupt,
+    RecursionError,
+    BrokenPipeError,
+)
 
 _PLACEHOLDER = re.compile(r"`(\d+)`")
 
@@ -343,6 +350,8 @@ class Evaluation:
             return SymbolAborted
         except EvaluationInterrupt as exc:
             return exc.uncaught(self)
+        except BrokenPipeError:
+            raise
         except Exception as exc:  # noqa: BLE001 - the prompt must survive any failure
             self.message("General", "interr", expr, _describe_exception(exc))
             return expr
