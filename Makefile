@@ -1,8 +1,14 @@
-PY := .venv/bin/python
+# VENV and BUILD choose another environment, e.g. make test PYTHON=python3.13 VENV=.venv-3.13
+# BUILD=build/dev-3.13 runs the suite on a second Python version.
+VENV ?= .venv
+BUILD ?= build/dev
+export NORVEX_VENV := $(abspath $(VENV))
+export NORVEX_BUILD := $(abspath $(BUILD))
+PY := $(VENV)/bin/python
 # The directory holding the package: src/ once the package lives there, else the root.
 PKG_ROOT := $(if $(wildcard src/norvex/__init__.py),src,.)
 
-.PHONY: all bootstrap test bench lint format test-asan
+.PHONY: all bootstrap test bench lint format test-asan fuzz
 
 all: test
 
@@ -13,28 +19,32 @@ bootstrap:
 test: bootstrap
 	$(PY) -m pytest -q tests
 
+# The fuzz tests with a larger budget than make test gives them.
+fuzz: bootstrap
+	NORVEX_FUZZ_EXAMPLES=$${NORVEX_FUZZ_EXAMPLES:-5000} $(PY) -m pytest -q tests/fuzz
+
 bench: bootstrap
 	@if [ -f bench/__main__.py ]; then $(PY) -m bench; \
 	elif [ -f bench/run.py ]; then $(PY) bench/run.py; \
 	else echo "no benchmarks yet (bench/)"; exit 1; fi
 
 lint: bootstrap
-	.venv/bin/ruff check .
-	.venv/bin/ruff format --check .
+	$(VENV)/bin/ruff check .
+	$(VENV)/bin/ruff format --check .
 
 format: bootstrap
-	.venv/bin/ruff format .
-	.venv/bin/ruff check --fix .
+	$(VENV)/bin/ruff format .
+	$(VENV)/bin/ruff check --fix .
 
 # The native contracts under ASan and UBSan. The sanitized modules are built into build/asan/tree,
 # which gets a copy of the package's Python files, tests/, reference/ and native/; the tests run
 # from there, so that copy shadows the source tree and the development build stays untouched.
 ASAN_TREE := build/asan/tree
 test-asan: bootstrap
-	.venv/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath .venv/bin/ninja) \
+	$(VENV)/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	    -DNORVEX_SANITIZE=ON -DNORVEX_OUTPUT_IN_SOURCE=ON -DNORVEX_OUTPUT_ROOT=$(abspath $(ASAN_TREE)) \
 	    -DPython_EXECUTABLE=$(abspath $(PY)) >/dev/null
-	.venv/bin/cmake --build build/asan
+	$(VENV)/bin/cmake --build build/asan
 	find $(ASAN_TREE)/norvex -type f ! -name '*.so' -delete 2>/dev/null || true
 	cd $(PKG_ROOT) && find norvex -type f ! -name '*.so' ! -path '*/__pycache__/*' \
 	    -exec install -D -m 644 {} $(abspath $(ASAN_TREE))/{} \;

@@ -7,6 +7,9 @@ import sys
 
 import pytest
 
+# The language tables' runner asserts on behalf of the tests: show its comparisons in full.
+pytest.register_assert_rewrite("tests.language.table")
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 # Short name -> (dotted module name, C++ source relative to the repository root).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the development environment of this tree and keeps it current:
-#   .venv            a Python 3.12 venv with the dependencies, src/ (the package) on its path
+#   .venv            a Python 3.12 (or 3.13) venv with the dependencies, src/ on its path
 #   build/dev        the CMake build; the modules land next to their packages' .py files
 # Usage: tools/bootstrap.sh [--quiet]
 # --quiet prints nothing when the environment only needed checking or an incremental rebuild;
@@ -11,8 +11,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 quiet=0
 [[ "${1:-}" == "--quiet" ]] && quiet=1
 
-venv="$root/.venv"
-build="$root/build/dev"
+# NORVEX_VENV and NORVEX_BUILD name another venv and build, e.g. for a second Python version.
+venv="${NORVEX_VENV:-$root/.venv}"
+build="${NORVEX_BUILD:-$root/build/dev}"
 mkdir -p "$root/build"
 log="$(mktemp "$root/build/bootstrap.XXXXXX.log")"
 trap 'rm -f "$log"' EXIT
@@ -22,24 +23,24 @@ say() { echo "norvex: $*" >&2; }
 find_python() {
     local candidate
     if [[ -n "${PYTHON:-}" ]]; then
-        if is_python312 "$PYTHON"; then
+        if is_supported_python "$PYTHON"; then
             echo "$PYTHON"
             return 0
         fi
-        echo "norvex: \$PYTHON=$PYTHON is not a working Python 3.12" >&2
+        echo "norvex: \$PYTHON=$PYTHON is not a working Python 3.12 or 3.13" >&2
         return 1
     fi
-    if command -v python3.12 >/dev/null 2>&1 && is_python312 python3.12; then
+    if command -v python3.12 >/dev/null 2>&1 && is_supported_python python3.12; then
         command -v python3.12
         return 0
     fi
     for candidate in "${PYENV_ROOT:-${HOME:-}/.pyenv}"/versions/3.12*/bin/python3.12; do
-        if [[ -x "$candidate" ]] && is_python312 "$candidate"; then
+        if [[ -x "$candidate" ]] && is_supported_python "$candidate"; then
             echo "$candidate"
             return 0
         fi
     done
-    echo "norvex: no Python 3.12 found (set PYTHON, put python3.12 on PATH, or install it with pyenv)" >&2
+    echo "norvex: no Python 3.12 found (set PYTHON to a 3.12 or 3.13, put python3.12 on PATH, or install it with pyenv)" >&2
     return 1
 }
 
@@ -77,8 +78,8 @@ package_root() {
     if [[ -f "$root/src/norvex/__init__.py" ]]; then echo "$root/src"; else echo "$root"; fi
 }
 
-is_python312() {
-    "$1" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null
+is_supported_python() {
+    "$1" -c 'import sys; sys.exit(sys.version_info[:2] not in ((3, 12), (3, 13)))' 2>/dev/null
 }
 
 # The venv is current when its Python runs and it was made for these requirements and this
@@ -100,10 +101,10 @@ ensure_venv() {
     fi
     announce=1
     local python reqs site
-    if [[ ! -x "$venv/bin/python" ]] || ! is_python312 "$venv/bin/python"; then
+    if [[ ! -x "$venv/bin/python" ]] || ! is_supported_python "$venv/bin/python"; then
         python="$(find_python)"
         rm -rf "$venv"
-        run_step "creating .venv with $python" "$python" -m venv "$venv"
+        run_step "creating ${venv#"$root/"} with $python" "$python" -m venv "$venv"
     fi
     reqs="$(requirements "$venv/bin/python")"
     # shellcheck disable=SC2086
@@ -134,7 +135,7 @@ ensure_build() {
         if [[ ! -f "$build/build.ninja" || ! -f "$build/.norvex-built" ||
             "$(cat "$build/.norvex-built")" != "$(package_root)" ]]; then
             [[ -f "$build/build.ninja" ]] || announce=1
-            run_step "configuring the native build in build/dev" \
+            run_step "configuring the native build in ${build#"$root/"}" \
                 "$venv/bin/cmake" -S "$root" -B "$build" -G Ninja \
                 -DCMAKE_MAKE_PROGRAM="$venv/bin/ninja" \
                 -DNORVEX_OUTPUT_IN_SOURCE=ON -DPython_EXECUTABLE="$venv/bin/python"

@@ -4,6 +4,7 @@ stray Python file of the same name."""
 import importlib.machinery
 import importlib.util
 import pathlib
+import sys
 
 import pytest
 
@@ -17,7 +18,7 @@ def test_deliverable_is_a_compiled_extension_module(short):
     assert found is not None, f"{name} is not built"
     assert isinstance(found.loader, importlib.machinery.ExtensionFileLoader)
     assert found.origin.endswith(".so")
-    assert pathlib.Path(found.origin).name.startswith(short + ".cpython-312")
+    assert pathlib.Path(found.origin).name.startswith(f"{short}.{sys.implementation.cache_tag}")
     module = importlib.import_module(name)
     assert module.__spec__.origin == found.origin
     assert isinstance(module.__loader__, importlib.machinery.ExtensionFileLoader)

@@ -8,6 +8,26 @@ import pytest
 
 from tests.conftest import DELIVERABLES, WRITTEN, run_python
 
+# Runs code in a new subinterpreter; gives "<class 'Error'>: message" when it raised, else None.
+# Python 3.12 names the module _xxsubinterpreters and raises; 3.13 names it _interpreters and
+# returns a description of the exception.
+_IN_SUBINTERPRETER = textwrap.dedent("""
+    import sys
+    def run_in_subinterpreter(code):
+        if sys.version_info >= (3, 13):
+            import _interpreters as interpreters
+        else:
+            import _xxsubinterpreters as interpreters
+        interp = interpreters.create()
+        try:
+            failed = interpreters.run_string(interp, code)
+        except Exception as e:  # 3.12: RunFailedError
+            return str(e)
+        finally:
+            interpreters.destroy(interp)
+        return failed and f"<class '{failed.type.__name__}'>: {failed.msg}"
+""")
+
 
 @pytest.mark.parametrize("short", WRITTEN)
 def test_second_import_gives_the_same_module(short):
@@ -52,19 +72,11 @@ def test_second_initialisation_is_refused(short):
 @pytest.mark.parametrize("short", WRITTEN)
 def test_loading_into_a_second_interpreter_is_refused(short):
     name = DELIVERABLES[short][0]
-    code = textwrap.dedent(f"""
+    code = _IN_SUBINTERPRETER + textwrap.dedent(f"""
         import importlib
-        import _xxsubinterpreters as interpreters
         importlib.import_module({name!r})
-        interp = interpreters.create()
-        try:
-            interpreters.run_string(interp, "import {name}")
-        except interpreters.RunFailedError as e:
-            print(e)
-        else:
-            print("loaded in the second interpreter")
-        finally:
-            interpreters.destroy(interp)
+        failure = run_in_subinterpreter("import {name}")
+        print(failure or "loaded in the second interpreter")
     """)
     result = run_python(code)
     assert result.returncode == 0, result.stderr
@@ -77,14 +89,10 @@ def test_loading_into_a_second_interpreter_is_refused(short):
 @pytest.mark.parametrize("short", WRITTEN)
 def test_the_first_interpreter_to_load_keeps_the_module(short):
     name = DELIVERABLES[short][0]
-    code = textwrap.dedent(f"""
+    code = _IN_SUBINTERPRETER + textwrap.dedent(f"""
         import importlib
-        import _xxsubinterpreters as interpreters
-        interp = interpreters.create()
-        try:
-            interpreters.run_string(interp, "import {name}")
-        except interpreters.RunFailedError:
-            pass  # what the host needs may not load there; the module was loaded all the same
+        # what the host needs may not load there; the module was loaded all the same
+        run_in_subinterpreter("import {name}")
         try:
             importlib.import_module({name!r})
         except ImportError as e:

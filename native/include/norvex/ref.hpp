@@ -162,7 +162,11 @@ inline Ref getattr(PyObject* obj, PyObject* name) {
 // 0 when obj has no such attribute (AttributeError cleared), -1 with any other error.
 inline int lookup_attr(PyObject* obj, PyObject* name, Ref& out) {
     PyObject* found = nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+    int r = PyObject_GetOptionalAttr(obj, name, &found);
+#else
     int r = _PyObject_LookupAttr(obj, name, &found);
+#endif
     out.reset(found);
     return r;
 }
