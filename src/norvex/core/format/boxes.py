@@ -195,6 +195,7 @@ _PREFIX = {
     "System`PreDecrement": ("--", prec.INCREMENT),
 }
 _TAG_ASSIGNMENTS = {"System`TagSet": " = ", "System`TagSetDelayed": " := "}
+_TAG_UNSET = "System`TagUnset"
 _ONE_OPERAND_SHOWN_ALONE = {
     "System`Plus",
     "System`Times",
@@ -380,9 +381,11 @@ class BoxBuilder:
             text, binds = _PREFIX[head_name]
             operand = self.enclosed(elements[0], lambda binding: binding < binds)
             return _row(text, operand), binds
-        if count == 3 and head_name in _TAG_ASSIGNMENTS:
+        if count == 3 and head_name in _TAG_ASSIGNMENTS or count == 2 and head_name == _TAG_UNSET:
             tag = self.enclosed(elements[0], lambda binding: binding <= prec.SET)
             lhs = self.enclosed(elements[1], lambda binding: binding <= prec.SET)
+            if count == 2:
+                return _row(tag, " /: ", lhs, "=."), prec.SET
             rhs = self.enclosed(elements[2], lambda binding: binding < prec.SET)
             return _row(tag, " /: ", lhs, _TAG_ASSIGNMENTS[head_name], rhs), prec.SET
         if head_name == "System`CompoundExpression" and count >= 1:
