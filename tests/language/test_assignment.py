@@ -48,6 +48,8 @@ test_unset = language_test(
         ("f[1] = 2; f[2] = 3; f[1] =.; {f[1], f[2]}", "{f[1], 3}"),
         ("f[1] =.", "$Failed", ["Unset::norep: Assignment on f for f[1] not found."]),
         ("Hold[x =.]", "Hold[x=.]"),
+        ("1 =.", "$Failed", ["Unset::usraw: Cannot unset raw object 1."]),
+        ("x = 1; y = 2; {x, y} =.; {x, y}", "{x, y}"),
     ]
 )
 

@@ -15,6 +15,7 @@ SymbolHoldPattern = Symbol("System`HoldPattern")
 _KINDS = ("ownvalues", "downvalues", "upvalues")
 _LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
 _NOREP = "Assignment on `1` for `2` not found."
+_USRAW = "Cannot unset raw object `1`."
 
 
 def _rules(definitions, name: str, kind: str) -> list:
@@ -165,10 +166,12 @@ def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElemen
         if lhs.name in _LIMITS:
             evaluation.read_limits()
         return SymbolNull
-    if isinstance(lhs, Expression):
-        lhs = _evaluate_arguments(lhs, evaluation)
+    if not isinstance(lhs, Expression):
+        evaluation.message(operator, "usraw", lhs)
+        return SymbolFailed
+    lhs = _evaluate_arguments(lhs, evaluation)
     owners = [tag.name] if tag is not None else [pattern_lookup_name(lhs)]
-    if tag is None and isinstance(lhs, Expression):
+    if tag is None:
         owners += [
             pattern_lookup_name(element)
             for element in lhs.elements
@@ -194,7 +197,7 @@ class Unset(Builtin):
 
     attributes = A_HOLD_FIRST | A_PROTECTED
     expected_args = 1
-    messages = {"norep": _NOREP}
+    messages = {"norep": _NOREP, "usraw": _USRAW}
     summary_text = "remove a value"
 
     def eval(self, lhs, evaluation):
@@ -213,7 +216,7 @@ class TagUnset(Builtin):
 
     attributes = A_HOLD_ALL | A_PROTECTED
     expected_args = 2
-    messages = {"norep": _NOREP}
+    messages = {"norep": _NOREP, "usraw": _USRAW}
     summary_text = "remove a value attached to a given symbol"
 
     def eval(self, tag, lhs, evaluation):

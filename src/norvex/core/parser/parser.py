@@ -1,5 +1,8 @@
 """Reading input text into expressions: a precedence-climbing parser over the tokens."""
 
+import math
+from fractions import Fraction
+
 from norvex.core.atoms import Integer, Real, String
 from norvex.core.evaluation import python_stack_for
 from norvex.core.expression import Expression
@@ -518,8 +521,12 @@ def _based_number(base: int, digits: str) -> BaseElement:
     if not point:
         return Integer(value)
     if fraction:
-        value = value + int(fraction, base) / base ** len(fraction)
-    return Real(float(value))
+        value = value + Fraction(int(fraction, base), base ** len(fraction))
+    try:
+        return Real(float(value))
+    except OverflowError:
+        # as a decimal literal beyond the machine range reads
+        return Real(math.inf)
 
 
 def parse_all(text: str, definitions=None) -> list[BaseElement]:
