@@ -86,6 +86,10 @@ test_values = language_test(
         ),
         ("g[f] ^= 2; UpValues[f]", "{HoldPattern[g[f]] :> 2}"),
         ("DownValues[Sin]", "{}"),
+        ("f[1] = 2; DownValues[f] = {HoldPattern[f[x_]] :> x^2}; {f[1], f[3]}", "{1, 9}"),
+        ("f[1] = 2; DownValues[f] = {}; f[1]", "f[1]"),
+        ("x = 1; OwnValues[x] = {HoldPattern[x] :> 5}; x", "5"),
+        ("DownValues[f] = 3", "3", ["Set::setraw: Cannot assign to raw object DownValues[f]."]),
         ("Definition[undefined]", "Null"),
         (
             "f[0] = 1; f[n_] := n f[n - 1]; SetAttributes[f, Listable]; Definition[f]",
