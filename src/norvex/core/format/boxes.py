@@ -216,6 +216,23 @@ _BLANK_TEXTS = {
 }
 
 
+def _derivative_order(expr: Expression) -> int:
+    """n for Derivative[n][f] with a small positive n, shown as f followed by n primes; else 0."""
+    head = expr.head
+    if len(expr.elements) != 1 or not isinstance(head, Expression):
+        return 0
+    if head.get_head_name() != "System`Derivative" or len(head.elements) != 1:
+        return 0
+    order = head.elements[0]
+    if type(order) is Integer and 0 < order.value <= _MOST_PRIMES:
+        return order.value
+    return 0
+
+
+# Beyond this many primes a derivative shows as Derivative[n][f].
+_MOST_PRIMES = 4
+
+
 class BoxBuilder:
     """Builds boxes in one form. `boxes_with_precedence` also tells how tightly the display
     of an expression binds, so that the operator around it adds parentheses where needed."""
@@ -305,6 +322,11 @@ class BoxBuilder:
             return self.number(expr)
         if not isinstance(expr, Expression):
             return String(str(expr)), prec.ATOM
+        order = _derivative_order(expr)
+        if order:
+            # f' and f'' stand where f does: f'[x] is Derivative[1][f][x]
+            function = self.enclosed(expr.elements[0], lambda binding: binding < prec.DERIVATIVE)
+            return _row(function, "'" * order), prec.APPLICATION
         head_name = expr.get_head_name()
         elements = expr.elements
         special = self.special_form(expr, head_name, elements)
