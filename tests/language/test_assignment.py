@@ -96,6 +96,11 @@ test_values = language_test(
             "Attributes[f] = {Listable}\n\nf[0] = 1\n\nf[n_] := n*f[n - 1]",
         ),
         ("f[x_] := x /; x > 0; Definition[f]", "f[x_] := x /; x > 0"),
+        ("x := 5; Definition[x]", "x := 5"),
+        (
+            "Options[f] = {a -> 1}; Default[f] = 5; f[x_, y_.] := x + y; Definition[f]",
+            "f[x_, y_.] := x + y\n\nOptions[f] = {a -> 1}\n\nDefault[f] = 5",
+        ),
         ("g /: h[g[x_]] := x^2; Definition[g]", "g /: h[g[x_]] := x^2"),
     ]
 )

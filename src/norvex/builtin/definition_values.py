@@ -120,6 +120,10 @@ def _definition_lines(name: str, evaluation) -> list[str]:
             )
         )
         lines.append(shown("System`Set", Expression("System`Options", symbol), options))
+    if definition is not None:
+        for rule in definition.defaultvalues:
+            if not rule.system:
+                lines.append(shown("System`Set", rule.pattern.expr, rule.get_replace_value()))
     return lines
 
 
