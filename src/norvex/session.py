@@ -60,8 +60,7 @@ class Session:
 
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
         """The text of `expr` in `form` (FullForm, InputForm, OutputForm ...)."""
-        with python_stack_for(self.evaluation.recursion_limit):
-            return format_expr(expr, form, self.evaluation)
+        return format_expr(expr, form, self.evaluation)
 
     def run(self, text: str, form: str = "OutputForm") -> str | None:
         """Evaluate `text` and give the text of the result, or None when it is Null."""
