@@ -49,6 +49,15 @@ test_unset = language_test(
         ("f[1] =.", "$Failed", ["Unset::norep: Assignment on f for f[1] not found."]),
         ("Hold[x =.]", "Hold[x=.]"),
         ("1 =.", "$Failed", ["Unset::usraw: Cannot unset raw object 1."]),
+        (
+            "f[x_] /; x > 0 := 1; f[x_] := 2; f[x_] /; x > 0 =.; {f[1], DownValues[f]}",
+            "{2, {HoldPattern[f[x_]] :> 2}}",
+        ),
+        (
+            "f[x_] /; x > 0 := 1; f[x_] =.",
+            "$Failed",
+            ["Unset::norep: Assignment on f for f[x_] not found."],
+        ),
         ("x = 1; y = 2; {x, y} =.; {x, y}", "{x, y}"),
     ]
 )

@@ -147,12 +147,20 @@ class Definition(Builtin):
         return String("\n\n".join(lines) if lines else "Null")
 
 
-def _remove(rules: list, lhs: BaseElement) -> bool:
-    """Take the user rule for exactly `lhs` out of `rules`; whether there was one."""
+def _remove(rules: list, lhs: BaseElement, condition: BaseElement | None = None) -> bool:
+    """Take the user rule for exactly `lhs` (with `condition`, if given) out of `rules`;
+    whether there was one."""
     for index, rule in enumerate(rules):
-        if not rule.system and rule.pattern.expr.sameQ(lhs):
-            del rules[index]
-            return True
+        if rule.system or not rule.pattern.expr.sameQ(lhs):
+            continue
+        replace = rule.get_replace_value()
+        conditional = replace.has_form("System`Condition", 2)
+        if condition is None and conditional:
+            continue
+        if condition is not None and not (conditional and replace.elements[1].sameQ(condition)):
+            continue
+        del rules[index]
+        return True
     return False
 
 
@@ -162,16 +170,21 @@ def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElemen
 
     definitions = evaluation.definitions
     operator = "Unset" if tag is None else "TagUnset"
+    shown = lhs
+    # lhs /; test =. removes the definition made with that test
+    condition = None
+    if lhs.has_form("System`Condition", 2):
+        lhs, condition = lhs.elements
     if type(lhs) is Symbol and tag is None:
         if definitions.get_attributes(lhs.name) & A_PROTECTED:
             evaluation.message(operator, "wrsym", lhs)
             return SymbolFailed
-        _remove(_rules(definitions, lhs.name, "ownvalues"), lhs)
+        _remove(_rules(definitions, lhs.name, "ownvalues"), lhs, condition)
         if lhs.name in _LIMITS:
             evaluation.read_limits()
         return SymbolNull
     if not isinstance(lhs, Expression):
-        evaluation.message(operator, "usraw", lhs)
+        evaluation.message(operator, "usraw", shown)
         return SymbolFailed
     lhs = _evaluate_arguments(lhs, evaluation)
     owners = [tag.name] if tag is not None else [pattern_lookup_name(lhs)]
@@ -186,9 +199,9 @@ def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElemen
             continue
         kinds = ("ownvalues", "downvalues") if owner == owners[0] else ()
         for kind in (*kinds, "upvalues"):
-            if _remove(_rules(definitions, owner, kind), lhs):
+            if _remove(_rules(definitions, owner, kind), lhs, condition):
                 return SymbolNull
-    evaluation.message(operator, "norep", Symbol(owners[0]), lhs)
+    evaluation.message(operator, "norep", Symbol(owners[0]), shown)
     return SymbolFailed
 
 
