@@ -1,6 +1,7 @@
 """The rules a user has defined, read and removed: `OwnValues`, `DownValues`, `UpValues`,
 `Definition`, `Unset` (`lhs =.`) and `TagUnset` (`f /: lhs =.`)."""
 
+from norvex.builtin.assignment import _LIMITS, _evaluate_arguments
 from norvex.core.atoms import String
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED, attribute_names
 from norvex.core.builtin import Builtin, pattern_lookup_name
@@ -13,7 +14,6 @@ SymbolFailed = Symbol("System`$Failed")
 SymbolHoldPattern = Symbol("System`HoldPattern")
 
 _KINDS = ("ownvalues", "downvalues", "upvalues")
-_LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
 _NOREP = "Assignment on `1` for `2` not found."
 _USRAW = "Cannot unset raw object `1`."
 
@@ -166,8 +166,6 @@ def _remove(rules: list, lhs: BaseElement, condition: BaseElement | None = None)
 
 def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElement:
     """Remove the rule for `lhs` (of `tag`, when given): Null, or $Failed with `norep`."""
-    from norvex.builtin.assignment import _evaluate_arguments
-
     definitions = evaluation.definitions
     operator = "Unset" if tag is None else "TagUnset"
     shown = lhs

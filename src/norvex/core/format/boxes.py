@@ -13,6 +13,7 @@ from norvex.core.format.numbers import real_text
 from norvex.core.format.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
+from norvex.core.parser.parser import POSTFIX_OPERATORS, PREFIX_OPERATORS
 from norvex.core.symbols import BaseElement, Symbol, strip_context
 
 FORMS = ("FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm")
@@ -178,22 +179,11 @@ _INFIX = {
     "System`Composition": (" @* ", prec.COMPOSITION, "flat"),
     "System`RightComposition": (" /* ", prec.RIGHT_COMPOSITION, "flat"),
 }
-# Operators shown after their one operand, and before it: head -> (text, precedence).
-_POSTFIX = {
-    "System`Factorial": ("!", prec.FACTORIAL),
-    "System`Factorial2": ("!!", prec.FACTORIAL),
-    "System`Increment": ("++", prec.INCREMENT),
-    "System`Decrement": ("--", prec.INCREMENT),
-    "System`Repeated": ("..", prec.REPEATED),
-    "System`RepeatedNull": ("...", prec.REPEATED),
-    "System`Function": (" &", prec.FUNCTION),
-    "System`Unset": ("=.", prec.SET),
-}
-_PREFIX = {
-    "System`Not": ("!", prec.NOT),
-    "System`PreIncrement": ("++", prec.INCREMENT),
-    "System`PreDecrement": ("--", prec.INCREMENT),
-}
+# Operators shown after their one operand, and before it: head -> (text, precedence), as the
+# parser reads them.
+_POSTFIX = {head: (text, binding) for text, (head, binding) in POSTFIX_OPERATORS.items()}
+_POSTFIX["System`Function"] = (" &", prec.FUNCTION)
+_PREFIX = {head: (text, binding) for text, (head, binding) in PREFIX_OPERATORS.items()}
 _TAG_ASSIGNMENTS = {"System`TagSet": " = ", "System`TagSetDelayed": " := "}
 _TAG_UNSET = "System`TagUnset"
 _ONE_OPERAND_SHOWN_ALONE = {

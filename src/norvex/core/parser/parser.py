@@ -64,8 +64,8 @@ _BINARY_OPERATORS = {
     "\u2209": ("System`NotElement", prec.ELEMENT, False),
 }
 
-# Operators after their operand: head, precedence.
-_POSTFIX_OPERATORS = {
+# Operators after their operand: head, precedence (the output forms show them the same way).
+POSTFIX_OPERATORS = {
     "++": ("System`Increment", prec.INCREMENT),
     "--": ("System`Decrement", prec.INCREMENT),
     "!": ("System`Factorial", prec.FACTORIAL),
@@ -77,7 +77,7 @@ _POSTFIX_OPERATORS = {
 }
 
 # Operators before their operand: head, precedence of the operand.
-_PREFIX_OPERATORS = {
+PREFIX_OPERATORS = {
     "!": ("System`Not", prec.NOT),
     "++": ("System`PreIncrement", prec.INCREMENT),
     "--": ("System`PreDecrement", prec.INCREMENT),
@@ -114,7 +114,7 @@ _LEFT_BINDING = {
 }
 _LEFT_BINDING.update({op: p for op, (_, p) in _FLAT_OPERATORS.items()})
 _LEFT_BINDING.update({op: p for op, (_, p, _) in _BINARY_OPERATORS.items()})
-_LEFT_BINDING.update({op: p for op, (_, p) in _POSTFIX_OPERATORS.items()})
+_LEFT_BINDING.update({op: p for op, (_, p) in POSTFIX_OPERATORS.items()})
 _LEFT_BINDING.update(dict.fromkeys(_COMPARISONS, prec.EQUAL))
 
 _CLOSING = {")", "]", "}", ","}
@@ -253,8 +253,8 @@ class Parser:
                 return self.negate(self.parse_expression(prec.PLUS))
             if value == "+":
                 return self.parse_expression(prec.PLUS)
-            if value in _PREFIX_OPERATORS:
-                head, binding = _PREFIX_OPERATORS[value]
+            if value in PREFIX_OPERATORS:
+                head, binding = PREFIX_OPERATORS[value]
                 return Expression(head, self.parse_expression(binding))
             if value == "!!":
                 return Expression(
@@ -388,8 +388,8 @@ class Parser:
             if type(left) is Symbol:
                 return Expression("System`Pattern", left, right)
             return Expression("System`Optional", left, right)
-        if value in _POSTFIX_OPERATORS:
-            return Expression(_POSTFIX_OPERATORS[value][0], left)
+        if value in POSTFIX_OPERATORS:
+            return Expression(POSTFIX_OPERATORS[value][0], left)
         if value == "/:":
             return self.tag_assignment(left, token)
         if value == "//":
