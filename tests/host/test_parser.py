@@ -170,6 +170,9 @@ OPERATORS = [
     ("f''[x]", "Derivative[2][f][x]"),
     ("f''", "Derivative[2][f]"),
     ("_?f", "PatternTest[Blank[], f]"),
+    ("x |-> x^2", "Function[x, Power[x, 2]]"),
+    ("f = {x, y} |-> x y", "Set[f, Function[List[x, y], Times[x, y]]]"),
+    ("x \\[Function] x + 1", "Function[x, Plus[x, 1]]"),
 ]
 
 NUMBERS_AND_STRINGS = [

@@ -47,6 +47,7 @@ _BINARY_OPERATORS = {
     ":=": ("System`SetDelayed", prec.SET, True),
     "^=": ("System`UpSet", prec.SET, True),
     "^:=": ("System`UpSetDelayed", prec.SET, True),
+    "|->": ("System`Function", prec.FUNCTION, True),
     "+=": ("System`AddTo", prec.ADD_TO, True),
     "-=": ("System`SubtractFrom", prec.ADD_TO, True),
     "*=": ("System`TimesBy", prec.ADD_TO, True),

@@ -13,7 +13,7 @@ from norvex.core.parser.named_characters import (
 # Longest first, so that "===" wins over "==" and "->" over "-".
 OPERATORS = sorted(
     """
-    === =!= //. @@@ ^:= //@ ...
+    === =!= //. @@@ ^:= //@ ... |->
     -> :> := :: /. /; /@ // @@ && || <> == != <= >= =. ^= ++ -- += -= *= /= /: .. @* /* !!
     + - * / ^ ! = < > ; , ( ) [ ] { } | & @ ? : ' . ~
     """.split(),
