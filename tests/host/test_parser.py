@@ -171,6 +171,8 @@ OPERATORS = [
     ("f''", "Derivative[2][f]"),
     ("_?f", "PatternTest[Blank[], f]"),
     ("x |-> x^2", "Function[x, Power[x, 2]]"),
+    ("a ** b ** c^2", "NonCommutativeMultiply[a, b, Power[c, 2]]"),
+    ("a ** b c", "Times[NonCommutativeMultiply[a, b], c]"),
     ("f = {x, y} |-> x y", "Set[f, Function[List[x, y], Times[x, y]]]"),
     ("x \\[Function] x + 1", "Function[x, Plus[x, 1]]"),
 ]
@@ -473,7 +475,7 @@ def test_parse_of_several_lines_gives_one_compound_expression():
 
 SYNTAX_ERRORS = [
     ("f[x]]", 4, 'unexpected "]"'),
-    ("a ** b", 3, 'unexpected "*"'),
+    ("a * * b", 4, 'unexpected "*"'),
     ("f[x)", 3, 'expected "]" to close the "["'),
     ("()", 0, "empty parentheses"),
     ("2 \u00b0 3", 2, "unexpected character '\u00b0'"),

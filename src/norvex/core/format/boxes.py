@@ -168,6 +168,7 @@ _INFIX = {
     "System`SameQ": (" === ", prec.EQUAL, "flat"),
     "System`UnsameQ": (" =!= ", prec.EQUAL, "flat"),
     "System`Dot": (" . ", prec.DOT, "flat"),
+    "System`NonCommutativeMultiply": (" ** ", prec.NON_COMMUTATIVE_MULTIPLY, "flat"),
     "System`Apply": (" @@ ", prec.APPLY, "right"),
     "System`Map": (" /@ ", prec.APPLY, "right"),
     "System`PatternTest": ("?", prec.PATTERN_TEST, "left"),

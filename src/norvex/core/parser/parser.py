@@ -37,6 +37,7 @@ _FLAT_OPERATORS = {
     "&&": ("System`And", prec.AND),
     "<>": ("System`StringJoin", prec.STRING_JOIN),
     ".": ("System`Dot", prec.DOT),
+    "**": ("System`NonCommutativeMultiply", prec.NON_COMMUTATIVE_MULTIPLY),
     "@*": ("System`Composition", prec.COMPOSITION),
     "/*": ("System`RightComposition", prec.RIGHT_COMPOSITION),
 }
