@@ -10,7 +10,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from bench import cases, memory, peers, timing
+from bench import cases, loops, memory, peers, timing
 from norvex.core.evaluation import python_stack_for
 from norvex.core.pattern import register_pattern_objects
 
@@ -82,6 +82,21 @@ def session_table(rounds: int = 3) -> list:
     return rows
 
 
+def loop_table() -> list:
+    """The language's loops beside the same loops in plain Python, per step."""
+    print("\nloop of 10^5 steps | norvex | plain Python | norvex/Python | norvex per step")
+    rows = []
+    for name, times in loops.measure().items():
+        ours, plain = times["norvex"], times["Python"]
+        rows.append({"operation": name, "norvex": ours, "Python": plain})
+        print(
+            f"{name} | {format_time(ours)} | {format_time(plain)} | {ratio(ours, plain)}"
+            f" | {format_time(ours / loops.STEPS)}",
+            flush=True,
+        )
+    return rows
+
+
 def main() -> int:
     register_pattern_objects()
     native, python = peers.native(), peers.python()
@@ -111,12 +126,18 @@ def main() -> int:
                 flush=True,
             )
     end_to_end = session_table()
+    loop_rows = loop_table()
     rules_memory = memory.rule_objects(native["rules"], python["rules"], count=100_000)
     print(
         f"memory of 100 000 Rule objects: C++ {rules_memory['C++'] / 1e6:.1f} MB, "
         f"Python {rules_memory['Python'] / 1e6:.1f} MB"
     )
-    results = {"operations": table, "end_to_end": end_to_end, "memory": rules_memory}
+    results = {
+        "operations": table,
+        "end_to_end": end_to_end,
+        "loops": loop_rows,
+        "memory": rules_memory,
+    }
     RESULTS.write_text(json.dumps(results, indent=2))
     return 0
 

@@ -44,7 +44,10 @@ class CompoundExpression(Builtin):
         if not items:
             return SymbolNull
         for item in items[:-1]:
-            item.evaluate(evaluation)
+            result = item.evaluate(evaluation)
+            if result.has_form("System`Return", None):
+                # the definition or loop it is in ends with it
+                return result
         # The last one is left to the evaluator, which evaluates the result of every rule.
         return items[-1]
 

@@ -1,9 +1,15 @@
-"""Messages: `symbol::tag` names a message text, `Message[symbol::tag, args...]` reports it."""
+"""Messages: `symbol::tag` names a message text, `Message[symbol::tag, args...]` reports it;
+`Off` and `On` turn messages off and on, `Quiet` silences them while it evaluates, and `Check`
+notices them."""
 
-from norvex.core.atoms import String
-from norvex.core.attributes import A_HOLD_FIRST, A_PROTECTED
+from norvex.core.atoms import Integer, String
+from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED
 from norvex.core.builtin import Builtin
-from norvex.core.symbols import SymbolNull
+from norvex.core.evaluation import MessageScope
+from norvex.core.symbols import Symbol, SymbolNull
+
+SymbolAll = Symbol("System`All")
+SymbolNone = Symbol("System`None")
 
 
 class MessageName(Builtin):
@@ -40,3 +46,146 @@ class Message(Builtin):
             evaluation.message("Message", "name", name)
             return SymbolNull
         return None
+
+
+def _message_name(element):
+    """(symbol full name, tag) of a held symbol::tag, or None."""
+    if element.has_form("System`MessageName", 2):
+        symbol, tag = element.elements
+        if type(symbol) is Symbol and isinstance(tag, String):
+            return symbol.name, tag.value
+    return None
+
+
+def _message_names(elements) -> list | None:
+    """The message names among `elements`, each given alone or in a list; None when one of
+    them is not a message name."""
+    names = []
+    for element in elements:
+        parts = element.elements if element.has_form("System`List", None) else (element,)
+        for part in parts:
+            name = _message_name(part)
+            if name is None:
+                return None
+            names.append(name)
+    return names
+
+
+class _Switch(Builtin):
+    """Off or On: changes whether the named messages are shown."""
+
+    attributes = A_HOLD_ALL | A_PROTECTED
+    messages = {"name": "`1` is not a message name."}
+    shown = True
+
+    def eval(self, names, evaluation):
+        "%(name)s[names___]"
+        off = evaluation.messages_off
+        for element in names.get_sequence():
+            name = _message_name(element)
+            if name is None:
+                evaluation.message(self.get_name(), "name", element)
+                continue
+            if self.shown:
+                off.discard(name)
+            else:
+                off.add(name)
+        return SymbolNull
+
+
+class Off(_Switch):
+    """`Off[symbol::tag, ...]`: the messages are no longer shown (`General::tag`: for every
+    symbol).
+
+    >> Off[Power::infy]; 1/0
+     = ComplexInfinity
+    """
+
+    shown = False
+    summary_text = "turn off a message"
+
+
+class On(_Switch):
+    """`On[symbol::tag, ...]`: the messages are shown again.
+
+    >> Off[Power::infy]; On[Power::infy]; 1/0
+     = ComplexInfinity
+    """
+
+    summary_text = "turn on a message"
+
+
+_LIST_MESSAGE = (
+    "Argument `1` at position `2` is expected to be All, None, a message name, "
+    "or a list of message names."
+)
+
+
+class Quiet(Builtin):
+    """`Quiet[expr]`: evaluates expr without showing any message; `Quiet[expr, names]` keeps only
+    the named messages (s::tag or a list of them) back, `Quiet[expr, All]` all of them,
+    `Quiet[expr, None]` none.
+
+    >> Quiet[1/0]
+     = ComplexInfinity
+    """
+
+    attributes = A_HOLD_ALL | A_PROTECTED
+    expected_args = (1, 2)
+    messages = {"anmlist": _LIST_MESSAGE}
+    summary_text = "evaluate an expression without showing messages"
+
+    def eval(self, expr, evaluation):
+        "Quiet[expr_]"
+        return _watched(expr, MessageScope(None, quiet=True), evaluation)
+
+    def eval_names(self, expr, names, evaluation):
+        "Quiet[expr_, names_]"
+        if names is SymbolAll:
+            return self.eval(expr, evaluation)
+        if names is SymbolNone:
+            return expr
+        found = _message_names((names,))
+        if found is None:
+            evaluation.message("Quiet", "anmlist", names, Integer(2))
+            return None
+        return _watched(expr, MessageScope(frozenset(found), quiet=True), evaluation)
+
+
+def _watched(expr, scope: MessageScope, evaluation):
+    scopes = evaluation.message_scopes
+    scopes.append(scope)
+    try:
+        return expr.evaluate(evaluation)
+    finally:
+        scopes.remove(scope)
+
+
+class Check(Builtin):
+    """`Check[expr, failexpr]`: the value of expr, or of failexpr when a message was shown while
+    expr was evaluated; `Check[expr, failexpr, names...]` watches only the named messages.
+
+    >> Check[1/0, "failed"]
+     : Infinite expression 1 / 0 encountered.
+     = failed
+    """
+
+    attributes = A_HOLD_ALL | A_PROTECTED
+    expected_args = (2, None)
+    messages = {
+        "name": "Message name `1` is not of the form symbol::name or symbol::name::language."
+    }
+    summary_text = "evaluate an expression, giving another when messages are reported"
+
+    def eval(self, expr, failexpr, names, evaluation):
+        "Check[expr_, failexpr_, names___]"
+        names = names.get_sequence()
+        found = None
+        if names:
+            found = _message_names(names)
+            if found is None:
+                evaluation.message("Check", "name", names[0])
+                return None
+        scope = MessageScope(None if found is None else frozenset(found))
+        result = _watched(expr, scope, evaluation)
+        return failexpr if scope.reported else result

@@ -5,7 +5,11 @@ from collections.abc import Callable
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED, A_TEMPORARY
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
+
+SymbolSet = Symbol("System`Set")
 
 # Symbols whose values the evaluator keeps at hand: it reads them again when they change.
 _LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
@@ -36,6 +40,60 @@ def dynamic_scoping(func: Callable, vars: dict, evaluation):
             definition.ownvalues = ownvalues
         if limits:
             evaluation.read_limits()
+
+
+# Constructs whose first element names symbols that are their own inside them.
+_BINDERS = frozenset({"System`Function", "System`Module", "System`With"})
+
+
+def _bound_names(local) -> set[str]:
+    entries = local.elements if local.has_form("System`List", None) else (local,)
+    names = set()
+    for entry in entries:
+        if entry.has_form("System`Set", 2) or entry.has_form("System`SetDelayed", 2):
+            entry = entry.elements[0]
+        if type(entry) is Symbol:
+            names.add(entry.name)
+    return names
+
+
+def substitute(expr: BaseElement, values: dict) -> BaseElement:
+    """`expr` with each symbol named in `values` (full names) replaced by its value, except
+    where a `Function`, `Module` or `With` inside makes the name its own."""
+    if type(expr) is Symbol:
+        return values.get(expr.name, expr)
+    if not isinstance(expr, Expression):
+        return expr
+    head = expr.head
+    elements = expr.elements
+    if type(head) is Symbol and head.name in _BINDERS and len(elements) >= 2:
+        bound = _bound_names(elements[0])
+        if bound & values.keys():
+            inner = {name: value for name, value in values.items() if name not in bound}
+            return Expression(
+                head,
+                _local_list(elements[0], values) if head.name != "System`Function" else elements[0],
+                substitute(elements[1], inner),
+                *(substitute(element, values) for element in elements[2:]),
+            )
+    new_head = substitute(head, values)
+    new = [substitute(element, values) for element in elements]
+    if new_head is head and all(a is b for a, b in zip(new, elements, strict=True)):
+        return expr
+    return Expression(new_head, *new)
+
+
+def _local_list(local, values: dict):
+    """A local variable list whose initial values (which belong to the outer scope) have the
+    outer substitution made."""
+    if not local.has_form("System`List", None):
+        return local
+    entries = []
+    for entry in local.elements:
+        if entry.has_form("System`Set", 2):
+            entry = Expression(SymbolSet, entry.elements[0], substitute(entry.elements[1], values))
+        entries.append(entry)
+    return ListExpression(*entries)
 
 
 class Block(Builtin):
@@ -118,7 +176,7 @@ class Module(Builtin):
             definitions.set_attributes(local.name, A_TEMPORARY)
             if value is not None:
                 definitions.add_rule(local.name, Rule(local, value), "ownvalues")
-        return expr.replace_vars(renames)
+        return substitute(expr, renames)
 
 
 def _next_module_number(definitions) -> int:
@@ -144,4 +202,4 @@ class With(Builtin):
             if value is None:
                 evaluation.message("With", "lvsym", symbol)
                 return None
-        return expr.replace_vars({symbol.name: value for symbol, value in entries})
+        return substitute(expr, {symbol.name: value for symbol, value in entries})

@@ -129,15 +129,27 @@ def _decide_on_the_line(condition, assumptions: tuple):
     return None
 
 
-def simplify(expr, assumptions: tuple, evaluation):
-    """The simplest form of `expr` found, as an element (to be evaluated by the caller)."""
+def _fuller(obj):
+    """The shortest of the forms SymPy's further simplifications give."""
+    forms = [obj]
+    for transform in (sympy.trigsimp, sympy.gammasimp, sympy.logcombine, sympy.nsimplify):
+        try:
+            forms.append(transform(obj))
+        except (TypeError, ValueError, ArithmeticError, NotImplementedError, RecursionError):
+            continue
+    return min(forms, key=sympy.count_ops)
+
+
+def simplify(expr, assumptions: tuple, evaluation, full: bool = False):
+    """The simplest form of `expr` found, as an element (to be evaluated by the caller); `full`
+    tries further transformations."""
     if isinstance(expr, Number) or isinstance(expr, Symbol):
         return expr
     if not isinstance(expr, Expression):
         return expr
     name = expr.get_head_name()
     if name == "System`List":
-        return ListExpression(*(simplify(e, assumptions, evaluation) for e in expr.elements))
+        return ListExpression(*(simplify(e, assumptions, evaluation, full) for e in expr.elements))
     if name == "System`ConditionalExpression" and len(expr.elements) == 2:
         value, condition = expr.elements
         decision = decide(condition, assumptions)
@@ -165,9 +177,23 @@ def simplify(expr, assumptions: tuple, evaluation):
         facts = [fact for fact in facts if fact is not None]
         if facts:
             simplified = sympy.simplify(sympy.refine(simplified, sympy.And(*facts)))
+        if full:
+            simplified = _fuller(simplified)
     except (TypeError, ValueError, ArithmeticError, NotImplementedError, RecursionError):
         return expr
     return from_sympy(simplified)
+
+
+def _assumptions(builtin, extra, evaluation, options) -> tuple | None:
+    """The conditions in force for a call: `extra` (None for none) and the Assumptions
+    option; None when `extra` is an option rather than assumptions."""
+    if extra is not None and extra.has_form(("Rule", "RuleDelayed"), 2):
+        return None
+    setting = builtin.get_option(options or {}, "Assumptions", evaluation)
+    current = conditions_in_force(setting, evaluation) if setting else ()
+    if extra is None:
+        return current
+    return conditions_in_force(extra, evaluation) + current
 
 
 class Simplify(Builtin):
@@ -178,17 +204,66 @@ class Simplify(Builtin):
     summary_text = "apply transformations to find the simplest form of an expression"
     options = {"Assumptions": "$Assumptions"}
 
+    full = False
+
     def eval(self, expr, evaluation, options=None):
-        """Simplify[expr_, OptionsPattern[Simplify]]"""
-        setting = self.get_option(options or {}, "Assumptions", evaluation)
-        assumptions = conditions_in_force(setting, evaluation) if setting else ()
-        return simplify(expr, assumptions, evaluation)
+        """%(name)s[expr_, OptionsPattern[%(name)s]]"""
+        assumptions = _assumptions(self, None, evaluation, options)
+        return simplify(expr, assumptions, evaluation, self.full)
 
     def eval_assuming(self, expr, assumptions, evaluation, options=None):
-        """Simplify[expr_, assumptions_, OptionsPattern[Simplify]]"""
-        if assumptions.has_form(("Rule", "RuleDelayed"), 2):
+        """%(name)s[expr_, assumptions_, OptionsPattern[%(name)s]]"""
+        assumptions = _assumptions(self, assumptions, evaluation, options)
+        if assumptions is None:
             return None
-        setting = self.get_option(options or {}, "Assumptions", evaluation)
-        extra = conditions_in_force(assumptions, evaluation)
-        current = conditions_in_force(setting, evaluation) if setting else ()
-        return simplify(expr, extra + current, evaluation)
+        return simplify(expr, assumptions, evaluation, self.full)
+
+
+class FullSimplify(Simplify):
+    """FullSimplify[expr]: the simplest form of expr, trying more transformations than
+    Simplify; FullSimplify[expr, assumptions] under conditions of its own.
+
+    >> FullSimplify[Gamma[x + 1] / Gamma[x]]
+     = x
+    """
+
+    summary_text = "simplify with a wider range of transformations"
+    full = True
+
+
+class Refine(Builtin):
+    """Refine[expr, assumptions]: expr rewritten for values that satisfy the assumptions.
+
+    >> Refine[Sqrt[x ^ 2], x > 0]
+     = x
+    """
+
+    summary_text = "refine an expression under assumptions"
+    options = {"Assumptions": "$Assumptions"}
+
+    def eval(self, expr, evaluation, options=None):
+        """Refine[expr_, OptionsPattern[Refine]]"""
+        return self._refine(expr, _assumptions(self, None, evaluation, options), evaluation)
+
+    def eval_assuming(self, expr, assumptions, evaluation, options=None):
+        """Refine[expr_, assumptions_, OptionsPattern[Refine]]"""
+        assumptions = _assumptions(self, assumptions, evaluation, options)
+        if assumptions is None:
+            return None
+        return self._refine(expr, assumptions, evaluation)
+
+    def _refine(self, expr, assumptions: tuple, evaluation):
+        if expr.has_form(_CONDITION_HEADS, None):
+            decision = decide(expr, assumptions)
+            if decision is not None:
+                return SymbolTrue if decision else SymbolFalse
+        facts = [to_predicate(assumption) for assumption in assumptions]
+        facts = [fact for fact in facts if fact is not None]
+        converted = expr.to_sympy(evaluation=evaluation, convert_all_global_functions=True)
+        if converted is None or not facts:
+            return expr
+        try:
+            refined = sympy.refine(converted, sympy.And(*facts))
+        except (TypeError, ValueError, ArithmeticError, NotImplementedError, RecursionError):
+            return expr
+        return expr if refined == converted else from_sympy(refined)

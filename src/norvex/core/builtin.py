@@ -7,6 +7,7 @@ of that into the symbol's definition: the methods into function-application rule
 replacement rules attached where evaluation looks for them, `formats` into format values.
 """
 
+import functools
 import importlib
 import pkgutil
 from collections.abc import Callable
@@ -211,6 +212,9 @@ class _SystemNames:
         return name if "`" in name else "System`" + name
 
 
+# Every session reads the same declarations: each text is parsed once per process (the parsed
+# element depends on the text alone, and elements are values that nothing changes in place).
+@functools.cache
 def _parse(text: str, builtin_name: str) -> BaseElement:
     from norvex.core.parser import parse
 

@@ -13,6 +13,7 @@ import sys
 from collections.abc import Callable, Iterator
 from contextlib import contextmanager
 
+from norvex.core.atoms import String
 from norvex.core.attributes import (
     A_FLAT,
     A_HOLD_ALL_COMPLETE,
@@ -21,17 +22,28 @@ from norvex.core.attributes import (
     A_LISTABLE,
     A_ORDERLESS,
     A_SEQUENCE_HOLD,
+    attribute_flag,
 )
 from norvex.core.element import BaseElement, ensure_context
 from norvex.core.expression import Expression
 from norvex.core.pattern import StopGenerator
-from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, strip_context
+from norvex.core.symbols import (
+    Atom,
+    Symbol,
+    SymbolList,
+    SymbolNull,
+    SymbolSequence,
+    strip_context,
+)
 
 SymbolAborted = Symbol("System`$Aborted")
 SymbolUnevaluated = Symbol("System`Unevaluated")
 SymbolEvaluate = Symbol("System`Evaluate")
 SymbolRecursionLimit = Symbol("System`$RecursionLimit")
 SymbolIterationLimit = Symbol("System`$IterationLimit")
+SymbolReturn = Symbol("System`Return")
+SymbolFunction = Symbol("System`Function")
+SymbolMessageName = Symbol("System`MessageName")
 
 DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
@@ -88,11 +100,20 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
     ),
     ("System`Infinity", "indet"): "Indeterminate expression `1` encountered.",
     ("System`Thread", "tdlen"): "Objects of unequal length in `1` cannot be combined.",
+    ("System`General", "stop"): "Further output of `1` will be suppressed during this calculation.",
 }
+
+# How often one message is shown in one evaluation before General::stop silences it.
+MESSAGE_REPEATS = 3
+_GENERAL = "System`General"
 
 
 class EvaluationInterrupt(Exception):
-    """Ends an evaluation early; builtins' failures are reported, these pass through."""
+    """Ends an evaluation early; builtins' failures are reported, these pass through. The one
+    that reaches the top level gives what `uncaught` says (and reports what it reports)."""
+
+    def uncaught(self, evaluation: "Evaluation") -> BaseElement:
+        return SymbolAborted
 
 
 class RecursionLimitExceeded(EvaluationInterrupt):
@@ -105,6 +126,21 @@ class IterationLimitExceeded(EvaluationInterrupt):
 
 class AbortEvaluation(EvaluationInterrupt):
     """The evaluation was stopped (Ctrl-C); its result is `$Aborted`."""
+
+
+class MessageScope:
+    """A part of an evaluation that watches the messages reported in it: all of them, or those
+    named in `names` ((symbol full name, tag) pairs; General::tag stands for every symbol's
+    tag). A quiet scope silences them; any scope notes in `reported` that one came."""
+
+    def __init__(self, names: frozenset | None = None, quiet: bool = False):
+        self.names = names
+        self.quiet = quiet
+        self.reported = False
+
+    def covers(self, name: str, tag: str) -> bool:
+        names = self.names
+        return names is None or (name, tag) in names or (_GENERAL, tag) in names
 
 
 # What a rule's failure may not swallow: the evaluator's own interruptions, early stops of an
@@ -155,6 +191,14 @@ class Evaluation:
         # the option settings of the rule whose result is being evaluated (OptionValue reads
         # them), None outside such a result
         self.options: dict | None = None
+        # Quiet and Check in force, innermost last
+        self.message_scopes: list[MessageScope] = []
+        # (symbol full name, tag) of the messages turned Off
+        self.messages_off: set[tuple[str, str]] = set()
+        # how often each message was shown in this evaluation
+        self._message_counts: dict[tuple[str, str], int] = {}
+        # the rule that made the latest rewrite (a user definition's result may Return)
+        self._applied_rule = None
         self.recursion_limit = DEFAULT_RECURSION_LIMIT
         self.iteration_limit = DEFAULT_ITERATION_LIMIT
         self._depth = 0
@@ -186,7 +230,34 @@ class Evaluation:
                 )
             else:
                 text = self._filled(text, args)
-        report = f"{self._display_name(name)}::{tag}: {text}"
+        if not self._shown(name, tag):
+            return
+        self._show(f"{self._display_name(name)}::{tag}: {text}")
+        if self._message_counts.get((name, tag)) == MESSAGE_REPEATS and self._stops():
+            stopped = Expression(SymbolMessageName, Symbol(name), String(tag))
+            text = self._filled(self._message_text(_GENERAL, "stop"), (stopped,))
+            self._show(f"General::stop: {text}")
+
+    def _shown(self, name: str, tag: str) -> bool:
+        """Whether the message name::tag is shown: not Off, not silenced by a Quiet, not
+        repeated too often. The Check scopes it reaches take note of it."""
+        off = self.messages_off
+        if off and ((name, tag) in off or (_GENERAL, tag) in off):
+            return False
+        for scope in reversed(self.message_scopes):
+            if scope.covers(name, tag):
+                if scope.quiet:
+                    return False
+                scope.reported = True
+        key = (name, tag)
+        count = self._message_counts.get(key, 0) + 1
+        self._message_counts[key] = count
+        return count <= MESSAGE_REPEATS or not self._stops()
+
+    def _stops(self) -> bool:
+        return (_GENERAL, "stop") not in self.messages_off
+
+    def _show(self, report: str) -> None:
         self.messages.append(report)
         if self.on_message is not None:
             self.on_message(report)
@@ -249,6 +320,8 @@ class Evaluation:
         if self._depth > 0:
             return expr.evaluate(self)
         self.read_limits()
+        self._message_counts = {}
+        self.message_scopes = []
         try:
             with python_stack_for(self.recursion_limit):
                 return expr.evaluate(self)
@@ -259,8 +332,10 @@ class Evaluation:
         except IterationLimitExceeded as exc:
             self.message(SymbolIterationLimit, "itlim", exc.args[0])
             return SymbolAborted
-        except (AbortEvaluation, KeyboardInterrupt):
+        except KeyboardInterrupt:
             return SymbolAborted
+        except EvaluationInterrupt as exc:
+            return exc.uncaught(self)
         except Exception as exc:  # noqa: BLE001 - the prompt must survive any failure
             self.message("General", "interr", expr, _describe_exception(exc))
             return expr
@@ -314,6 +389,8 @@ class Evaluation:
         outer_options = self.options
         try:
             iterations = 0
+            # whether a user definition rewrote the expression: Return[v] in its result ends it
+            by_definition = False
             while True:
                 options = getattr(expr, "options", None)
                 if options:
@@ -321,9 +398,13 @@ class Evaluation:
                     self.options = options
                 new, final = self._rewrite(expr)
                 if final:
-                    return new
+                    return _returned(new) if by_definition else new
+                rule = self._applied_rule
+                if rule is not None and not rule.system:
+                    by_definition = True
                 if not isinstance(new, Expression):
-                    return new.evaluate(self)
+                    new = new.evaluate(self)
+                    return _returned(new) if by_definition else new
                 iterations += 1
                 if iterations > self.iteration_limit:
                     raise IterationLimitExceeded(self.iteration_limit)
@@ -344,6 +425,8 @@ class Evaluation:
         attributes = 0
         if type(new_head) is Symbol and definitions is not None:
             attributes = definitions.get_attributes(new_head.name)
+        elif type(new_head) is Expression and new_head.head is SymbolFunction:
+            attributes = _function_attributes(new_head)
 
         if attributes & A_HOLD_ALL_COMPLETE:
             pairs = None
@@ -359,6 +442,7 @@ class Evaluation:
         if attributes & A_LISTABLE and pairs is not None:
             threaded = self._thread(new_head, elements)
             if threaded is not None:
+                self._applied_rule = None
                 return threaded, False
 
         if attributes & A_ORDERLESS:
@@ -466,6 +550,7 @@ class Evaluation:
                 continue
             if result.sameQ(expr):
                 continue
+            self._applied_rule = rule
             return result
         return None
 
@@ -477,6 +562,31 @@ class Evaluation:
 def _describe_exception(exc: Exception) -> str:
     text = str(exc)
     return f"{type(exc).__name__}: {text}" if text else type(exc).__name__
+
+
+def _returned(result: BaseElement) -> BaseElement:
+    """What a user definition gives for its evaluated result: v for Return[v], Null for
+    Return[]."""
+    if isinstance(result, Expression) and result.head is SymbolReturn:
+        elements = result.elements
+        if not elements:
+            return SymbolNull
+        if len(elements) == 1:
+            return elements[0]
+    return result
+
+
+def _function_attributes(function: Expression) -> int:
+    """The attributes a pure function Function[params, body, attributes] is given."""
+    if len(function.elements) != 3:
+        return 0
+    given = function.elements[2]
+    names = given.elements if given.has_form("System`List", None) else (given,)
+    flags = 0
+    for name in names:
+        if type(name) is Symbol:
+            flags |= attribute_flag(strip_context(name.name)) or 0
+    return flags
 
 
 def _is_list(element) -> bool:

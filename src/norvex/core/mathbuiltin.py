@@ -8,6 +8,7 @@ import math
 
 import mpmath
 import sympy
+from sympy.polys.polyerrors import BasePolynomialError
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
@@ -78,6 +79,12 @@ class SympyFunction(SympyObject):
         converted = self.to_sympy(expr, evaluation=evaluation)
         if converted is None:
             return None
+        function = self.get_sympy_function()
+        if isinstance(function, type) and isinstance(converted, function):
+            arguments = [element.to_sympy(evaluation=evaluation) for element in expr.elements]
+            if list(converted.args) == arguments:
+                # SymPy left it as it was; its order of terms is no change.
+                return None
         result = from_sympy(converted)
         return None if result.sameQ(expr) else result
 
@@ -288,3 +295,60 @@ class IterationFunction(Builtin):
             return None
         converted = _polynomial_factored(sympy.simplify(converted))
         return from_sympy(converted)
+
+
+# -- calling SymPy -----------------------------------------------------------------------------
+
+# SymPy objects standing for work it could not do: a result holding one is no result.
+_UNDONE = (
+    sympy.Integral,
+    sympy.Limit,
+    sympy.Sum,
+    sympy.Product,
+    sympy.RootSum,
+    sympy.Order,
+)
+
+
+def sympy_form(element, evaluation):
+    """The SymPy form of `element`, unknown functions as SymPy functions; None when it has
+    none."""
+    try:
+        return element.to_sympy(evaluation=evaluation, convert_all_global_functions=True)
+    except _SYMPY_REFUSALS:
+        return None
+
+
+def sympy_forms(elements, evaluation) -> list | None:
+    """The SymPy forms of all `elements`, or None when one has none."""
+    forms = []
+    for element in elements:
+        form = sympy_form(element, evaluation)
+        if form is None:
+            return None
+        forms.append(form)
+    return forms
+
+
+def is_undone(obj) -> bool:
+    """Whether a SymPy result still holds an operation SymPy could not carry out."""
+    return isinstance(obj, sympy.Basic) and (
+        isinstance(obj, _UNDONE)
+        or any(isinstance(part, _UNDONE) for part in sympy.preorder_traversal(obj))
+    )
+
+
+def call_sympy(function, *args, **kwargs):
+    """`function(*args, **kwargs)` converted back to an element; None when SymPy refuses the
+    arguments or leaves the operation undone. A long call stays interruptible: only SymPy's
+    refusals are caught."""
+    try:
+        result = function(*args, **kwargs)
+    except (*_SYMPY_REFUSALS, RecursionError, BasePolynomialError):
+        return None
+    if is_undone(result):
+        return None
+    try:
+        return from_sympy(result)
+    except TypeError:
+        return None

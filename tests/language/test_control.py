@@ -1,0 +1,218 @@
+"""Conditionals, loops and the ways out of an evaluation: If, Which, Switch, Do, For, While,
+Return, Break, Continue, Catch/Throw, Reap/Sow, Abort, TimeConstrained, Timing, Echo."""
+
+from tests.language.table import language_test
+
+ITERB = "Do::iterb: Iterator {i, a} does not have appropriate bounds."
+
+test_conditionals = language_test(
+    [
+        ("If[1 < 2, a, b]", "a"),
+        ("If[1 > 2, a, b]", "b"),
+        ("If[1 > 2, a]", None),
+        ("If[x, a, b]", "If[x, a, b]"),
+        ("If[x, a, b, c]", "c"),
+        ("If[True, Print[1]; 2, Print[3]; 4]", "2"),
+        ("x = 5; Which[x < 0, neg, x == 0, zero, True, pos]", "pos"),
+        ("Which[False, 1]", None),
+        ("Which[]", None),
+        ("Which[False, 1, y, 2, True, 3]", "Which[y, 2, True, 3]"),
+        ("Which[True, 1, Print[no], 2]", "1"),
+        ("Which[1]", "Which[1]", ["Which::argctu: Which called with 1 argument."]),
+        ("Which[a, b, c]", "Which[a, b, c]", ["Which::argct: Which called with 3 arguments."]),
+        ('Switch[3, _String, "s", _Integer, "i"]', "i"),
+        ('Switch[{1, 2}, _Integer, "one", {__}, "several"]', "several"),
+        ("Switch[f[2], f[_], x = 1; x + 1, _, 0]", "2"),
+        ("Switch[z, 1, a, 2, b]", "Switch[z, 1, a, 2, b]"),
+        ("Reap[Switch[1, 1, Sow[one], 1, Sow[again]]]", "{one, {{one}}}"),
+        (
+            "Switch[1, 2]",
+            "Switch[1, 2]",
+            [
+                "Switch::argct: Switch called with 2 arguments. "
+                "Switch must be called with an odd number of arguments."
+            ],
+        ),
+        ("Attributes[Switch]", "{HoldRest, Protected}"),
+        ("Attributes[Which]", "{HoldAll, Protected}"),
+    ]
+)
+
+test_do = language_test(
+    [
+        ("s = 0; Do[s = s + i, {i, 100}]; s", "5050"),
+        ("Do[i, {i, 3}]", None),
+        ("Reap[Do[Sow[x], {3}]]", "{Null, {{x, x, x}}}"),
+        ("Reap[Do[Sow[i], {i, 3, 5}]]", "{Null, {{3, 4, 5}}}"),
+        ("Reap[Do[Sow[i], {i, 10, 1, -4}]]", "{Null, {{10, 6, 2}}}"),
+        ("Reap[Do[Sow[i], {i, 0, 1, 1/3}]]", "{Null, {{0, 1 / 3, 2 / 3, 1}}}"),
+        ("Reap[Do[Sow[i], {i, 1.5, 3}]]", "{Null, {{1.5, 2.5}}}"),
+        ("Reap[Do[Sow[i], {i, {a, b, c}}]]", "{Null, {{a, b, c}}}"),
+        ("Reap[Do[Sow[i], {i, n, n + 2}]]", "{Null, {{n, 1 + n, 2 + n}}}"),
+        ("Reap[Do[Sow[i], {i, 5, 1}]]", "{Null, {}}"),
+        ("Reap[Do[Sow[{i, j}], {i, 2}, {j, i, 2}]]", "{Null, {{{1, 1}, {1, 2}, {2, 2}}}}"),
+        (
+            "Reap[Do[Sow[i j k], {i, 2}, {j, 2}, {k, {1, 10}}]]",
+            "{Null, {{1, 10, 2, 20, 2, 20, 4, 40}}}",
+        ),
+        # the variable is local to the loop, and seen by what the body calls
+        ("i = 7; Do[i, {i, 3}]; i", "7"),
+        ("f[] := i^2; Reap[Do[Sow[f[]], {i, 3}]]", "{Null, {{1, 4, 9}}}"),
+        ("n = 3; Do[n = n + 1, {n}]; n", "6"),
+        ("Do[x, {i, a}]", "Do[x, {i, a}]", [ITERB]),
+        (
+            "Do[x, y]",
+            "Do[x, y]",
+            [
+                "Do::itform: Argument y at position 2 does not have the correct form for an "
+                "iterator."
+            ],
+        ),
+        (
+            "Do[x, {i, 2}, {1, 2}]",
+            "Do[x, {i, 2}, {1, 2}]",
+            [
+                "Do::itform: Argument {1, 2} at position 3 does not have the correct form for an "
+                "iterator."
+            ],
+        ),
+        (
+            "Do[x]",
+            "Do[x]",
+            ["Do::argmu: Do called with 1 argument; 2 or more arguments are expected."],
+        ),
+        ("Attributes[Do]", "{HoldAll, Protected}"),
+    ]
+)
+
+test_loops = language_test(
+    [
+        ("Reap[For[i = 1, i < 4, i = i + 1, Sow[i]]]", "{Null, {{1, 2, 3}}}"),
+        ("For[i = 1, i < 1000, i = 2 i]; i", "1024"),
+        ("For[i = 0, i < 3, i = i + 1, If[i == 1, Return[done]]]", "done"),
+        ("Attributes[For]", "{HoldAll, Protected}"),
+        ("i = 0; While[i < 5, i = i + 1]; i", "5"),
+        ("i = 0; While[(i = i + 1) < 5]; i", "5"),
+        ("i = 0; While[True, i = i + 1; If[i > 3, Break[]]]; i", "4"),
+        ("i = 0; While[i < 10, i = i + 1; If[i == 2, Return[i]]]", "2"),
+        (
+            "Reap[i = 0; While[i < 4, i = i + 1; If[i == 2, Continue[]]; Sow[i]]]",
+            "{Null, {{1, 3, 4}}}",
+        ),
+    ]
+)
+
+test_return_break_continue = language_test(
+    [
+        ("Reap[Do[If[i > 2, Break[]]; Sow[i], {i, 5}]]", "{Null, {{1, 2}}}"),
+        ("Reap[Do[If[i == 2, Continue[]]; Sow[i], {i, 3}]]", "{Null, {{1, 3}}}"),
+        # Break leaves the innermost loop only
+        (
+            "Reap[Do[Do[If[j > 1, Break[]]; Sow[{i, j}], {j, 3}], {i, 2}]]",
+            "{Null, {{{1, 1}, {2, 1}}}}",
+        ),
+        ("Do[If[i == 3, Return[i]], {i, 10}]", "3"),
+        ("Do[If[i == 3, Return[]], {i, 10}]", None),
+        ("f[x_] := (If[x > 0, Return[positive]]; other); {f[1], f[-1]}", "{positive, other}"),
+        ("f[] := Return[]; f[]", None),
+        ("f[x_] := Module[{y = x}, Return[2 y]; 0]; f[4]", "8"),
+        # Return in a loop ends the loop, and the definition goes on
+        ("f[] := (Do[If[i == 2, Return[i]], {i, 5}]; after); f[]", "after"),
+        ("g[] := (Return[1]; 2); h[] := (g[]; 3); h[]", "3"),
+        ("Return[5]", "Return[5]"),
+        (
+            "Break[]",
+            "Hold[Break[]]",
+            ["Break::nofwd: No enclosing For, While, or Do found for Break[]."],
+        ),
+        (
+            "Continue[]",
+            "Hold[Continue[]]",
+            ["Continue::nofwd: No enclosing For, While, or Do found for Continue[]."],
+        ),
+    ]
+)
+
+test_catch_throw = language_test(
+    [
+        ("Catch[a; Throw[b]; c]", "b"),
+        ("Catch[a]", "a"),
+        ("Catch[Do[If[i^2 > 10, Throw[i]], {i, 10}]]", "4"),
+        ("Catch[Throw[1 + 1]]", "2"),
+        ("Catch[f[Throw[x]]]", "x"),
+        ("Catch[Throw[1, t], t]", "1"),
+        ("Catch[Throw[1, x], x | y, List]", "{1, x}"),
+        ("Catch[Catch[Throw[1, a], b], a]", "1"),
+        ("Catch[Catch[Throw[1, a]]; 2, _]", "1"),
+        ("Catch[Catch[Throw[1]] + 1]", "2"),
+        ("g[x_] := Throw[x]; Catch[g[5]; 6]", "5"),
+        (
+            "Throw[1]",
+            "Hold[Throw[1]]",
+            ["Throw::nocatch: Uncaught Throw[1] returned to top level."],
+        ),
+        (
+            "Catch[Throw[1, x]]",
+            "Hold[Throw[1, x]]",
+            ["Throw::nocatch: Uncaught Throw[1, x] returned to top level."],
+        ),
+        # Block gives the values back however the evaluation ends
+        ("x = 1; Catch[Block[{x = 2}, Throw[x]]] + x", "3"),
+        ("x = 1; CheckAbort[Block[{x = 2}, Abort[]], x]", "1"),
+        ("Print[1]; Abort[]; Print[2]", "$Aborted"),
+        ("CheckAbort[Abort[]; 1, 2]", "2"),
+        ("Attributes[Catch]", "{HoldAll, Protected}"),
+    ]
+)
+
+test_reap_sow = language_test(
+    [
+        ("Reap[Sow[1]; Sow[2]; 3]", "{3, {{1, 2}}}"),
+        ("Reap[x]", "{x, {}}"),
+        ("Reap[Sow[1, a]; Sow[2, b]; Sow[3, a]]", "{3, {{1, 3}, {2}}}"),
+        ("Reap[Sow[1, a]; Sow[2, b]; Sow[3, a], a]", "{3, {{1, 3}}}"),
+        ("Reap[Sow[1, a]; Sow[2, b], {a, c}]", "{2, {{{1}}, {}}}"),
+        ("Reap[Sow[1, f[1]]; Sow[2, g[1]]; Sow[3, f[2]], f[_]]", "{3, {{1}, {3}}}"),
+        ("Reap[Sow[1, a]; Sow[2, b]; Sow[3, a], _, Rule]", "{3, {a -> {1, 3}, b -> {2}}}"),
+        ("Reap[Sow[x, {a, b}], _, List]", "{x, {{a, {x}}, {b, {x}}}}"),
+        # the innermost Reap that takes the tag gets the value
+        ("Reap[Reap[Sow[1, a]; Sow[2, b], a]]", "{{2, {{1}}}, {{2}}}"),
+        ("Sow[3]", "3"),
+        ("Reap[Sow[1]; Catch[Sow[2]; Throw[0]]; Sow[3]]", "{3, {{1, 2, 3}}}"),
+    ]
+)
+
+test_time = language_test(
+    [
+        ('TimeConstrained[While[True], 0.2, "too long"]', "too long"),
+        ("TimeConstrained[While[True], 1/5]", "$Aborted"),
+        ("TimeConstrained[1 + 1, 10]", "2"),
+        ("TimeConstrained[1 + 1, Infinity]", "2"),
+        ("TimeConstrained[TimeConstrained[While[True], 10, inner], 0.2, outer]", "outer"),
+        ("TimeConstrained[TimeConstrained[While[True], 0.1, inner] + 1, 10, outer]", "1 + inner"),
+        ("x = 1; TimeConstrained[Block[{x = 2}, While[True]], 0.1]; x", "1"),
+        (
+            "TimeConstrained[1, -1]",
+            "TimeConstrained[1, -1]",
+            [
+                "TimeConstrained::timc: "
+                "Number of seconds -1 is not a positive machine-sized number or Infinity."
+            ],
+        ),
+        ("Timing[1 + 1] /. {t_, v_} :> {Head[t], v}", "{Real, 2}"),
+        ("AbsoluteTiming[x = 3; x^2] /. {t_, v_} :> {Head[t], v}", "{Real, 9}"),
+        ("Timing[Do[Null, {10^4}]] /. {t_, _} -> t > 0", "True"),
+        ("Attributes[Timing]", "{HoldAll, Protected}"),
+    ]
+)
+
+test_compound_and_echo = language_test(
+    [
+        ("a; b", "b"),
+        ("a;", None),
+        ("CompoundExpression[]", None),
+        ("x = 1; x = x + 1; x", "2"),
+        ("Echo[1 + 1] + 1", "3"),
+        ("Echo[2, label, #^2 &]", "2"),
+    ]
+)
