@@ -177,8 +177,6 @@ _INFIX = {
     "System`TimesBy": (" *= ", prec.ADD_TO, "right"),
     "System`DivideBy": (" /= ", prec.ADD_TO, "right"),
     "System`MapAll": (" //@ ", prec.APPLY, "right"),
-    "System`Composition": (" @* ", prec.COMPOSITION, "flat"),
-    "System`RightComposition": (" /* ", prec.RIGHT_COMPOSITION, "flat"),
 }
 # Operators shown after their one operand, and before it: head -> (text, precedence), as the
 # parser reads them.
