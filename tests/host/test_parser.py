@@ -138,6 +138,7 @@ OPERATORS = [
     ("f /: g[f[x_]] := x", "TagSetDelayed[f, g[f[Pattern[x, Blank[]]]], x]"),
     ("f /: g[f] = 1; h", "CompoundExpression[TagSet[f, g[f], 1], h]"),
     ("f /: g[f] =.", "TagUnset[f, g[f]]"),
+    ("f /: g[f]\n  := 1", "TagSetDelayed[f, g[f], 1]"),
     ("{a..}", "List[Repeated[a]]"),
     ("{a...}", "List[RepeatedNull[a]]"),
     ("x:{__Integer..}", "Pattern[x, List[Repeated[BlankSequence[Integer]]]]"),
@@ -510,7 +511,19 @@ def test_syntax_error_message_has_a_caret_under_the_position():
     assert (raised.value.line, raised.value.column) == (2, 5)
 
 
-INCOMPLETE = ["f[x", "{1, 2", "(a + b", "a +", '"open string', "(* open comment", "f[[1]", "x ="]
+INCOMPLETE = [
+    "f[x",
+    "{1, 2",
+    "(a + b",
+    "a +",
+    '"open string',
+    "(* open comment",
+    "f[[1]",
+    "x =",
+    "x +=",
+    "f /: g[f]",
+    "f /: g[f] :=",
+]
 
 
 @pytest.mark.parametrize("text", INCOMPLETE)

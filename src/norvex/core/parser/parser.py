@@ -422,11 +422,12 @@ class Parser:
     def tag_assignment(self, tag: BaseElement, token: Token) -> BaseElement:
         """`f /: lhs = rhs`, `f /: lhs := rhs` and `f /: lhs =.`."""
         lhs = self.parse_expression(prec.SET)
+        # the input goes on past a line end until the assignment is complete
         operator = self.peek()
-        if operator.is_operator("=.") and not self.ends_input(operator):
+        if operator.is_operator("=."):
             self.advance()
             return Expression("System`TagUnset", tag, lhs)
-        if not operator.is_operator("=", ":=") or self.ends_input(operator):
+        if not operator.is_operator("=", ":="):
             if operator.kind == END:
                 raise self.unexpected(operator)
             raise SyntaxError_(
