@@ -21,9 +21,6 @@ DELIVERABLES = {
     "arithmetic": ("norvex.builtin.arithmetic", "native/builtin/arithmetic.cpp"),
 }
 
-# The deliverables whose source exists: those must be built and loadable.
-WRITTEN = [short for short, (_, source) in DELIVERABLES.items() if (ROOT / source).exists()]
-
 
 def run_python(code: str, env: dict | None = None) -> subprocess.CompletedProcess:
     """Runs `code` in a fresh interpreter of this venv, from the repository root."""

@@ -14,6 +14,8 @@ quiet=0
 # NORVEX_VENV and NORVEX_BUILD name another venv and build, e.g. for a second Python version.
 venv="${NORVEX_VENV:-$root/.venv}"
 build="${NORVEX_BUILD:-$root/build/dev}"
+# the directory holding the package
+src="$root/src"
 mkdir -p "$root/build"
 log="$(mktemp "$root/build/bootstrap.XXXXXX.log")"
 trap 'rm -f "$log"' EXIT
@@ -73,11 +75,6 @@ print("\n".join(dict.fromkeys(reqs)))
 PY
 }
 
-# The directory holding the package: src/ when the package lives there, else the root.
-package_root() {
-    if [[ -f "$root/src/norvex/__init__.py" ]]; then echo "$root/src"; else echo "$root"; fi
-}
-
 is_supported_python() {
     "$1" -c 'import sys; sys.exit(sys.version_info[:2] not in ((3, 12), (3, 13)))' 2>/dev/null
 }
@@ -88,7 +85,7 @@ venv_current() {
     local stamp="$venv/.norvex-requirements" reqs
     [[ -x "$venv/bin/python" && -f "$stamp" && -f "$venv/.norvex-pth" ]] || return 1
     reqs="$(requirements "$venv/bin/python" 2>/dev/null)" || return 1
-    [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$(package_root)" ]]
+    [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$src" ]]
 }
 
 ensure_venv() {
@@ -111,8 +108,8 @@ ensure_venv() {
     run_step "installing $(echo $reqs | tr '\n' ' ')" \
         "$venv/bin/python" -m pip install --disable-pip-version-check $reqs
     site="$("$venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
-    package_root >"$site/norvex-src.pth"
-    package_root >"$venv/.norvex-pth"
+    echo "$src" >"$site/norvex-src.pth"
+    echo "$src" >"$venv/.norvex-pth"
     echo "$reqs" >"$venv/.norvex-requirements"
     exec 9>&-
 }
@@ -120,7 +117,7 @@ ensure_venv() {
 native_changed() {
     local stamp="$build/.norvex-built"
     [[ -f "$stamp" && -f "$build/build.ninja" ]] || return 0
-    [[ "$(cat "$stamp")" == "$(package_root)" ]] || return 0
+    [[ "$(cat "$stamp")" == "$src" ]] || return 0
     [[ -n "$(find "$root/native" "$root/CMakeLists.txt" -newer "$stamp" -print -quit 2>/dev/null)" ]]
 }
 
@@ -131,9 +128,9 @@ ensure_build() {
     if native_changed; then
         local pending="$build/.norvex-building"
         mkdir -p "$build"
-        package_root >"$pending"
+        echo "$src" >"$pending"
         if [[ ! -f "$build/build.ninja" || ! -f "$build/.norvex-built" ||
-            "$(cat "$build/.norvex-built")" != "$(package_root)" ]]; then
+            "$(cat "$build/.norvex-built")" != "$src" ]]; then
             [[ -f "$build/build.ninja" ]] || announce=1
             run_step "configuring the native build in ${build#"$root/"}" \
                 "$venv/bin/cmake" -S "$root" -B "$build" -G Ninja \

@@ -6,7 +6,7 @@ import sys
 from collections.abc import Callable
 
 import norvex
-from norvex.core.format import FORMS
+from norvex.core.forms import FORMS
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 
@@ -96,7 +96,6 @@ def _read_file(path: str) -> str:
 
 def _run_batch(arguments: argparse.Namespace) -> int:
     """-e inputs, then the file: all read and parsed first, so that bad text runs nothing."""
-    from norvex.core.parser import parse_all
 
     sources: list[tuple[str, str]] = [
         (f"-e input {index}", text) for index, text in enumerate(arguments.inputs, 1)
@@ -111,7 +110,7 @@ def _run_batch(arguments: argparse.Namespace) -> int:
     batches = []
     for source, text in sources:
         try:
-            batches.append(parse_all(text, runner.session.definitions))
+            batches.append(runner.session.parse(text))
         except SyntaxError_ as error:
             _print_syntax_error(error, source)
             return 1

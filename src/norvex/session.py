@@ -4,12 +4,12 @@ from collections.abc import Callable
 
 from norvex.core.atoms import Integer
 from norvex.core.evaluation import python_stack_for
+from norvex.core.evaluation.evaluator import exact_integer_text
 from norvex.core.expression import Expression
-from norvex.core.format import format_expr
+from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
-from norvex.core.symbols import BaseElement, Symbol, SymbolNull
-
-SymbolOut = Symbol("System`Out")
+from norvex.core.symbols import BaseElement, SymbolNull
+from norvex.core.systemsymbols import SymbolOut
 
 
 class Session:
@@ -26,8 +26,8 @@ class Session:
     """
 
     def __init__(self, on_message: Callable[[str], None] | None = None):
-        from norvex.core.definitions import Definitions
         from norvex.core.evaluation import Evaluation
+        from norvex.core.evaluation.definitions import Definitions
 
         self.definitions = Definitions(add_builtin=True)
         self.evaluation = Evaluation(self.definitions, on_message=on_message)
@@ -35,10 +35,12 @@ class Session:
         self.line_number = 0
         self.outputs: dict[int, BaseElement] = {}
 
+    @exact_integer_text()
     def parse(self, text: str) -> list[BaseElement]:
         """The inputs of `text`, in order. Raises `norvex.core.parser.SyntaxError_`."""
         return parse_all(text, self.definitions)
 
+    @exact_integer_text()
     def evaluate_expression(self, expr: BaseElement) -> BaseElement:
         """Evaluate one input as the next numbered line."""
         self.line_number += 1
@@ -58,6 +60,7 @@ class Session:
         self.messages = self.evaluation.messages[start:]
         return result
 
+    @exact_integer_text()
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
         """The text of `expr` in `form` (FullForm, InputForm, OutputForm ...)."""
         return format_expr(expr, form, self.evaluation)

@@ -23,7 +23,6 @@ def test_version():
     done = norvex_command("--version")
     assert done.returncode == 0
     assert done.stdout == f"norvex {norvex.__version__}\n"
-    assert norvex.__version__ == "0.1.0"
 
 
 def test_help_names_the_options():

@@ -4,7 +4,6 @@ import sys
 
 import pytest
 
-from norvex.builtin.scoping import dynamic_scoping
 from norvex.core.atoms import Integer, String
 from norvex.core.attributes import (
     A_FLAT,
@@ -18,8 +17,9 @@ from norvex.core.attributes import (
     A_SEQUENCE_HOLD,
 )
 from norvex.core.builtin import Builtin, load_builtins
-from norvex.core.definitions import Definitions, insert_rule
 from norvex.core.evaluation import Evaluation
+from norvex.core.evaluation.definitions import Definitions, insert_rule
+from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 from norvex.core.parser import parse
 from norvex.core.rules import Rule

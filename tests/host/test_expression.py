@@ -1,5 +1,6 @@
 """The expression core: atoms, symbols, expressions, canonical order, rewriting helpers."""
 
+import importlib
 import pickle
 from fractions import Fraction
 
@@ -184,3 +185,8 @@ def test_elements_properties_are_built_from_the_elements(expression, expected):
     assert (properties.elements_fully_evaluated, properties.is_flat, properties.is_ordered) == (
         expected
     )
+
+
+@pytest.mark.parametrize("module", ["norvex.core.symbols", "norvex.core.systemsymbols"])
+def test_a_misspelt_system_symbol_is_no_name_of_the_module(module):
+    assert not hasattr(importlib.import_module(module), "SymbolPluss")

@@ -3,14 +3,13 @@
 import pytest
 
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
+from norvex.core.evaluation import Definitions, Evaluation
 from norvex.core.expression import Expression
-from norvex.core.format import (
+from norvex.core.forms import (
     default_boxes,
     format_expr,
     make_boxes,
     render_boxes,
-    set_display_hook,
-    set_format_hook,
 )
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
@@ -251,14 +250,15 @@ def test_strings_show_exactly_with_backslashes_and_brackets():
     assert format_expr(String(text), "InputForm") == '"\\\\[Sum] and \\\\\\\\"'
 
 
-@pytest.fixture
-def hooks():
-    yield
-    set_format_hook(None)
-    set_display_hook(None)
+def with_hooks(format_hook=None, display_hook=None) -> Evaluation:
+    """An evaluation whose definitions show expressions through the given hooks."""
+    definitions = Definitions()
+    definitions.format_hook = format_hook
+    definitions.display_hook = display_hook
+    return Evaluation(definitions)
 
 
-def test_format_hook_replaces_what_is_shown_with_its_precedence(hooks):
+def test_format_hook_replaces_what_is_shown_with_its_precedence():
     infinity = E("DirectedInfinity", I1)
     direction = times(Complex(Rational(1, 2), Rational(1, 2)), power(I2, Rational(1, 2)))
 
@@ -269,17 +269,19 @@ def test_format_hook_replaces_what_is_shown_with_its_precedence(hooks):
             return E("HoldForm", times(expr.elements[0], S("Infinity")))
         return None
 
-    set_format_hook(display_form)
-    assert format_expr(plus(I1, infinity)) == "1 + Infinity"
-    assert format_expr(E("DirectedInfinity", direction)) == "(1 / 2 + I / 2) Sqrt[2] Infinity"
-    assert format_expr(power(E("DirectedInfinity", plus(a, b)), I2)) == "((a + b) Infinity) ^ 2"
-    assert format_expr(infinity, "FullForm") == "DirectedInfinity[1]"
+    ev = with_hooks(format_hook=display_form)
+    assert format_expr(plus(I1, infinity), evaluation=ev) == "1 + Infinity"
+    shown = format_expr(E("DirectedInfinity", direction), evaluation=ev)
+    assert shown == "(1 / 2 + I / 2) Sqrt[2] Infinity"
+    shown = format_expr(power(E("DirectedInfinity", plus(a, b)), I2), evaluation=ev)
+    assert shown == "((a + b) Infinity) ^ 2"
+    assert format_expr(infinity, "FullForm", evaluation=ev) == "DirectedInfinity[1]"
     negative = E("DirectedInfinity", IM1)
-    assert format_expr(plus(infinity, negative)) == "Infinity - Infinity"
-    assert format_expr(plus(negative, infinity)) == "-Infinity + Infinity"
+    assert format_expr(plus(infinity, negative), evaluation=ev) == "Infinity - Infinity"
+    assert format_expr(plus(negative, infinity), evaluation=ev) == "-Infinity + Infinity"
 
 
-def test_display_hook_gives_boxes_and_can_fall_back(hooks):
+def test_display_hook_gives_boxes_and_can_fall_back():
     seen_forms = []
 
     def make_boxes_rules(expr, form, evaluation):
@@ -291,29 +293,30 @@ def test_display_hook_gives_boxes_and_can_fall_back(hooks):
             return E("RowBox", ListExpression(String("<"), inner, String(">")))
         return None
 
-    set_display_hook(make_boxes_rules)
-    assert format_expr(E("f", E("Blank"), E("Pair", E("Blank"), x))) == "f[<any>, <Pair[<any>, x]>]"
+    ev = with_hooks(display_hook=make_boxes_rules)
+    shown = format_expr(E("f", E("Blank"), E("Pair", E("Blank"), x)), evaluation=ev)
+    assert shown == "f[<any>, <Pair[<any>, x]>]"
     assert set(seen_forms) == {"OutputForm"}
-    assert format_expr(E("Blank"), "InputForm") == "<any>"
-    assert format_expr(E("Blank"), "FullForm") == "Blank[]"
+    assert format_expr(E("Blank"), "InputForm", evaluation=ev) == "<any>"
+    assert format_expr(E("Blank"), "FullForm", evaluation=ev) == "Blank[]"
 
 
-def test_display_hook_result_from_the_default_keeps_its_precedence(hooks):
+def test_display_hook_result_from_the_default_keeps_its_precedence():
     def pass_through(expr, form, evaluation):
         return default_boxes(expr, form, evaluation)
 
-    set_display_hook(pass_through)
-    assert format_expr(power(plus(a, b), I2)) == "(a + b) ^ 2"
+    ev = with_hooks(display_hook=pass_through)
+    assert format_expr(power(plus(a, b), I2), evaluation=ev) == "(a + b) ^ 2"
 
 
-def test_format_hook_that_keeps_rewriting_stops(hooks):
+def test_format_hook_that_keeps_rewriting_stops():
     def grow(expr, form, evaluation):
         if isinstance(expr, Expression) and expr.head is S("f"):
             return E("f", plus(expr.elements[0], I1))
         return None
 
-    set_format_hook(grow)
-    assert format_expr(E("f", x)).startswith("f[x + 1 + 1")
+    ev = with_hooks(format_hook=grow)
+    assert format_expr(E("f", x), evaluation=ev).startswith("f[x + 1 + 1")
 
 
 def test_make_boxes_gives_box_expressions():

@@ -1,7 +1,5 @@
 """The builtin framework: how builtin classes become definitions, and what they can declare."""
 
-import sys
-
 import pytest
 
 from norvex.core.atoms import Integer, String
@@ -17,10 +15,9 @@ from norvex.core.builtin import (
     rule_place,
 )
 from norvex.core.builtin import Test as PredicateBuiltin
-from norvex.core.definitions import Definitions
+from norvex.core.evaluation.definitions import Definitions
 from norvex.core.expression import Expression
 from norvex.core.parser import parse
-from norvex.core.pattern import pattern_objects
 from norvex.core.symbols import Symbol
 from norvex.session import Session
 
@@ -151,7 +148,7 @@ def test_the_framework_makes_the_instance_and_a_call_with_elements_the_expressio
 
 
 def test_builtins_come_from_every_module_of_the_package_in_name_order():
-    Definitions(add_builtin=True)
+    definitions = Definitions(add_builtin=True)
     names = builtin_module_names()
     assert names == sorted(names)
     for expected in (
@@ -164,29 +161,19 @@ def test_builtins_come_from_every_module_of_the_package_in_name_order():
     assert classes["System`Blank"].__module__ == "norvex.builtin.patterns.basic"
     assert classes["System`Optional"].__module__ == "norvex.builtin.patterns.defaults"
     assert all(not cls.__name__.startswith("_") for cls in classes.values())
-    assert issubclass(pattern_objects["System`Blank"], PatternObject)
+    assert definitions.pattern_objects["System`Blank"] is classes["System`Blank"]
+    assert issubclass(definitions.pattern_objects["System`Blank"], PatternObject)
 
 
-def test_a_builtin_module_that_fails_to_import_is_an_error_unless_it_is_the_unbuilt_arithmetic(
-    monkeypatch,
-):
-    import norvex.core.builtin as framework
+def test_a_builtin_module_that_fails_to_import_is_an_error(monkeypatch):
+    from norvex.core.builtin import loading
 
     missing = "norvex.builtin.no_such_module"
     monkeypatch.setattr(
-        framework, "builtin_module_names", lambda: ["norvex.builtin.language", missing]
+        loading, "builtin_module_names", lambda: ["norvex.builtin.language", missing]
     )
     with pytest.raises(ModuleNotFoundError, match="no_such_module"):
-        framework.builtin_modules()
-    monkeypatch.setattr(
-        framework,
-        "builtin_module_names",
-        lambda: ["norvex.builtin.language", "norvex.builtin.arithmetic"],
-    )
-    # the one module that may be absent: the arithmetic module while it is not built
-    monkeypatch.setitem(sys.modules, "norvex.builtin.arithmetic", None)
-    modules = framework.builtin_modules()
-    assert [module.__name__ for module in modules] == ["norvex.builtin.language"]
+        loading.builtin_modules()
 
 
 def test_definitions_have_builtins_only_when_asked():

@@ -9,16 +9,16 @@ from norvex.builtin.patterns import composite
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_ONE_IDENTITY, A_ORDERLESS
 from norvex.core.builtin import PatternObject
-from norvex.core.definitions import Definitions
 from norvex.core.evaluation import Evaluation
+from norvex.core.evaluation.definitions import Definitions
 from norvex.core.expression import Expression
 from norvex.core.pattern import (
     BasePattern,
     ExpressionPattern,
     StopGenerator,
-    pattern_objects,
     register_pattern_objects,
     takes_single_element_only,
+    unbound_pattern_objects,
 )
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 
@@ -80,6 +80,8 @@ def _truth(value: bool):
 class _Evaluation(Evaluation):
     def __init__(self):
         super().__init__(Definitions())
+        # the builtin pattern classes, and the probe these tests add to them
+        self.definitions.pattern_objects = unbound_pattern_objects
         flat_orderless = A_FLAT | A_ORDERLESS | A_ONE_IDENTITY
         for name in ("System`Plus", "System`Times"):
             self.definitions.get_definition(name).attributes = flat_orderless
@@ -302,7 +304,7 @@ class _Probe(PatternObject):
         return (0, 0, ())
 
 
-pattern_objects[_Probe.get_name()] = _Probe
+unbound_pattern_objects[_Probe.get_name()] = _Probe
 
 
 def test_elements_are_offered_with_their_position():

@@ -3,7 +3,7 @@
 import pytest
 
 from norvex.core.atoms import Integer, Real, String
-from norvex.core.format import format_expr
+from norvex.core.forms import format_expr
 from norvex.core.parser import IncompleteInput, SyntaxError_, is_incomplete, parse, parse_all
 from norvex.core.symbols import Symbol
 

@@ -1,5 +1,8 @@
 """The embedding API: a Session evaluates texts and shows results as a user reads them."""
 
+import subprocess
+import sys
+
 import pytest
 
 import norvex
@@ -100,3 +103,35 @@ SHOWN = [
 @pytest.mark.parametrize("text, shown", SHOWN)
 def test_results_are_shown_as_users_read_them(session, text, shown):
     assert session.run(text) == shown
+
+
+def test_a_session_leaves_the_cap_on_integer_text_as_it_found_it():
+    # The program around an embedded session keeps Python's own setting; the session still
+    # reads and shows integers of any length.
+    script = (
+        "import sys\n"
+        "from norvex.session import Session\n"
+        "before = sys.get_int_max_str_digits()\n"
+        "session = Session()\n"
+        "shown = session.run('10^5000')\n"
+        "read_back = session.run(shown + ' - 10^5000')\n"
+        "print(before, sys.get_int_max_str_digits(), len(shown), read_back)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.stdout.split() == ["4300", "4300", "5001", "0"], done.stderr
+
+
+@pytest.mark.parametrize(
+    "definition, text, in_its_session, elsewhere",
+    [
+        ("Format[p[x_]] := {x}", "p[1] + 1", "1 + {1}", "1 + p[1]"),
+        ('MakeBoxes[q[x_], form_] := "Q"', "{q[1], 2}", "{Q, 2}", "{q[1], 2}"),
+        ("SetAttributes[f, NumericFunction]", "NumericQ[f[1]]", "True", "False"),
+    ],
+)
+def test_what_one_session_defines_shows_in_it_alone(definition, text, in_its_session, elsewhere):
+    defining, other = Session(), Session()
+    defining.run(definition)
+    assert (defining.run(text), other.run(text)) == (in_its_session, elsewhere)
+    # a session made afterwards starts afresh as well
+    assert Session().run(text) == elsewhere

@@ -12,12 +12,25 @@ from norvex.core.convert.sympy import (
     sympy_symbol_prefix,
     to_sympy,
 )
+from norvex.core.current import definitions_in_use
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
+from norvex.session import Session
 
 x = Symbol("Global`x")
 y = Symbol("Global`y")
+
+SESSION = Session()
+
+
+@pytest.fixture(autouse=True)
+def session_at_work():
+    # The conversions as a session makes them: its builtins (DirectedInfinity ...) take part.
+    with definitions_in_use(SESSION.definitions):
+        yield
+
+
 sx = sympy.Symbol(sympy_symbol_prefix + "Global`x")
 sy = sympy.Symbol(sympy_symbol_prefix + "Global`y")
 
@@ -178,3 +191,10 @@ def test_conversion_keeps_caller_keywords():
     kwargs = {"convert_all_global_functions": False}
     to_sympy(E("Plus", x, Integer1), **kwargs)
     assert kwargs == {"convert_all_global_functions": False}
+
+
+def test_outside_every_session_no_builtin_takes_part():
+    infinity = E("DirectedInfinity", Integer1)
+    with definitions_in_use(None):
+        assert to_sympy(infinity) is None
+    assert to_sympy(infinity) == sympy.oo

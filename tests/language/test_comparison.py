@@ -1,8 +1,7 @@
 """Comparisons, identity tests, number tests and logic, as a user sees them."""
 
-import pytest
-
 from norvex.session import Session
+from tests.language.table import language_test
 
 CASES = [
     # equality
@@ -80,11 +79,7 @@ CASES = [
 ]
 
 
-@pytest.mark.parametrize("text, expected", CASES, ids=[case[0] for case in CASES])
-def test_comparison_output(text, expected):
-    session = Session()
-    assert session.run(text) == expected
-    assert session.messages == []
+test_comparison_output = language_test(CASES)
 
 
 def test_and_stops_at_the_first_false_without_evaluating_the_rest():

@@ -1,8 +1,6 @@
 """Whether a single explicit value belongs to one of the standard domains."""
 
-import pytest
-
-from norvex.session import Session
+from tests.language.table import language_test
 
 CASES = [
     ("Element[3, Integers]", "True"),
@@ -32,8 +30,4 @@ CASES = [
 ]
 
 
-@pytest.mark.parametrize("text, expected", CASES, ids=[case[0] for case in CASES])
-def test_element(text, expected):
-    session = Session()
-    assert session.run(text) == expected
-    assert session.messages == []
+test_element = language_test(CASES)

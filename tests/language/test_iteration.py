@@ -3,9 +3,11 @@
 import pytest
 
 from norvex.session import Session
+from tests.language.table import language_test
 
 ITERB = "Table::iterb: Iterator does not have appropriate bounds."
 RANGE = "Range::range: Range bounds are not real numbers."
+ITFORM = "Table::itform: Argument {} at position 2 does not have the correct form for an iterator."
 
 CASES = [
     # iterator shapes
@@ -59,52 +61,26 @@ CASES = [
     ("Length[{1, 2, 3}]", "3"),
     ("Length[f[a, b]]", "2"),
     ("Length[x]", "0"),
+    # bounds and iterators that are not what they should be are reported, and the input stays
+    ("Table[i, {i, n}]", "Table[i, {i, n}]", [ITERB]),
+    ("Table[i, {i, 1, 3, 0}]", "Table[i, {i, 1, 3, 0}]", [ITERB]),
+    ("Table[i, {i, 1, x}]", "Table[i, {i, 1, x}]", [ITERB]),
+    ('Range["a"]', "Range[a]", [RANGE]),
+    ("Range[1, x]", "Range[1, x]", [RANGE]),
+    ("Range[1, 5, 0]", "Range[1, 5, 0]", [RANGE]),
+    ("Range[I]", "Range[I]", [RANGE]),
+    ("Table[i, x]", "Table[i, x]", [ITFORM.format("x")]),
+    ("Table[i, {1, 2}]", "Table[i, {1, 2}]", [ITFORM.format("{1, 2}")]),
+    ("Table[i, {i, 1, 2, 3, 4}]", "Table[i, {i, 1, 2, 3, 4}]", [ITFORM.format("{i, 1, 2, 3, 4}")]),
 ]
 
 
-@pytest.mark.parametrize("text, expected", CASES, ids=[case[0] for case in CASES])
-def test_iteration_output(text, expected):
-    session = Session()
-    assert session.run(text) == expected
-    assert session.messages == []
-
-
-@pytest.mark.parametrize(
-    "text", ["Table[i, {i, n}]", "Table[i, {i, 1, 3, 0}]", "Table[i, {i, 1, x}]"]
-)
-def test_bounds_that_are_not_numbers_are_reported(text):
-    session = Session()
-    assert session.run(text) == text
-    assert session.messages == [ITERB]
+test_iteration_output = language_test(CASES)
 
 
 def test_a_symbolic_sum_that_sympy_cannot_close_stays():
     session = Session()
     assert session.run("Sum[f[k], {k, 1, n}]") == "Sum[f[k], {k, 1, n}]"
-
-
-@pytest.mark.parametrize("text", ['Range["a"]', "Range[1, x]", "Range[1, 5, 0]", "Range[I]"])
-def test_range_of_bounds_that_are_not_real_numbers_is_reported_and_stays(text):
-    session = Session()
-    assert session.run(text) == text.replace('"', "")
-    assert session.messages == [RANGE]
-
-
-@pytest.mark.parametrize(
-    "text, iterator",
-    [
-        ("Table[i, x]", "x"),
-        ("Table[i, {1, 2}]", "{1, 2}"),
-        ("Table[i, {i, 1, 2, 3, 4}]", "{i, 1, 2, 3, 4}"),
-    ],
-)
-def test_what_is_no_iterator_is_reported(text, iterator):
-    session = Session()
-    assert session.run(text) == text
-    assert session.messages == [
-        f"Table::itform: Argument {iterator} at position 2 does not have the correct form for an "
-        "iterator."
-    ]
 
 
 @pytest.mark.parametrize(

@@ -1,21 +1,12 @@
 """Arithmetic as a user sees it: exact and inexact numbers, collected terms, canonical order."""
 
-import pytest
-
 from norvex.session import Session
+from tests.language.table import language_test
 
+OVFL = "Overflow::ovfl: Overflow occurred in computation."
+BIG = "1" + "0" * 300
 
-@pytest.fixture(scope="module")
-def fresh():
-    def run(text: str, form: str = "OutputForm"):
-        session = Session()
-        result = session.run(text, form)
-        return result, session.messages
-
-    return run
-
-
-# (input, output); no message expected
+# (input, output[, messages]) as tests/language/table.py runs them
 CASES = [
     # exact numbers stay exact
     ("1/2 + 1/3", "5 / 6"),
@@ -132,34 +123,28 @@ CASES = [
     ("FullForm[Infinity]", "DirectedInfinity[1]"),
     ("Indeterminate", "Indeterminate"),
     ("{RealValuedNumberQ[Underflow[]], RealValuedNumberQ[Overflow[]]}", "{True, True}"),
+    ("x = 3. ^ -20; InputForm[x]", "2.8679719907924413*^-10"),
+    ("x = 3. ^ -20; Head[x]", "Real"),
+    # undefined powers and results too large are reported
+    ("1 / 0", "ComplexInfinity", ["Power::infy: Infinite expression 1 / 0 encountered."]),
+    ("0 ^ 0", "Indeterminate", ["Power::indet: Indeterminate expression 0 ^ 0 encountered."]),
+    ("10.^400", "Overflow[]", [OVFL]),
+    ("Exp[1000.]", "Overflow[]", [OVFL]),
+    ("(10. + I)^400", "Overflow[]", [OVFL]),
+    ("2^(10^10)", "Overflow[]", [OVFL]),
+    ("3^(10^7)", "Overflow[]", [OVFL]),
+    ("Factorial[10^30]", "Overflow[]", [OVFL]),
+    ("Factorial[200.5]", "Overflow[]", [OVFL]),
+    ("Sin[1000. I]", "Overflow[]", [OVFL]),
+    (
+        "Prime[10^300]",
+        f"Prime[{BIG}]",
+        [f"Prime::largp: Argument {BIG} is too large for this implementation."],
+    ),
 ]
 
 
-@pytest.mark.parametrize("text, expected", CASES, ids=[case[0] for case in CASES])
-def test_arithmetic_output(fresh, text, expected):
-    result, messages = fresh(text)
-    assert result == expected
-    assert messages == []
-
-
-def test_machine_reals_print_in_input_form_with_exponent_mark():
-    session = Session()
-    session.run("x = 3. ^ -20;")
-    assert session.run("InputForm[x]") == "2.8679719907924413*^-10"
-    assert session.run("Head[x]") == "Real"
-
-
-@pytest.mark.parametrize(
-    "text, expected, message",
-    [
-        ("1 / 0", "ComplexInfinity", "Power::infy: Infinite expression 1 / 0 encountered."),
-        ("0 ^ 0", "Indeterminate", "Power::indet: Indeterminate expression 0 ^ 0 encountered."),
-    ],
-)
-def test_undefined_powers_are_reported(fresh, text, expected, message):
-    result, messages = fresh(text)
-    assert result == expected
-    assert messages == [message]
+test_arithmetic_output = language_test(CASES)
 
 
 def test_rules_of_infinity_come_before_the_numbers():
@@ -167,32 +152,6 @@ def test_rules_of_infinity_come_before_the_numbers():
     session = Session()
     assert session.run("0 DirectedInfinity[1]") == "Indeterminate"
     assert [m.split(":")[0] for m in session.messages] == ["Infinity"]
-
-
-@pytest.mark.parametrize(
-    "text",
-    [
-        "10.^400",
-        "Exp[1000.]",
-        "(10. + I)^400",
-        "2^(10^10)",
-        "3^(10^7)",
-        "Factorial[10^30]",
-        "Factorial[200.5]",
-        "Sin[1000. I]",
-    ],
-)
-def test_results_too_large_are_overflow(fresh, text):
-    result, messages = fresh(text)
-    assert result == "Overflow[]"
-    assert messages == ["Overflow::ovfl: Overflow occurred in computation."]
-
-
-def test_prime_of_an_index_too_large_is_reported_and_stays(fresh):
-    index = "1" + "0" * 300
-    result, messages = fresh("Prime[10^300]")
-    assert result == f"Prime[{index}]"
-    assert messages == [f"Prime::largp: Argument {index} is too large for this implementation."]
 
 
 def test_integers_of_any_length_are_shown_and_read():

@@ -4,6 +4,7 @@ give what the host's own methods give, and step aside for subclasses and patched
 import sys
 import textwrap
 
+import _norvex_probe as probe
 import pytest
 
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
@@ -11,8 +12,6 @@ from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolSequence
 from tests.conftest import run_python
-
-probe = pytest.importorskip("_norvex_probe")
 
 a, b, f, g, x = (Symbol("Global`" + name) for name in "abfgx")
 

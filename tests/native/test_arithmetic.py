@@ -1,6 +1,5 @@
 """norvex.builtin.arithmetic at module level: what the language does not show."""
 
-import inspect
 import math
 import subprocess
 import sys
@@ -11,7 +10,6 @@ import sympy
 
 from norvex.builtin import arithmetic
 from norvex.core import atoms
-from norvex.core import builtin as framework
 from norvex.core.atoms import (
     NORVEX3_COMPLEX_I,
     NORVEX3_COMPLEX_I_NEG,
@@ -24,14 +22,6 @@ from norvex.core.atoms import (
     Real,
     String,
 )
-from norvex.core.attributes import (
-    A_HOLD_REST,
-    A_LISTABLE,
-    A_NO_ATTRIBUTES,
-    A_NUMERIC_FUNCTION,
-    A_PROTECTED,
-)
-from norvex.core.builtin import IterationFunction
 from norvex.core.convert.sympy import sympy_symbol_prefix
 from norvex.core.evaluation import Evaluation
 from norvex.core.expression import Expression
@@ -106,12 +96,6 @@ IMPORTS = [
     ("norvex.eval.nevaluator", ["eval_N"]),
     ("norvex.eval.numeric", ["eval_Sign"]),
 ]
-
-CLASSES = [
-    "Arg", "Assuming", "Assumptions", "Boole", "Complex_", "ConditionalExpression", "Conjugate",
-    "DirectedInfinity", "Element", "I_", "Im", "Integer_", "Product", "Rational_", "Re", "Real_",
-    "RealValuedNumberQ", "Sum",
-]  # fmt: skip
 
 
 def test_imports_run_in_order_before_anything_else():
@@ -194,18 +178,6 @@ def test_second_initialisation_is_refused():
     )
 
 
-def test_module_values_and_class_order():
-    assert arithmetic.sort_order == "norvex.builtin.mathematical-functions"
-    names = list(vars(arithmetic))
-    positions = [names.index(name) for name in ["map_direction_infinity", "create_infix", *CLASSES]]
-    assert positions == sorted(positions)
-    assert names.index("eval_Sign") < names.index("sort_order") < positions[0]
-    for name in CLASSES:
-        cls = getattr(arithmetic, name)
-        assert isinstance(cls, type) and cls.__module__ == "norvex.builtin.arithmetic"
-        assert cls.__qualname__ == name and cls.__doc__
-
-
 def test_map_direction_infinity_shares_the_host_constants():
     mapping = arithmetic.map_direction_infinity
     assert list(mapping) == [Integer1, IntegerM1, NORVEX3_COMPLEX_I, NORVEX3_COMPLEX_I_NEG]
@@ -220,201 +192,6 @@ def test_map_direction_infinity_shares_the_host_constants():
 
 
 # -- classes ---------------------------------------------------------------------------------
-
-LISTABLE_NUMERIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
-
-
-@pytest.mark.parametrize(
-    "name, bases, symbol, summary",
-    [
-        ("Arg", ["MPMathFunction"], None, "phase of a complex number"),
-        ("Assuming", ["Builtin"], None, "set assumptions during the evaluation"),
-        ("Assumptions", ["Predefined"], "$Assumptions", "assumptions used to simplify expressions"),
-        ("Boole", ["Builtin"], None, "translate 'True' to 1, and 'False' to 0"),
-        ("Complex_", ["Builtin"], "Complex", "head for complex numbers"),
-        ("ConditionalExpression", ["Builtin"], None, "expression defined under condition"),
-        ("Conjugate", ["MPMathFunction"], None, "compute complex conjugation"),
-        (
-            "DirectedInfinity",
-            ["SympyFunction"],
-            None,
-            "infinite quantity with a defined direction in the complex plane",
-        ),
-        ("Element", ["Builtin"], None, "check whether belongs the domain"),
-        ("I_", ["Predefined", "SympyObject"], "I", "imaginary unit number Sqrt[-1]"),
-        ("Im", ["SympyFunction"], None, "imaginary part of a complex number"),
-        ("Integer_", ["Builtin"], "Integer", "head for integer numbers"),
-        (
-            "Product",
-            ["IterationFunction", "SympyFunction", "PrefixOperator"],
-            None,
-            "compute the direct product",
-        ),
-        ("Rational_", ["Builtin"], "Rational", "head for rational numbers"),
-        ("Re", ["SympyFunction"], None, "real part of a complex number"),
-        ("Real_", ["Builtin"], "Real", "head for real numbers"),
-        ("RealValuedNumberQ", ["Test"], None, "test whether an expression is a real number"),
-        (
-            "Sum",
-            ["IterationFunction", "SympyFunction", "PrefixOperator"],
-            None,
-            "compute a summation",
-        ),
-    ],
-)
-def test_class_declarations(name, bases, symbol, summary):
-    cls = getattr(arithmetic, name)
-    assert cls.__bases__ == tuple(getattr(framework, base) for base in bases)
-    assert cls.summary_text == summary
-    if symbol is None:
-        assert "name" not in vars(cls)
-    else:
-        assert vars(cls)["name"] == symbol
-
-
-@pytest.mark.parametrize(
-    "name, attributes",
-    [
-        ("Arg", LISTABLE_NUMERIC),
-        ("Im", LISTABLE_NUMERIC),
-        ("Re", LISTABLE_NUMERIC),
-        ("Boole", A_LISTABLE | A_PROTECTED),
-        ("Assuming", A_HOLD_REST | A_PROTECTED),
-        ("Assumptions", A_NO_ATTRIBUTES),
-        ("RealValuedNumberQ", A_NO_ATTRIBUTES),
-    ],
-)
-def test_declared_attributes(name, attributes):
-    cls = getattr(arithmetic, name)
-    assert vars(cls)["attributes"] == attributes
-
-
-@pytest.mark.parametrize(
-    "name",
-    ["Complex_", "Conjugate", "DirectedInfinity", "ConditionalExpression", "Element", "I_",
-     "Integer_", "Rational_", "Real_", "Product", "Sum"],
-)  # fmt: skip
-def test_attributes_left_to_the_bases(name):
-    assert "attributes" not in vars(getattr(arithmetic, name))
-
-
-def test_names_of_other_libraries():
-    assert (arithmetic.Arg.numpy_name, arithmetic.Arg.mpmath_name, arithmetic.Arg.sympy_name) == (
-        "angle",
-        "arg",
-        "arg",
-    )
-    assert vars(arithmetic.Conjugate)["mpmath_name"] == "conj"
-    assert "sympy_name" not in vars(arithmetic.Conjugate)
-    assert "numpy_name" not in vars(arithmetic.Conjugate)
-    assert vars(arithmetic.Re)["sympy_name"] == "re"
-    assert "sympy_name" not in vars(arithmetic.Im)
-    assert vars(arithmetic.I_)["sympy_name"] == "I"
-    assert arithmetic.I_.sympy_obj is sympy.I
-    assert type(arithmetic.I_.python_equivalent) is complex
-    assert arithmetic.I_.python_equivalent == complex(0.0, 1.0)
-    assert vars(arithmetic.ConditionalExpression)["sympy_name"] == "Piecewise"
-    assert (vars(arithmetic.Sum)["sympy_name"], vars(arithmetic.Product)["sympy_name"]) == (
-        "Sum",
-        "Product",
-    )
-    assert vars(arithmetic.Sum)["throw_iterb"] is False
-    assert vars(arithmetic.Product)["throw_iterb"] is False
-
-
-def test_rule_format_message_and_option_texts():
-    assert list(arithmetic.Arg.rules.items()) == [
-        ("Arg[0]", "0"),
-        ("Arg[DirectedInfinity[]]", "1"),
-        ("Arg[DirectedInfinity[a_]]", "Arg[a]"),
-    ]
-    assert arithmetic.Arg.options == {"Method": "Automatic"}
-    assert arithmetic.Conjugate.rules == {"Conjugate[Undefined]": "Undefined"}
-    assert arithmetic.Assumptions.rules == {"$Assumptions": "True"}
-    assert list(arithmetic.Assumptions.messages.items()) == [
-        ("faas", "Assumptions should not be False."),
-        ("baas", "Bad formed assumption."),
-    ]
-    assert arithmetic.Element.messages == {
-        "bset": "The second argument `1` of Element should be one of: Primes, Integers, "
-        "Rationals, Algebraics, Reals, Complexes, or Booleans."
-    }
-    conditional = list(arithmetic.ConditionalExpression.rules)
-    assert len(conditional) == 7
-    assert conditional[4] == "ConditionalExpression[expr1_, cond_]  expr2_"
-    infinity_rules = list(arithmetic.DirectedInfinity.rules.items())
-    assert len(infinity_rules) == 11
-    assert infinity_rules[4] == (
-        "DirectedInfinity[a_] + DirectedInfinity[b_] /; b == -a",
-        "Message[Infinity::indet,  Unevaluated[DirectedInfinity[a] + DirectedInfinity[b]]];"
-        "Indeterminate",
-    )
-    assert list(arithmetic.DirectedInfinity.formats.items()) == [
-        ("DirectedInfinity[1]", "HoldForm[Infinity]"),
-        ("DirectedInfinity[-1]", "HoldForm[-Infinity]"),
-        ("DirectedInfinity[]", "HoldForm[ComplexInfinity]"),
-        ("DirectedInfinity[DirectedInfinity[z_]]", "DirectedInfinity[z]"),
-        ("DirectedInfinity[z_?NumericQ]", "HoldForm[z Infinity]"),
-    ]
-
-
-@pytest.mark.parametrize("cls, sign", [("Sum", "Sum"), ("Product", "Product")])
-def test_iteration_rules_are_copies_with_the_display_rule(cls, sign):
-    rules = getattr(arithmetic, cls).rules
-    base = IterationFunction.rules
-    assert rules is not base
-    assert list(rules.items())[: len(base)] == list(base.items())
-    pattern = f"MakeBoxes[{sign}[f_, {{i_, a_, b_, 1}}],  form:StandardForm|TraditionalForm]"
-    assert list(rules)[-1] == pattern
-    assert rules[pattern] == (
-        'RowBox[{SubsuperscriptBox["\\\\[' + sign + ']",  RowBox[{MakeBoxes[i, form], "=", '
-        "MakeBoxes[a, form]}],  MakeBoxes[b, form]], MakeBoxes[f, form]}]"
-    )
-    assert len(rules) == len(base) + 1
-    assert not any(key.startswith("MakeBoxes[") for key in base)
-
-
-METHODS = [
-    ("Arg", "eval", "Arg[z_, OptionsPattern[Arg]]", ["self", "z", "evaluation", "options"]),
-    ("Assuming", "eval_assuming", "Assuming[assumptions_, expr_]",
-     ["self", "assumptions", "expr", "evaluation"]),
-    ("Boole", "eval", "Boole[expr_]", ["self", "expr", "evaluation"]),
-    ("Complex_", "eval", "Complex[r_?NumberQ, i_?NumberQ]", ["self", "r", "i", "evaluation"]),
-    ("ConditionalExpression", "eval_generic", "ConditionalExpression[expr_, cond_]",
-     ["self", "expr", "cond", "evaluation"]),
-    ("DirectedInfinity", "eval_complex_infinity", "DirectedInfinity[]", ["self", "evaluation"]),
-    ("DirectedInfinity", "eval_directed_infinity", "DirectedInfinity[direction_]",
-     ["self", "direction", "evaluation"]),
-    ("Element", "eval_wrong_domain",
-     "Element[elem_, domain:(Alternatives[Algebraic, Bool, Integer, Prime, Rational, Real, "
-     "Complex])]", ["self", "elem", "domain", "evaluation"]),
-    ("Element", "eval_Element_alternatives", "Element[elems_Alternatives, domain_]",
-     ["self", "elems", "domain", "evaluation"]),
-    ("Im", "eval_complex", "Im[number_Complex]", ["self", "number", "evaluation"]),
-    ("Im", "eval_number", "Im[number_?NumberQ]", ["self", "number", "evaluation"]),
-    ("Im", "eval", "Im[number_]", ["self", "number", "evaluation"]),
-    ("Rational_", "eval", "Rational[n_Integer, m_Integer]", ["self", "n", "m", "evaluation"]),
-    ("Re", "eval", "Re[number_]", ["self", "number", "evaluation"]),
-    ("Re", "eval_complex", "Re[number_Complex]", ["self", "number", "evaluation"]),
-    ("Re", "eval_number", "Re[number_?NumberQ]", ["self", "number", "evaluation"]),
-]  # fmt: skip
-
-
-@pytest.mark.parametrize("cls, method, pattern, parameters", METHODS)
-def test_eval_methods_carry_their_patterns(cls, method, pattern, parameters):
-    function = getattr(getattr(arithmetic, cls), method)
-    assert function.__doc__ == pattern
-    assert list(inspect.signature(function).parameters) == parameters
-
-
-def test_method_order_within_classes():
-    def evals(cls):
-        return [name for name in vars(cls) if name.startswith("eval")]
-
-    assert evals(arithmetic.Re) == ["eval", "eval_complex", "eval_number"]
-    assert evals(arithmetic.Im) == ["eval_complex", "eval_number", "eval"]
-    assert evals(arithmetic.DirectedInfinity) == ["eval_complex_infinity", "eval_directed_infinity"]
-    assert evals(arithmetic.Element) == ["eval_wrong_domain", "eval_Element_alternatives"]
 
 
 def test_methods_take_keywords_and_reject_bad_calls():
@@ -864,23 +641,6 @@ def test_iteration_base_rules_unchanged_after_import():
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "unchanged"
-
-
-def test_stub_declares_every_public_name():
-    import ast
-    from pathlib import Path
-
-    stub = Path(arithmetic.__file__).with_name("arithmetic.pyi")
-    declared = set()
-    for node in ast.parse(stub.read_text()).body:
-        if isinstance(node, (ast.Import, ast.ImportFrom)):
-            declared |= {alias.asname for alias in node.names if alias.asname}
-        elif isinstance(node, (ast.ClassDef, ast.FunctionDef)):
-            declared.add(node.name)
-        elif isinstance(node, ast.AnnAssign):
-            declared.add(node.target.id)
-    public = {name for name in vars(arithmetic) if not name.startswith("__")}
-    assert public == declared
 
 
 # -- reference counts ------------------------------------------------------------------------

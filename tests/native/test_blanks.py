@@ -25,7 +25,7 @@ from norvex.core.keycomparable import (
     BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY,
     BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY,
 )
-from norvex.core.pattern import BasePattern, pattern_objects
+from norvex.core.pattern import BasePattern, unbound_pattern_objects
 from norvex.core.symbols import Atom, Symbol, SymbolSequence
 
 Blank, BlankSequence, BlankNullSequence, _Blank = (
@@ -547,7 +547,7 @@ def test_direct_and_python_routes_agree():
 @pytest.fixture
 def blanks_registered(monkeypatch):
     for cls in BLANKS:
-        monkeypatch.setitem(pattern_objects, cls.get_name(), cls)
+        monkeypatch.setitem(unbound_pattern_objects, cls.get_name(), cls)
 
 
 @pytest.mark.parametrize(

@@ -8,10 +8,10 @@ import sys
 
 import pytest
 
-from tests.conftest import DELIVERABLES, WRITTEN
+from tests.conftest import DELIVERABLES
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_deliverable_is_a_compiled_extension_module(short):
     name = DELIVERABLES[short][0]
     found = importlib.util.find_spec(name)
@@ -24,7 +24,7 @@ def test_deliverable_is_a_compiled_extension_module(short):
     assert isinstance(module.__loader__, importlib.machinery.ExtensionFileLoader)
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_no_python_file_stands_beside_the_compiled_module(short):
     name = DELIVERABLES[short][0]
     package, _, _ = name.rpartition(".")

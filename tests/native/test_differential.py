@@ -3,7 +3,6 @@ equal exceptions and equal callback sequences."""
 
 import importlib
 
-import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
@@ -22,7 +21,7 @@ PAIRS = {
 
 
 def implementations(short):
-    native = pytest.importorskip(PAIRS[short])
+    native = importlib.import_module(PAIRS[short])
     return native, importlib.import_module(f"reference.{short}")
 
 
@@ -191,4 +190,51 @@ def test_rule_apply_agrees(matches, replace, item, return_list, max_list):
             value = result[1]
             result = ("ok", [str(v) for v in value] if isinstance(value, list) else str(value))
         seen.append(result)
+    assert seen[0] == seen[1]
+
+
+class RecordingFunction:
+    """An eval method: records what it is called with, and gives g[values...] or None."""
+
+    def __init__(self, gives_result):
+        self.gives_result = gives_result
+        self.calls = []
+
+    def __call__(self, evaluation, options=None, **values):
+        current = evaluation.current_expression
+        self.calls.append(
+            (
+                sorted((name, str(value)) for name, value in values.items()),
+                None if options is None else sorted(options),
+                None if current is None else str(current),
+            )
+        )
+        return Expression(g, *values.values()) if self.gives_result else None
+
+
+@settings(max_examples=300, deadline=None)
+@given(
+    matches=st.lists(st.tuples(bindings, rests), max_size=4),
+    gives_result=st.booleans(),
+    options_accepted=st.one_of(st.none(), st.booleans()),
+    item=expressions,
+    return_list=st.booleans(),
+    max_list=st.one_of(st.none(), st.integers(-1, 3)),
+)
+def test_function_apply_rule_agrees(
+    matches, gives_result, options_accepted, item, return_list, max_list
+):
+    native, reference = implementations("rules")
+    seen = []
+    for module in (native, reference):
+        function = RecordingFunction(gives_result)
+        check = None if options_accepted is None else (lambda _o, _e, ok=options_accepted: ok)
+        rule = module.FunctionApplyRule("Global`f", x, function, check)
+        rule.pattern = ScriptedPattern(matches)
+        evaluation = DecidingEvaluation()
+        result = outcome(lambda r=rule, e=evaluation: r.apply(item, e, True, return_list, max_list))
+        if result[0] == "ok":
+            value = result[1]
+            result = ("ok", [str(v) for v in value] if isinstance(value, list) else str(value))
+        seen.append((result, function.calls, evaluation.current_expression))
     assert seen[0] == seen[1]

@@ -6,9 +6,8 @@ import pickle
 import sys
 import types
 
+import _norvex_probe as probe
 import pytest
-
-probe = pytest.importorskip("_norvex_probe")
 
 
 class IndexOnly:

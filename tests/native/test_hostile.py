@@ -1,7 +1,6 @@
 """Every public callable of the compiled modules, called with hostile arguments, in child
 processes: whatever the arguments, each call returns or raises an ordinary Python exception."""
 
-import importlib.util
 import json
 import os
 import subprocess
@@ -18,11 +17,6 @@ ROOT = HERE.parent.parent
 CHUNK = 4000
 
 
-def _compiled(name):
-    found = importlib.util.find_spec(name)
-    return found is not None and found.origin is not None and found.origin.endswith(".so")
-
-
 def _run(args, timeout=600):
     return subprocess.run(
         [sys.executable, str(HERE / "hostile.py"), *args],
@@ -36,8 +30,6 @@ def _run(args, timeout=600):
 
 @pytest.mark.parametrize("module_name", hostile.MODULES)
 def test_no_call_crashes(module_name):
-    if not _compiled(module_name):
-        pytest.skip(f"{module_name} is not built in this tree")
     counted = _run(["--count", module_name])
     assert counted.returncode == 0, counted.stderr[-2000:]
     total = int(counted.stdout)

@@ -6,7 +6,7 @@ import warnings
 
 import pytest
 
-from tests.conftest import DELIVERABLES, WRITTEN, run_python
+from tests.conftest import DELIVERABLES, run_python
 
 # Runs code in a new subinterpreter; gives "<class 'Error'>: message" when it raised, else None.
 # Python 3.12 names the module _xxsubinterpreters and raises; 3.13 names it _interpreters and
@@ -29,7 +29,7 @@ _IN_SUBINTERPRETER = textwrap.dedent("""
 """)
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_second_import_gives_the_same_module(short):
     name = DELIVERABLES[short][0]
     first = importlib.import_module(name)
@@ -37,7 +37,7 @@ def test_second_import_gives_the_same_module(short):
     assert __import__(name, fromlist=["*"]) is first
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_reload_keeps_the_module_as_it_is(short):
     module = importlib.import_module(DELIVERABLES[short][0])
     # (reload renews the import machinery's own entries: __spec__, __loader__ ...)
@@ -46,7 +46,7 @@ def test_reload_keeps_the_module_as_it_is(short):
     assert all(vars(module)[name] is value for name, value in contents.items())
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_second_initialisation_is_refused(short):
     name = DELIVERABLES[short][0]
     code = textwrap.dedent(f"""
@@ -69,7 +69,7 @@ def test_second_initialisation_is_refused(short):
     assert result.stdout.strip() == expected
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_loading_into_a_second_interpreter_is_refused(short):
     name = DELIVERABLES[short][0]
     code = _IN_SUBINTERPRETER + textwrap.dedent(f"""
@@ -86,7 +86,7 @@ def test_loading_into_a_second_interpreter_is_refused(short):
     )
 
 
-@pytest.mark.parametrize("short", WRITTEN)
+@pytest.mark.parametrize("short", DELIVERABLES)
 def test_the_first_interpreter_to_load_keeps_the_module(short):
     name = DELIVERABLES[short][0]
     code = _IN_SUBINTERPRETER + textwrap.dedent(f"""
@@ -109,7 +109,8 @@ def test_the_first_interpreter_to_load_keeps_the_module(short):
 
 
 def test_a_module_built_for_another_python_warns():
-    probe = pytest.importorskip("_norvex_probe")
+    import _norvex_probe as probe
+
     with pytest.warns(RuntimeWarning) as caught:
         probe.version_warning("norvex.eval.test", 3, 11, 3, 12)
     assert [str(w.message) for w in caught] == [
@@ -119,7 +120,8 @@ def test_a_module_built_for_another_python_warns():
 
 
 def test_the_same_python_gives_no_warning():
-    probe = pytest.importorskip("_norvex_probe")
+    import _norvex_probe as probe
+
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         probe.version_warning("norvex.eval.test", 3, 12, 3, 12)

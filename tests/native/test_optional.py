@@ -8,15 +8,15 @@ import pytest
 from norvex.builtin.patterns import basic, defaults
 from norvex.core.atoms import Integer, Real
 from norvex.core.builtin import InfixOperator, PatternObject
-from norvex.core.definitions import Definitions as HostDefinitions
 from norvex.core.evaluation import Evaluation
+from norvex.core.evaluation.definitions import Definitions as HostDefinitions
 from norvex.core.expression import Expression
 from norvex.core.keycomparable import (
     BASIC_ATOM_PATTERN_SORT_KEY,
     BLANK_GENERAL_PATTERN_SORT_KEY,
     PATTERN_SORT_KEY_OPTIONAL,
 )
-from norvex.core.pattern import BasePattern, pattern_objects
+from norvex.core.pattern import BasePattern, unbound_pattern_objects
 from norvex.core.symbols import Symbol, SymbolSequence
 from norvex.eval.patterns import get_default_value
 
@@ -44,8 +44,8 @@ class Probe:
 @pytest.fixture(autouse=True)
 def registered(monkeypatch):
     for cls in (basic.Blank, basic.BlankSequence, basic.BlankNullSequence, Optional):
-        monkeypatch.setitem(pattern_objects, cls.get_name(), cls)
-    monkeypatch.setitem(pattern_objects, probe.name, Probe)
+        monkeypatch.setitem(unbound_pattern_objects, cls.get_name(), cls)
+    monkeypatch.setitem(unbound_pattern_objects, probe.name, Probe)
 
 
 def optional(*elements, evaluation=None) -> Optional:

@@ -119,8 +119,9 @@ def test_apply_keeps_nothing(path):
     for _ in range(1000):
         run()
     watched = (rule, rule.pattern, expression, evaluation, a, b)
-    counts = [sys.getrefcount(item) for item in watched]
+    # garbage that other tests left may hold references too: gone before counting
     gc.collect()
+    counts = [sys.getrefcount(item) for item in watched]
     objects = len(gc.get_objects())
     blocks = sys.getallocatedblocks()
     for _ in range(CALLS):

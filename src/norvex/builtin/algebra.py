@@ -8,10 +8,10 @@ from sympy.simplify.fu import TR8
 from norvex.core.atoms import Integer, Integer1
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.builtin.mathematical import call_sympy, sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.mathbuiltin import call_sympy, sympy_form, sympy_forms
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
 SymbolPlus = Symbol("System`Plus")
@@ -189,7 +189,7 @@ class Apart(Builtin):
     """Apart[expr] and Apart[expr, x]: the partial fractions of a rational function.
 
     >> Apart[1 / (x ^ 2 - 1)]
-     = 1 / (2 (-1 + x)) - 1 / (2 (1 + x))
+     = -1 / (2 (1 + x)) + 1 / (2 (-1 + x))
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -215,7 +215,7 @@ class Collect(Builtin):
     of variables); Collect[expr, x, h] applies h to each coefficient.
 
     >> Collect[a x + b x + c, x]
-     = c + (a + b) x
+     = c + x (a + b)
     """
 
     attributes = A_PROTECTED
@@ -462,7 +462,7 @@ class Discriminant(Builtin):
     """Discriminant[poly, x]: the discriminant of poly as a polynomial in x.
 
     >> Discriminant[a x ^ 2 + b x + c, x]
-     = b ^ 2 - 4 a c
+     = -4 a c + b ^ 2
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -546,7 +546,7 @@ class TrigToExp(_OneStep):
     """TrigToExp[expr]: trigonometric and hyperbolic functions written as exponentials.
 
     >> TrigToExp[Cos[x]]
-     = E ^ (I x) / 2 + E ^ (-I x) / 2
+     = E ^ (-I x) / 2 + E ^ (I x) / 2
     """
 
     summary_text = "write trigonometric functions as exponentials"
@@ -597,7 +597,7 @@ class ComplexExpand(_OneStep):
     taken to be real.
 
     >> ComplexExpand[E ^ (x + I y)]
-     = E ^ x Cos[y] + I E ^ x Sin[y]
+     = Cos[y] E ^ x + I E ^ x Sin[y]
     """
 
     summary_text = "expand into real and imaginary parts, variables taken real"

@@ -12,15 +12,16 @@ from norvex.core.attributes import (
     attribute_flag,
 )
 from norvex.core.builtin import Builtin, pattern_lookup_name
-from norvex.core.definitions import ALL_FORMS
 from norvex.core.element import BaseElement
+from norvex.core.evaluation.definitions import ALL_FORMS
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, SymbolNull
-
-SymbolCondition = Symbol("System`Condition")
-SymbolFailed = Symbol("System`$Failed")
-SymbolOptionsPattern = Symbol("System`OptionsPattern")
-SymbolOptionValue = Symbol("System`OptionValue")
+from norvex.core.systemsymbols import (
+    SymbolCondition,
+    SymbolFailed,
+    SymbolOptionsPattern,
+    SymbolOptionValue,
+)
 
 # Symbols whose values the evaluator keeps at hand: it reads them again when they change.
 _LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})

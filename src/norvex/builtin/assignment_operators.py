@@ -157,7 +157,7 @@ class DivideBy(_ChangeBy):
     """`x /= d`: divides the value of `x` by `d` and gives the new value.
 
     >> x = 6; x /= 4
-     = 3/2
+     = 3 / 2
     """
 
     combine = "System`Divide"

@@ -11,7 +11,7 @@ from norvex.core.attributes import (
     attribute_names,
 )
 from norvex.core.builtin import Builtin
-from norvex.core.definitions import Definition
+from norvex.core.evaluation.definitions import Definition
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull

@@ -263,8 +263,9 @@ class NumericQ(Test):
 
     summary_text = "test whether an expression has a numeric value"
 
-    def test(self, expr) -> bool:
-        return expr.is_numeric()
+    def eval(self, expr, evaluation):
+        "NumericQ[expr_]"
+        return SymbolTrue if expr.is_numeric(evaluation) else SymbolFalse
 
 
 class IntegerQ(Test):

@@ -71,6 +71,9 @@ class For(Builtin):
     True.
 
     >> For[i = 1, i < 4, i = i + 1, Print[i]]
+     | 1
+     | 2
+     | 3
     """
 
     attributes = A_HOLD_ALL | A_PROTECTED
@@ -215,6 +218,9 @@ class Do(Builtin):
     >> s = 0; Do[s = s + i, {i, 100}]; s
      = 5050
     >> Do[Print[{i, j}], {i, 2}, {j, i, 2}]
+     | {1, 1}
+     | {1, 2}
+     | {2, 2}
     """
 
     attributes = A_HOLD_ALL | A_PROTECTED
@@ -299,7 +305,7 @@ class Switch(Builtin):
 
 def _shown(items, evaluation) -> str:
     """The text of `items` on one line, strings without their quotes."""
-    from norvex.core.display import message_text
+    from norvex.core.evaluation.display import message_text
 
     parts = []
     for item in items:
@@ -327,6 +333,7 @@ class Echo(Builtin):
     before it, `Echo[expr, label, f]` shows f[expr] instead of expr.
 
     >> Echo[1 + 1] + 1
+     | >> 2
      = 3
     """
 

@@ -89,7 +89,7 @@ class UpValues(_Values):
 
 def _definition_lines(name: str, evaluation) -> list[str]:
     """The definitions of `name` as the inputs that make them."""
-    from norvex.core.format import format_expr
+    from norvex.core.forms import format_expr
 
     definitions = evaluation.definitions
     symbol = Symbol(name)

@@ -106,6 +106,8 @@ class Break(Builtin):
     """`Break[]`: leaves the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i > 2, Break[]]; Print[i], {i, 5}]
+     | 1
+     | 2
     """
 
     expected_args = 0
@@ -121,6 +123,8 @@ class Continue(Builtin):
     """`Continue[]`: goes on with the next pass of the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i == 2, Continue[]]; Print[i], {i, 3}]
+     | 1
+     | 3
     """
 
     expected_args = 0
@@ -201,6 +205,7 @@ class Abort(Builtin):
     """`Abort[]`: ends the whole evaluation, which gives `$Aborted`.
 
     >> Print[1]; Abort[]; Print[2]
+     | 1
      = $Aborted
     """
 

@@ -15,7 +15,7 @@ class MakeBoxes(Builtin):
 
     def eval(self, expr, form, evaluation):
         "MakeBoxes[expr_, form_Symbol]"
-        from norvex.core.format import FORMS, make_boxes
+        from norvex.core.forms import FORMS, make_boxes
 
         name = form.name
         if not name.startswith("System`") or name[len("System`") :] not in FORMS:

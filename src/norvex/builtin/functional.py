@@ -15,10 +15,7 @@ from norvex.core.builtin import Builtin, InfixOperator
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolList, SymbolNull, SymbolSequence
-
-SymbolFunction = Symbol("System`Function")
-SymbolSlot = Symbol("System`Slot")
-SymbolSlotSequence = Symbol("System`SlotSequence")
+from norvex.core.systemsymbols import SymbolFunction, SymbolSlot, SymbolSlotSequence
 
 
 class _SlotMissing(Exception):

@@ -109,6 +109,7 @@ class On(_Switch):
     """`On[symbol::tag, ...]`: the messages are shown again.
 
     >> Off[Power::infy]; On[Power::infy]; 1/0
+     : Infinite expression 1 / 0 encountered.
      = ComplexInfinity
     """
 

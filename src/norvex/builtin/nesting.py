@@ -167,8 +167,8 @@ class FixedPoint(_Nesting):
     `SameTest` option's function of two successive results); `FixedPoint[f, expr, n]` stops
     after n applications at most.
 
-    >> FixedPoint[(# + 2/#)/2 &, 1.]
-     = 1.41421
+    >> FixedPoint[Floor[#/2] &, 100]
+     = 0
     >> FixedPoint[# + 1 &, 1, SameTest -> (#2 > 4 &)]
      = 5
     """

@@ -9,7 +9,6 @@ result keeps the canonical order. Exact powers of numbers that are not whole go 
 """
 
 import math
-import sys
 from fractions import Fraction
 
 import mpmath
@@ -37,19 +36,11 @@ from norvex.core.attributes import (
 from norvex.core.builtin import Builtin, MPMathFunction, SympyFunction
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
-from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
+from norvex.core.symbols import SymbolPlus, SymbolPower, SymbolTimes
+from norvex.core.systemsymbols import SymbolDirectedInfinity, SymbolIndeterminate, SymbolOverflow
 from norvex.eval.nevaluator import eval_N
 
-SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
-SymbolIndeterminate = Symbol("System`Indeterminate")
-SymbolOverflow = Symbol("System`Overflow")
-
 _ARITHMETIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_ONE_IDENTITY | A_PROTECTED
-
-# Exact integers have any number of digits: Python's default cap on converting them to and from
-# text (4300 digits) would keep 2000! from being read or shown.
-sys.set_int_max_str_digits(0)
-
 
 # -- numbers as Python values --------------------------------------------------------------------
 # A number is taken apart into (real, imaginary, is_complex): exact parts are Fractions,

@@ -1,45 +1,14 @@
 """Scoping: symbols that carry other values for the extent of one evaluation."""
 
-from collections.abc import Callable
-
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED, A_TEMPORARY
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
+from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 
 SymbolSet = Symbol("System`Set")
-
-# Symbols whose values the evaluator keeps at hand: it reads them again when they change.
-_LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
-
-
-def dynamic_scoping(func: Callable, vars: dict, evaluation):
-    """Call `func(evaluation)` while each symbol named in `vars` (full names) has the value
-    given there (None: no value at all); the values they had come back afterwards, also when
-    `func` raises."""
-    from norvex.core.rules import Rule
-
-    definitions = evaluation.definitions
-    if definitions is None:
-        return func(evaluation)
-    saved = []
-    limits = any(name in _LIMITS for name in vars)
-    try:
-        for name, value in vars.items():
-            definition = definitions.get_definition(name)
-            saved.append((definition, definition.ownvalues))
-            symbol = Symbol(name)
-            definition.ownvalues = [] if value is None else [Rule(symbol, value)]
-        if limits:
-            evaluation.read_limits()
-        return func(evaluation)
-    finally:
-        for definition, ownvalues in reversed(saved):
-            definition.ownvalues = ownvalues
-        if limits:
-            evaluation.read_limits()
 
 
 # Constructs whose first element names symbols that are their own inside them.

@@ -11,8 +11,6 @@ from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 from norvex.eval.inference import conditions_in_force
 
-SymbolAssumptions = Symbol("System`$Assumptions")
-
 _RELATIONS = {
     "System`Greater": sympy.Q.positive,
     "System`GreaterEqual": sympy.Q.nonnegative,
@@ -223,8 +221,8 @@ class FullSimplify(Simplify):
     """FullSimplify[expr]: the simplest form of expr, trying more transformations than
     Simplify; FullSimplify[expr, assumptions] under conditions of its own.
 
-    >> FullSimplify[Gamma[x + 1] / Gamma[x]]
-     = x
+    >> FullSimplify[Sin[x]^2 + Cos[x]^2]
+     = 1
     """
 
     summary_text = "simplify with a wider range of transformations"

@@ -170,7 +170,7 @@ class TimeConstrained(Builtin):
 class Timing(Builtin):
     """`Timing[expr]`: {processor seconds the evaluation of expr took, its value}.
 
-    >> Last[Timing[1 + 1]]
+    >> {t, r} = Timing[1 + 1]; r
      = 2
     """
 
@@ -189,7 +189,7 @@ class Timing(Builtin):
 class AbsoluteTiming(Timing):
     """`AbsoluteTiming[expr]`: {seconds of wall time the evaluation of expr took, its value}.
 
-    >> Last[AbsoluteTiming[1 + 1]]
+    >> {t, r} = AbsoluteTiming[1 + 1]; r
      = 2
     """
 

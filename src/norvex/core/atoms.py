@@ -2,18 +2,19 @@
 
 from fractions import Fraction
 
-from norvex.core.symbols import Atom, Symbol
+from norvex.core.symbols import Atom
+from norvex.core.systemsymbols import (
+    SymbolComplex,
+    SymbolInteger,
+    SymbolRational,
+    SymbolReal,
+    SymbolString,
+)
 
 __all__ = [
     "Atom", "Number", "Integer", "Rational", "Real", "Complex", "String",
     "Integer0", "Integer1", "IntegerM1", "Integer2", "NORVEX3_COMPLEX_I", "NORVEX3_COMPLEX_I_NEG",
 ]  # fmt: skip
-
-SymbolInteger = Symbol("System`Integer")
-SymbolRational = Symbol("System`Rational")
-SymbolReal = Symbol("System`Real")
-SymbolComplex = Symbol("System`Complex")
-SymbolString = Symbol("System`String")
 
 
 class Number(Atom):
@@ -21,7 +22,7 @@ class Number(Atom):
 
     __slots__ = ()
 
-    def is_numeric(self) -> bool:
+    def is_numeric(self, evaluation=None) -> bool:
         return True
 
     def sameQ(self, other) -> bool:
@@ -221,15 +222,6 @@ def from_fraction(value: Fraction) -> Number:
     if value.denominator == 1:
         return Integer(value.numerator)
     return Rational(value)
-
-
-def from_python(value) -> Atom:
-    """The atom for a host number or string."""
-    if isinstance(value, str):
-        return String(value)
-    if isinstance(value, complex):
-        return Complex(Real(value.real), Real(value.imag))
-    return _as_number(value)
 
 
 Integer0 = Integer(0)

@@ -54,7 +54,10 @@ class BaseElement(KeyComparable):
     def is_atom(self) -> bool:
         return False
 
-    def is_numeric(self) -> bool:
+    def is_numeric(self, evaluation=None) -> bool:
+        """Whether the element has a numeric value: numbers, numeric constants, and numeric
+        functions (heads with the attribute NumericFunction in the evaluation's definitions;
+        without an evaluation, those the builtin classes declare) of numeric elements."""
         return False
 
     @property
@@ -102,9 +105,6 @@ class BaseElement(KeyComparable):
         from norvex.core.convert.sympy import to_sympy
 
         return to_sympy(self, **kwargs)
-
-    def to_python(self):
-        return self
 
     def __repr__(self) -> str:
         return f"<{type(self).__name__}: {self}>"

@@ -1,12 +1,15 @@
 """Compound expressions: a head applied to a tuple of elements."""
 
+from norvex.core.attributes import A_NUMERIC_FUNCTION
 from norvex.core.element import BaseElement, full_name
 from norvex.core.monomial import Monomial
 from norvex.core.symbols import Symbol, SymbolPower, SymbolSequence, SymbolTimes
 
-# Heads whose expressions are numeric when all their elements are. The builtin framework adds the
-# names of builtins declared with the NumericFunction attribute.
-numeric_function_names: set[str] = {
+# Heads whose expressions are numeric when all their elements are, as the builtin classes declare
+# them (each class with the attribute NumericFunction adds its name when it is defined). The
+# canonical order of expressions, the same in every session, reads them; within a session the
+# attributes of its definitions decide.
+declared_numeric_functions: set[str] = {
     "System`" + name for name in ("Plus", "Times", "Power", "Sqrt", "Abs", "Exp", "Log")
 }
 
@@ -93,13 +96,16 @@ class Expression(BaseElement):
             return self.elements
         return (self,)
 
-    def is_numeric(self) -> bool:
+    def is_numeric(self, evaluation=None) -> bool:
         head = self.head
-        return (
-            type(head) is Symbol
-            and head.name in numeric_function_names
-            and all(element.is_numeric() for element in self.elements)
-        )
+        if type(head) is not Symbol:
+            return False
+        definitions = getattr(evaluation, "definitions", None)
+        if definitions is None:
+            numeric = head.name in declared_numeric_functions
+        else:
+            numeric = bool(definitions.get_attributes(head.name) & A_NUMERIC_FUNCTION)
+        return numeric and all(element.is_numeric(evaluation) for element in self.elements)
 
     # -- identity and order ------------------------------------------------------------------
     def sameQ(self, other) -> bool:

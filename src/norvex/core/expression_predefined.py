@@ -2,9 +2,7 @@
 
 from norvex.core.atoms import NORVEX3_COMPLEX_I, NORVEX3_COMPLEX_I_NEG, Integer1, IntegerM1
 from norvex.core.expression import Expression
-from norvex.core.symbols import Symbol
-
-SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
+from norvex.core.systemsymbols import SymbolDirectedInfinity
 
 
 class PredefinedExpression(Expression):

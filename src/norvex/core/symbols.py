@@ -82,7 +82,7 @@ class Symbol(Atom):
     def get_lookup_name(self) -> str:
         return self.name
 
-    def is_numeric(self) -> bool:
+    def is_numeric(self, evaluation=None) -> bool:
         return self.name in NUMERIC_CONSTANTS
 
     def sameQ(self, other) -> bool:
@@ -115,15 +115,6 @@ class Symbol(Atom):
 
 
 SymbolSymbol = Symbol("System`Symbol")
-
-
-def __getattr__(attr: str) -> Symbol:
-    # Any `SymbolXxx` is the system symbol Xxx, made on first use.
-    if attr.startswith("Symbol") and len(attr) > 6:
-        symbol = Symbol("System`" + attr[6:])
-        globals()[attr] = symbol
-        return symbol
-    raise AttributeError(f"module {__name__!r} has no attribute {attr!r}")
 
 
 SymbolTrue = Symbol("System`True")

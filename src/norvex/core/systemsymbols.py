@@ -1,9 +1,45 @@
-"""The system symbols: `SymbolXxx` is the symbol System`Xxx, one object each."""
+"""The system symbols the package names: `SymbolXxx` is the symbol System`Xxx.
 
-from norvex.core import symbols as _symbols
+Each is defined once: here, or in `norvex.core.symbols` for the few that the symbols module
+needs itself (True, False, Null, List, Plus, Times, Power, Sequence, Symbol)."""
 
+from norvex.core.symbols import Symbol
 
-def __getattr__(attr: str):
-    symbol = getattr(_symbols, attr)
-    globals()[attr] = symbol
-    return symbol
+SymbolAborted = Symbol("System`$Aborted")
+SymbolAnd = Symbol("System`And")
+SymbolAssumptions = Symbol("System`$Assumptions")
+SymbolComplex = Symbol("System`Complex")
+SymbolCondition = Symbol("System`Condition")
+SymbolConditionalExpression = Symbol("System`ConditionalExpression")
+SymbolDefault = Symbol("System`Default")
+SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
+SymbolEvaluate = Symbol("System`Evaluate")
+SymbolFactorial = Symbol("System`Factorial")
+SymbolFailed = Symbol("System`$Failed")
+SymbolFunction = Symbol("System`Function")
+SymbolI = Symbol("System`I")
+SymbolIndeterminate = Symbol("System`Indeterminate")
+SymbolInfix = Symbol("System`Infix")
+SymbolInteger = Symbol("System`Integer")
+SymbolIterationLimit = Symbol("System`$IterationLimit")
+SymbolMakeBoxes = Symbol("System`MakeBoxes")
+SymbolOptionValue = Symbol("System`OptionValue")
+SymbolOptionsPattern = Symbol("System`OptionsPattern")
+SymbolOut = Symbol("System`Out")
+SymbolOverflow = Symbol("System`Overflow")
+SymbolPattern = Symbol("System`Pattern")
+SymbolPiecewise = Symbol("System`Piecewise")
+SymbolPossibleZeroQ = Symbol("System`PossibleZeroQ")
+SymbolRational = Symbol("System`Rational")
+SymbolReal = Symbol("System`Real")
+SymbolRecursionLimit = Symbol("System`$RecursionLimit")
+SymbolRowBox = Symbol("System`RowBox")
+SymbolRule = Symbol("System`Rule")
+SymbolRuleDelayed = Symbol("System`RuleDelayed")
+SymbolSlot = Symbol("System`Slot")
+SymbolSlotSequence = Symbol("System`SlotSequence")
+SymbolSqrt = Symbol("System`Sqrt")
+SymbolString = Symbol("System`String")
+SymbolTable = Symbol("System`Table")
+SymbolUndefined = Symbol("System`Undefined")
+SymbolUnevaluated = Symbol("System`Unevaluated")

@@ -1,8 +1,7 @@
 """What the current assumptions are, and deciding conditions under them."""
 
-from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
-
-SymbolAssumptions = Symbol("System`$Assumptions")
+from norvex.core.symbols import SymbolFalse, SymbolTrue
+from norvex.core.systemsymbols import SymbolAssumptions
 
 
 def assumptions_of(value) -> tuple:

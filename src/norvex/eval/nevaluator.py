@@ -38,7 +38,7 @@ def eval_N(expr: BaseElement, evaluation) -> BaseElement:
         return _through_sympy(expr, evaluation) or expr
     if not isinstance(expr, Expression):
         return expr
-    numeric = _through_sympy(expr, evaluation) if expr.is_numeric() else None
+    numeric = _through_sympy(expr, evaluation) if expr.is_numeric(evaluation) else None
     if numeric is not None:
         return numeric
     head = expr.head

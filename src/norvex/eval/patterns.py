@@ -3,8 +3,7 @@
 from norvex.core.atoms import Integer
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol
-
-SymbolDefault = Symbol("System`Default")
+from norvex.core.systemsymbols import SymbolDefault
 
 
 def get_default_value(name: str, evaluation, k: int | None = None, n: int | None = None):

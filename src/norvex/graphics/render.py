@@ -104,7 +104,7 @@ def _styled(style: _Style, directive, width_points: float) -> _Style | None:
 
 
 def _text(element) -> str:
-    from norvex.core.format import format_expr
+    from norvex.core.forms import format_expr
 
     text = element.get_string_value()
     return text if text is not None else format_expr(element, "OutputForm")

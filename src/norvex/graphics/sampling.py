@@ -7,8 +7,8 @@ from collections.abc import Callable
 
 import numpy as np
 
-from norvex.builtin.scoping import dynamic_scoping
 from norvex.core.atoms import Complex, Integer, Rational, Real
+from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 
 NumericFunction = Callable[..., np.ndarray]

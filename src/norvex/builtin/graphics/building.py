@@ -5,8 +5,8 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING
 
-from norvex.builtin.scoping import dynamic_scoping
 from norvex.core.atoms import Integer, Rational, Real
+from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, strip_context

@@ -66,7 +66,7 @@ class Export(Builtin):
 
 
 def _export(name: str, expr, file_format: str, evaluation):
-    from norvex.core.format import format_expr
+    from norvex.core.forms import format_expr
 
     if file_format in _PICTURE_FORMATS:
         try:

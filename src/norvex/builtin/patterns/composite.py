@@ -23,11 +23,12 @@ from norvex.core.keycomparable import (
 from norvex.core.list import ListExpression
 from norvex.core.pattern import BasePattern, sequence_of
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolSequence, SymbolTrue
-
-SymbolOptionValue = Symbol("System`OptionValue")
-SymbolPattern = Symbol("System`Pattern")
-SymbolRule = Symbol("System`Rule")
-SymbolRuleDelayed = Symbol("System`RuleDelayed")
+from norvex.core.systemsymbols import (
+    SymbolOptionValue,
+    SymbolPattern,
+    SymbolRule,
+    SymbolRuleDelayed,
+)
 
 # Matched options travel among the bindings under this prefix; rules move them to `options`.
 _OPTION_PREFIX = "_option_"

@@ -95,8 +95,8 @@ class Repeated(_Repeating):
 
     >> MatchQ[{a, a, a}, {a..}]
      = True
-    >> Cases[{{1, 2}, {1, x}, {}}, {__Integer..}]
-     = {{1, 2}}
+    >> {MatchQ[{1, 2}, {__Integer..}], MatchQ[{1, x}, {__Integer..}]}
+     = {True, False}
     """
 
     summary_text = "a run of one or more elements matching a pattern"

@@ -25,19 +25,20 @@ from norvex.core.atoms import (
     Real,
     String,
 )
+from norvex.core.current import current_definitions
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
+from norvex.core.systemsymbols import (
+    SymbolConditionalExpression,
+    SymbolDirectedInfinity,
+    SymbolFactorial,
+    SymbolIndeterminate,
+    SymbolPiecewise,
+)
 
 sympy_symbol_prefix = "_Nvx_"
-
-SymbolDirectedInfinity = Symbol("System`DirectedInfinity")
-SymbolIndeterminate = Symbol("System`Indeterminate")
-SymbolUndefined = Symbol("System`Undefined")
-SymbolConditionalExpression = Symbol("System`ConditionalExpression")
-SymbolPiecewise = Symbol("System`Piecewise")
-SymbolFactorial = Symbol("System`Factorial")
 
 
 class SympyExpression(sympy.Expr):
@@ -105,7 +106,7 @@ def _symbol_to_sympy(symbol: Symbol, kwargs):
     constant = _SYMBOL_CONSTANTS.get(name)
     if constant is not None:
         return constant
-    from norvex.core.mathbuiltin import SympyFunction, SympyObject
+    from norvex.core.builtin.mathematical import SympyFunction, SympyObject
 
     builtin = builtin_for(name, kwargs.get("evaluation"))
     if isinstance(builtin, SympyObject) and not isinstance(builtin, SympyFunction):
@@ -233,46 +234,19 @@ def _expression_to_sympy(expr: Expression, kwargs):
 
 # -- the builtins that take part -----------------------------------------------------------------
 
-_builtins: dict[str, object] | None = None
-_sympy_names: dict[str, str] | None = None
+
+def _definitions_for(evaluation):
+    definitions = getattr(evaluation, "definitions", None)
+    return definitions if definitions is not None else current_definitions()
 
 
 def builtin_for(name: str, evaluation=None):
-    """The builtin object defining the symbol `name`, or None: the one of the evaluation's
-    definitions when there is an evaluation, else the one of the builtin modules."""
-    definitions = getattr(evaluation, "definitions", None)
-    if definitions is not None:
-        builtin = getattr(definitions, "builtin", {}).get(name)
-        if builtin is not None:
-            return builtin
-    if _builtins is None:
-        _collect_builtins()
-    return _builtins.get(name)
-
-
-def _collect_builtins() -> None:
-    global _builtins, _sympy_names
-    from norvex.core.builtin import builtin_classes
-
-    found: dict[str, object] = {}
-    names: dict[str, str] = {}
-    try:
-        classes = builtin_classes()
-    except ImportError:
-        # A module of builtins that cannot be loaded leaves only the conversions made here.
-        classes = []
-    for cls in classes:
-        builtin = cls(expression=False)
-        name = cls.get_name()
-        found[name] = builtin
-        sympy_name = getattr(cls, "sympy_name", None)
-        if sympy_name is None and hasattr(builtin, "get_sympy_names"):
-            sympy_names = builtin.get_sympy_names()
-            sympy_name = sympy_names[0] if sympy_names else None
-        if sympy_name:
-            names.setdefault(sympy_name, name)
-    _builtins = found
-    _sympy_names = names
+    """The builtin object defining the symbol `name` in the definitions of `evaluation` (else in
+    those of the session at work), or None."""
+    definitions = _definitions_for(evaluation)
+    if definitions is None:
+        return None
+    return definitions.builtin.get(name)
 
 
 # -- from SymPy --------------------------------------------------------------------------------
@@ -450,10 +424,22 @@ def _piecewise_from_sympy(obj) -> BaseElement:
 
 
 def _defining_builtin(sympy_name: str) -> str | None:
-    """The full name of the builtin that converts to the SymPy function `sympy_name`."""
-    if _sympy_names is None:
-        _collect_builtins()
-    return _sympy_names.get(sympy_name)
+    """The full name of the builtin of the session at work that converts to the SymPy function
+    `sympy_name`."""
+    definitions = current_definitions()
+    if definitions is None:
+        return None
+    names = definitions.sympy_names
+    if names is None:
+        names = definitions.sympy_names = {}
+        for name, builtin in definitions.builtin.items():
+            sympy_name_of_builtin = getattr(builtin, "sympy_name", None)
+            if sympy_name_of_builtin is None and hasattr(builtin, "get_sympy_names"):
+                found = builtin.get_sympy_names()
+                sympy_name_of_builtin = found[0] if found else None
+            if sympy_name_of_builtin:
+                names.setdefault(sympy_name_of_builtin, name)
+    return names.get(sympy_name)
 
 
 def _function_from_sympy(obj) -> BaseElement:

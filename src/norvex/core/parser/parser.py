@@ -22,13 +22,10 @@ from norvex.core.parser.tokenizer import (
     Token,
     Tokenizer,
 )
-from norvex.core.symbols import BaseElement, Symbol, SymbolNull
-
-SymbolTimes = Symbol("System`Times")
+from norvex.core.symbols import BaseElement, Symbol, SymbolNull, SymbolPlus, SymbolTimes
 
 # How deeply brackets and operators may nest in one input.
 _NESTING = 4096
-SymbolPlus = Symbol("System`Plus")
 
 # Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
 _FLAT_OPERATORS = {

@@ -12,8 +12,9 @@ from sympy.polys.polyerrors import BasePolynomialError
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
-from norvex.core.builtin import Builtin
+from norvex.core.builtin.classes import Builtin
 from norvex.core.convert.sympy import from_sympy, sympy_name_of, sympy_symbol_prefix
+from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
@@ -147,8 +148,6 @@ class MPMathFunction(SympyFunction):
 
 def _scoped_evaluate(expr, variable: Symbol, value, evaluation):
     """`expr` evaluated while `variable` has `value`, as Block would do it."""
-    from norvex.builtin.scoping import dynamic_scoping
-
     return dynamic_scoping(lambda ev: expr.evaluate(ev), {variable.name: value}, evaluation)
 
 

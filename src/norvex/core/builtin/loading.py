@@ -1,10 +1,7 @@
-"""The builtin framework: builtins are declarative classes, read once per definitions set.
-
-A builtin class names its symbol (`name`, else the class name), declares its `attributes`,
-`options`, `messages`, `rules` and `formats`, and carries evaluation methods whose names begin
-with "eval" and whose documentation string is the pattern they serve. `load_builtins` turns all
-of that into the symbol's definition: the methods into function-application rules, `rules` into
-replacement rules attached where evaluation looks for them, `formats` into format values.
+"""Reading builtin classes into definitions: discovery of the library modules, and
+`load_builtins`, which turns each class's declarations into the symbol's definition: the eval
+methods into function-application rules, `rules` into replacement rules attached where
+evaluation looks for them, `formats` into format values.
 """
 
 import functools
@@ -13,146 +10,21 @@ import pkgutil
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer, String
-from norvex.core.attributes import A_NUMERIC_FUNCTION, A_PROTECTED
-from norvex.core.definitions import ALL_FORMS, Definitions
+from norvex.core.builtin.classes import Builtin, InfixOperator, PatternObject, Predefined
+from norvex.core.current import definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
-from norvex.core.expression import Expression, numeric_function_names
-from norvex.core.pattern import BasePattern, pattern_objects
-from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
+from norvex.core.evaluation.definitions import ALL_FORMS, Definitions
+from norvex.core.expression import Expression
+from norvex.core.symbols import Symbol, strip_context
+from norvex.core.systemsymbols import (
+    SymbolDefault,
+    SymbolInfix,
+    SymbolMakeBoxes,
+    SymbolOptionsPattern,
+)
 
 # The package whose modules (the extension modules among them) define the builtins.
 BUILTIN_PACKAGE = "norvex.builtin"
-
-# Not built yet in every tree: its absence (and only its own) is no error.
-_OPTIONAL_MODULES = frozenset({"norvex.builtin.arithmetic"})
-
-SymbolInfix = Symbol("System`Infix")
-SymbolDefault = Symbol("System`Default")
-SymbolMakeBoxes = Symbol("System`MakeBoxes")
-SymbolOptionsPattern = Symbol("System`OptionsPattern")
-
-
-class Builtin:
-    """A builtin symbol. The class declares it; one instance is made per definitions set."""
-
-    name: str | None = None
-    attributes = A_PROTECTED
-    options: dict = {}
-    messages: dict = {}
-    rules: dict = {}
-    formats: dict = {}
-    # whether the framework adds the display of an operator class (see InfixOperator)
-    default_formats = True
-    summary_text = ""
-    sympy_name: str | None = None
-    mpmath_name: str | None = None
-    numpy_name: str | None = None
-    # Number of arguments the builtin takes, when the framework is to report other counts: an
-    # int, or a pair (least, most) with most None for no upper bound.
-    expected_args: int | tuple | None = None
-
-    def __new__(cls, *args, **kwargs):
-        # The framework makes the builtin with expression=False; any other call builds the
-        # unevaluated expression with this head.
-        if kwargs.get("expression", None) is False:
-            return object.__new__(cls)
-        return Expression(Symbol(cls.get_name()), *args)
-
-    def __init__(self, *args, **kwargs):
-        pass
-
-    @classmethod
-    def get_name(cls) -> str:
-        return ensure_context(cls.name or cls.__name__)
-
-    def get_option(self, options: dict | None, name: str, evaluation):
-        """The evaluated setting of the option `name`: from `options` (the settings matched by
-        an OptionsPattern, None for none), else the builtin's default; None when neither has
-        it."""
-        value = _find_option(options, name) if options else None
-        if value is None and evaluation is not None and evaluation.definitions is not None:
-            value = _find_option(evaluation.definitions.get_options(self.get_name()), name)
-        if value is None:
-            return None
-        return value.evaluate(evaluation) if evaluation is not None else value
-
-
-def _find_option(options: dict, name: str):
-    short = strip_context(name)
-    for key, value in options.items():
-        if strip_context(key) == short:
-            return value
-    return None
-
-
-class Predefined(Builtin):
-    """A builtin symbol with a value: `evaluate(evaluation)` gives it (None: no value)."""
-
-    def evaluate(self, evaluation):
-        return None
-
-
-class Test(Builtin):
-    """A predicate: `test(expr)` decides, the builtin gives True or False."""
-
-    expected_args = 1
-
-    def eval(self, expr, evaluation):
-        "%(name)s[expr_]"
-        return SymbolTrue if self.test(expr) else SymbolFalse
-
-    def test(self, expr) -> bool:
-        raise NotImplementedError
-
-
-class Operator(Builtin):
-    """A builtin with an operator notation."""
-
-    operator: str | None = None
-    precedence: int | None = None
-
-
-class PrefixOperator(Operator):
-    """A builtin written as an operator before its operand."""
-
-
-class PostfixOperator(Operator):
-    """A builtin written as an operator after its operand."""
-
-
-class InfixOperator(Operator):
-    """A builtin written as an operator between its operands. With an `operator` text, the
-    framework displays f[a, b, ...] as a op b op ... unless `default_formats` is false."""
-
-    grouping = "None"
-
-
-class PatternObject(Builtin, BasePattern):
-    """A builtin that is also a pattern object of the matcher."""
-
-    arg_counts: list | None = None
-
-    def __new__(cls, *args, **kwargs):
-        return object.__new__(cls)
-
-    def __init__(self, *args, **kwargs):
-        if kwargs.get("expression", None) is False:
-            return
-        self.init(args[0], evaluation=kwargs.get("evaluation"))
-
-    def init(self, expr, evaluation=None) -> None:
-        self.expr = expr
-        self.elements = [BasePattern.create(e, evaluation=evaluation) for e in expr.elements]
-
-    def get_match_count(self, vars_dict=None) -> tuple:
-        return (1, 1)
-
-    def __reduce__(self):
-        return (_rebuild_pattern_object, (type(self), self.expr))
-
-
-def _rebuild_pattern_object(cls, expr):
-    return cls(expr)
 
 
 # -- discovery ------------------------------------------------------------------------------
@@ -172,15 +44,8 @@ def builtin_module_names() -> list[str]:
 
 
 def builtin_modules() -> list:
-    modules = []
-    for name in builtin_module_names():
-        try:
-            modules.append(importlib.import_module(name))
-        except ModuleNotFoundError as exc:
-            if name in _OPTIONAL_MODULES and exc.name == name:
-                continue
-            raise
-    return modules
+    """The builtin modules, imported; one that fails to import is an error."""
+    return [importlib.import_module(name) for name in builtin_module_names()]
 
 
 def builtin_classes() -> list[type]:
@@ -420,10 +285,14 @@ def _form_names(forms) -> list[str]:
 
 def load_builtins(definitions: Definitions, classes: list[type] | None = None) -> None:
     """Read the builtin classes (by default all of the builtin package) into `definitions`."""
+    # The rules made from the classes' texts find the pattern classes of these definitions.
+    with definitions_in_use(definitions):
+        _read_classes(definitions, builtin_classes() if classes is None else classes)
+
+
+def _read_classes(definitions: Definitions, classes: list[type]) -> None:
     from norvex.core.rules import FunctionApplyRule, Rule
 
-    if classes is None:
-        classes = builtin_classes()
     builtins = []
     defined_by: dict[str, type] = {}
     for cls in classes:
@@ -439,15 +308,13 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
         definitions.builtin[name] = builtin
         definitions.add_system_name(name)
         if issubclass(cls, PatternObject):
-            pattern_objects[name] = cls
+            definitions.pattern_objects[name] = cls
 
     for name, builtin in builtins:
         definition = definitions.get_definition(name)
         definition.builtin = builtin
         definition.summary_text = builtin.summary_text
         definition.attributes = builtin.attributes
-        if builtin.attributes & A_NUMERIC_FUNCTION:
-            numeric_function_names.add(name)
         definition.messages.update(builtin.messages)
         for key, value in builtin.options.items():
             definition.options[ensure_context(key)] = _as_element(value, builtin, "options")
@@ -489,9 +356,9 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
             display = _infix_format(operator, builtin.precedence, builtin.grouping)
             definitions.add_format(name, FunctionApplyRule(name, pattern, display, None, True))
 
-    from norvex.core.display import install_display_hooks
+    from norvex.core.evaluation.display import install_display_hooks
 
-    install_display_hooks()
+    install_display_hooks(definitions)
 
 
 def _named_blank(variable: str, blank: str) -> Expression:
@@ -505,20 +372,3 @@ def _predefined_value(builtin: Predefined) -> Callable:
         return builtin.evaluate(evaluation)
 
     return predefined_value
-
-
-# The mathematical bases live in norvex.core.mathbuiltin, which builds on this module; they are
-# offered here too, resolved on first use so that either module may be imported first.
-_MATHEMATICAL_BASES = frozenset(
-    {"IterationFunction", "MPMathFunction", "SympyFunction", "SympyObject"}
-)
-
-
-def __getattr__(attr: str):
-    if attr in _MATHEMATICAL_BASES:
-        from norvex.core import mathbuiltin
-
-        value = getattr(mathbuiltin, attr)
-        globals()[attr] = value
-        return value
-    raise AttributeError(f"module {__name__!r} has no attribute {attr!r}")

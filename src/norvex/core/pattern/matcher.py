@@ -19,21 +19,31 @@ single-element pattern take a run of elements wrapped in the head (`Plus[a, b]`)
 
 from itertools import combinations
 
-from norvex.core.atoms import Complex, Integer, Rational, SymbolComplex, SymbolRational
+from norvex.core.atoms import Complex, Integer, Rational
 from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ONE_IDENTITY, A_ORDERLESS
+from norvex.core.current import current_definitions
 from norvex.core.expression import Expression
 from norvex.core.keycomparable import (
     BASIC_ATOM_PATTERN_SORT_KEY,
     BASIC_EXPRESSION_PATTERN_SORT_KEY,
     LITERAL_PATTERN_SORT_KEY,
 )
-from norvex.core.symbols import Atom, Symbol, SymbolCondition, SymbolSequence
+from norvex.core.symbols import Atom, Symbol, SymbolSequence
+from norvex.core.systemsymbols import SymbolComplex, SymbolCondition, SymbolRational
 
 _FLAT_OR_ORDERLESS = A_FLAT | A_ORDERLESS
 
-# Builtin pattern classes (Blank, Pattern, Optional, ...) by the full name of their head. The
-# builtin framework fills it; `register_pattern_objects` does it for code that has no definitions.
-pattern_objects: dict[str, type] = {}
+# Builtin pattern classes (Blank, Pattern, Optional, ...) by the full name of their head, for
+# code that works without any definitions (tools, tests): `register_pattern_objects` fills it.
+# A session's patterns come from its own definitions (`Definitions.pattern_objects`).
+unbound_pattern_objects: dict[str, type] = {}
+
+
+def _pattern_classes(evaluation) -> dict[str, type]:
+    definitions = getattr(evaluation, "definitions", None)
+    if definitions is None:
+        definitions = current_definitions()
+    return definitions.pattern_objects if definitions is not None else unbound_pattern_objects
 
 
 class StopGenerator(Exception):
@@ -60,7 +70,7 @@ class BasePattern:
             return AtomPattern(expr, evaluation)
         head = expr.head
         if type(head) is Symbol:
-            cls = pattern_objects.get(head.name)
+            cls = _pattern_classes(evaluation).get(head.name)
             if cls is not None and _is_well_formed(cls, expr):
                 return cls(expr, evaluation=evaluation)
         return ExpressionPattern(expr, attributes, evaluation)
@@ -651,9 +661,9 @@ def _has_condition(expr) -> bool:
 
 
 def register_pattern_objects() -> None:
-    """Register the builtin pattern classes without building definitions (for tests, tools)."""
+    """Make the builtin pattern classes known to code that has no definitions (tests, tools)."""
     from norvex.core.builtin import PatternObject, builtin_classes
 
     for cls in builtin_classes():
         if issubclass(cls, PatternObject):
-            pattern_objects[cls.get_name()] = cls
+            unbound_pattern_objects[cls.get_name()] = cls

@@ -1,15 +1,13 @@
 """Output forms: expressions to boxes, boxes to text."""
 
 from norvex.core.evaluation import DEFAULT_RECURSION_LIMIT, python_stack_for
-from norvex.core.format.boxes import (
+from norvex.core.forms.boxes import (
     FORMS,
     default_boxes,
     form_name,
     make_boxes,
-    set_display_hook,
-    set_format_hook,
 )
-from norvex.core.format.render import render_boxes
+from norvex.core.forms.render import render_boxes
 from norvex.core.symbols import BaseElement
 
 __all__ = [
@@ -18,8 +16,6 @@ __all__ = [
     "format_expr",
     "make_boxes",
     "render_boxes",
-    "set_display_hook",
-    "set_format_hook",
 ]
 
 

@@ -1,5 +1,5 @@
 """What the definitions say about display: `Format` values and `MakeBoxes` rules, wired into the
-output forms of `norvex.core.format` through its two hooks.
+output forms of `norvex.core.forms` through its two hooks.
 
 For every part being displayed (in every form but FullForm) the format hook applies the format
 values of the part's symbol, and the display hook the rules of `MakeBoxes` (the display rules
@@ -10,8 +10,7 @@ rule concerns is built by the default construction.
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol
-
-SymbolMakeBoxes = Symbol("System`MakeBoxes")
+from norvex.core.systemsymbols import SymbolMakeBoxes
 
 # Boxes a display rule may give: strings and these box heads (anything else is not shown as
 # boxes, so the default construction is used).
@@ -95,6 +94,7 @@ _PATTERN_HEADS = frozenset(
         "PatternTest", "Optional", "HoldPattern", "OptionsPattern", "Except",
     )
 )  # fmt: skip
+
 _ANY = ""
 
 
@@ -170,16 +170,15 @@ def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | Non
     return None
 
 
-def install_display_hooks() -> None:
-    """Make the output forms consult the definitions of the evaluation they are given."""
-    from norvex.core.format import set_display_hook, set_format_hook
-
-    set_format_hook(format_value)
-    set_display_hook(display_boxes)
+def install_display_hooks(definitions) -> None:
+    """Make the output forms consult the format values and MakeBoxes rules of `definitions`
+    when they show an expression for an evaluation with them."""
+    definitions.format_hook = format_value
+    definitions.display_hook = display_boxes
 
 
 def message_text(element: BaseElement, evaluation=None) -> str:
     """The text of a message argument: its OutputForm."""
-    from norvex.core.format import format_expr
+    from norvex.core.forms import format_expr
 
     return format_expr(element, "OutputForm", evaluation)

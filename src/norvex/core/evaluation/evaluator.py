@@ -8,6 +8,7 @@ values of its head until one rule rewrites it. The rewritten expression is evalu
 until no rule changes it any more.
 """
 
+import functools
 import re
 import sys
 from collections.abc import Callable, Iterator
@@ -24,25 +25,21 @@ from norvex.core.attributes import (
     A_SEQUENCE_HOLD,
     attribute_flag,
 )
+from norvex.core.current import current_definitions, definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
 from norvex.core.expression import Expression
 from norvex.core.pattern import StopGenerator
-from norvex.core.symbols import (
-    Atom,
-    Symbol,
-    SymbolList,
-    SymbolNull,
-    SymbolSequence,
-    strip_context,
+from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolNull, SymbolSequence, strip_context
+from norvex.core.systemsymbols import (
+    SymbolAborted,
+    SymbolEvaluate,
+    SymbolFunction,
+    SymbolIterationLimit,
+    SymbolRecursionLimit,
+    SymbolUnevaluated,
 )
 
-SymbolAborted = Symbol("System`$Aborted")
-SymbolUnevaluated = Symbol("System`Unevaluated")
-SymbolEvaluate = Symbol("System`Evaluate")
-SymbolRecursionLimit = Symbol("System`$RecursionLimit")
-SymbolIterationLimit = Symbol("System`$IterationLimit")
 SymbolReturn = Symbol("System`Return")
-SymbolFunction = Symbol("System`Function")
 SymbolMessageName = Symbol("System`MessageName")
 
 DEFAULT_RECURSION_LIMIT = 1024
@@ -162,7 +159,7 @@ def _message_argument_text(arg, evaluation) -> str:
     text = arg.get_string_value()
     if text is not None:
         return text
-    from norvex.core.display import message_text
+    from norvex.core.evaluation.display import message_text
 
     try:
         return message_text(arg, evaluation)
@@ -170,6 +167,21 @@ def _message_argument_text(arg, evaluation) -> str:
         raise
     except Exception:  # noqa: BLE001 - the message is shown even if an argument is not
         return str(arg)
+
+
+def _with_definitions_in_use(evaluate: Callable) -> Callable:
+    """`evaluate` with the evaluation's definitions in use while it runs (see
+    norvex.core.current), unless they already are."""
+
+    @functools.wraps(evaluate)
+    def evaluate_in_use(self, expr):
+        definitions = self.definitions
+        if definitions is None or current_definitions() is definitions:
+            return evaluate(self, expr)
+        with definitions_in_use(definitions):
+            return evaluate(self, expr)
+
+    return evaluate_in_use
 
 
 class Evaluation:
@@ -202,11 +214,6 @@ class Evaluation:
         self.recursion_limit = DEFAULT_RECURSION_LIMIT
         self.iteration_limit = DEFAULT_ITERATION_LIMIT
         self._depth = 0
-        if definitions is not None and getattr(definitions, "builtin", None):
-            # the output forms consult the definitions of the evaluation they are given
-            from norvex.core.display import install_display_hooks
-
-            install_display_hooks()
 
     # -- messages ----------------------------------------------------------------------------
     def message(self, symbol, tag: str, *args) -> None:
@@ -313,6 +320,7 @@ class Evaluation:
         return None
 
     # -- the entry ---------------------------------------------------------------------------
+    @_with_definitions_in_use
     def evaluate(self, expr: BaseElement) -> BaseElement:
         """Evaluate `expr` to its final form. At the top level nothing escapes: the limits and
         Ctrl-C give `$Aborted` with their message, and an internal failure a message with the
@@ -607,3 +615,16 @@ def _splice(pairs: list, test) -> list:
 
 def _same_items(a, b) -> bool:
     return len(a) == len(b) and all(x is y for x, y in zip(a, b, strict=True))
+
+
+@contextmanager
+def exact_integer_text() -> Iterator[None]:
+    """While the block runs, integers of any number of digits convert to and from text, so that
+    exact results such as 2000! can be read and shown (Python caps that at a few thousand digits
+    by default); the cap in force before comes back afterwards."""
+    previous = sys.get_int_max_str_digits()
+    sys.set_int_max_str_digits(0)
+    try:
+        yield
+    finally:
+        sys.set_int_max_str_digits(previous)

@@ -168,6 +168,16 @@ class Definitions:
         # full names the parser puts in System` (builtins and the fixed system symbols)
         self._system_names: set[str] = set(SYSTEM_SYMBOL_NAMES)
         self.builtin: dict[str, object] = {}
+        # How the output forms reach these definitions (see norvex.core.forms.boxes): the
+        # builtins install the Format and MakeBoxes lookups; the box builders of the displays
+        # in progress stack up here.
+        self.format_hook = None
+        self.display_hook = None
+        self.box_builders: list = []
+        # the builtin pattern classes (Blank, Pattern, Optional ...) by the full name of their head
+        self.pattern_objects: dict[str, type] = {}
+        # SymPy function names -> the full names of the builtins that convert to them
+        self.sympy_names: dict[str, str] | None = None
         if add_builtin:
             from norvex.core.builtin import load_builtins
 

@@ -1,7 +1,7 @@
 """Building the boxes of an expression in a form (FullForm, InputForm, OutputForm ...).
 
 Boxes are expressions themselves: strings, RowBox[{...}] and the script boxes, which
-`norvex.core.format.render` turns into text.
+`norvex.core.forms.render` turns into text.
 """
 
 from collections.abc import Callable
@@ -9,58 +9,40 @@ from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
-from norvex.core.format.numbers import real_text
-from norvex.core.format.render import escape_box_text
+from norvex.core.forms.numbers import real_text
+from norvex.core.forms.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
 from norvex.core.parser.parser import POSTFIX_OPERATORS, PREFIX_OPERATORS
 from norvex.core.symbols import BaseElement, Symbol, strip_context
+from norvex.core.systemsymbols import SymbolI, SymbolRowBox, SymbolSqrt
 
 FORMS = ("FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm")
 
+# The two hooks through which a session's definitions take part in the display; they are
+# attributes of the definitions (`format_hook`, `display_hook`), so that what one session defines
+# shows in its own output only.
+#
+# The format hook, `hook(expr, form, evaluation)`, is called first for every sub-expression being
+# displayed, in every form except FullForm, with `form` the short form name ("OutputForm" ...).
+# It returns the expression to display instead of `expr` (for DirectedInfinity[1] the builtin
+# format gives HoldForm[Infinity]), or None to keep `expr`. The returned expression is displayed
+# in place of `expr`, through both hooks again, with its own operator precedence deciding the
+# parentheses around it.
+#
+# The display hook is called after it, the same way, and returns the boxes for `expr` (a String
+# such as "_" for Blank[], or RowBox[{...}] and the other box expressions), or None to let the
+# default construction build them. Boxes from the hook are placed as they are, never put in
+# parentheses. To build boxes for a sub-expression the hook calls `make_boxes(sub, form,
+# evaluation)`; to fall back to the default for `expr` itself it calls `default_boxes(expr, form,
+# evaluation)` (never `make_boxes(expr, ...)`, which would call the hook again).
 FormatHook = Callable[[BaseElement, str, object], BaseElement | None]
 DisplayHook = Callable[[BaseElement, str, object], BaseElement | None]
-
-_format_hook: FormatHook | None = None
-_display_hook: DisplayHook | None = None
 
 # A display form that keeps rewriting itself (Format[f[x_]] := f[x + 1]) stops here.
 _MAX_FORMAT_DEPTH = 64
 
-SymbolRowBox = Symbol("System`RowBox")
-SymbolI = Symbol("System`I")
-SymbolSqrt = Symbol("System`Sqrt")
 _LEVEL_ONE = ListExpression(Integer(1))
-
-
-def set_format_hook(hook: FormatHook | None) -> None:
-    """Register the function that gives the display form of an expression (`Format` values).
-
-    `hook(expr, form, evaluation)` is called first for every sub-expression being displayed,
-    in every form except FullForm, with `form` the short form name ("OutputForm" ...). It
-    returns the expression to display instead of `expr` (for DirectedInfinity[1] the builtin
-    format gives HoldForm[Infinity]), or None to keep `expr`. The returned expression is
-    displayed in place of `expr`, through both hooks again, with its own operator precedence
-    deciding the parentheses around it. None unregisters.
-    """
-    global _format_hook
-    _format_hook = hook
-
-
-def set_display_hook(hook: DisplayHook | None) -> None:
-    """Register the function that gives the boxes of an expression (`MakeBoxes` rules).
-
-    `hook(expr, form, evaluation)` is called for every sub-expression being displayed, in
-    every form except FullForm, after the format hook, with `form` the short form name. It
-    returns the boxes for `expr` (a String such as "_" for Blank[], or RowBox[{...}] and
-    the other box expressions), or None to let the default construction build them. Boxes
-    from the hook are placed as they are, never put in parentheses. To build boxes for a
-    sub-expression the hook calls `make_boxes(sub, form, evaluation)`; to fall back to the
-    default for `expr` itself it calls `default_boxes(expr, form, evaluation)` (never
-    `make_boxes(expr, ...)`, which would call the hook again). None unregisters.
-    """
-    global _display_hook
-    _display_hook = hook
 
 
 def form_name(form) -> str:
@@ -81,16 +63,16 @@ def default_boxes(expr: BaseElement, form="OutputForm", evaluation=None) -> Base
     return _builder(form, evaluation).default(expr)[0]
 
 
-# Builders in use: a hook that calls back into make_boxes or default_boxes reaches the
-# builder of the display in progress, which remembers the precedence of what it built.
-_active_builders: list["BoxBuilder"] = []
-
-
 def _builder(form, evaluation) -> "BoxBuilder":
+    # A hook that calls back into make_boxes or default_boxes reaches the builder of the display
+    # in progress (on the definitions' stack of builders), which remembers the precedence of
+    # what it built.
     name = form_name(form)
-    for builder in reversed(_active_builders):
-        if builder.form == name and builder.evaluation is evaluation:
-            return builder
+    definitions = getattr(evaluation, "definitions", None)
+    if definitions is not None:
+        for builder in reversed(definitions.box_builders):
+            if builder.form == name and builder.evaluation is evaluation:
+                return builder
     return BoxBuilder(name, evaluation)
 
 
@@ -184,12 +166,6 @@ _POSTFIX = {head: (text, binding) for text, (head, binding) in POSTFIX_OPERATORS
 _POSTFIX["System`Function"] = (" &", prec.FUNCTION)
 _PREFIX = {head: (text, binding) for text, (head, binding) in PREFIX_OPERATORS.items()}
 _TAG_ASSIGNMENTS = {"System`TagSet": " = ", "System`TagSetDelayed": " := "}
-_TAG_UNSET = "System`TagUnset"
-_ONE_OPERAND_SHOWN_ALONE = {
-    "System`Plus",
-    "System`Times",
-    *(name for name, (_, _, grouping) in _INFIX.items() if grouping == "flat"),
-}
 _INEQUALITY_TEXTS = {
     "System`Equal": " == ",
     "System`Unequal": " != ",
@@ -198,6 +174,7 @@ _INEQUALITY_TEXTS = {
     "System`LessEqual": " <= ",
     "System`GreaterEqual": " >= ",
 }
+_SLOT_MARKS = {"System`Slot": "#", "System`SlotSequence": "##"}
 _BLANK_TEXTS = {
     "System`Blank": "_",
     "System`BlankSequence": "__",
@@ -232,6 +209,10 @@ class BoxBuilder:
         self.text_form = form != "FullForm"
         self.input_form = form == "InputForm"
         self._format_depth = 0
+        definitions = getattr(evaluation, "definitions", None)
+        self._format_hook = getattr(definitions, "format_hook", None)
+        self._display_hook = getattr(definitions, "display_hook", None)
+        self._active = definitions.box_builders if definitions is not None else []
         # Boxes this builder made by default, with their precedence, by identity.
         self._built: dict[int, tuple[BaseElement, int]] = {}
 
@@ -242,18 +223,18 @@ class BoxBuilder:
     def boxes_with_precedence(self, expr: BaseElement) -> tuple[BaseElement, int]:
         if not self.text_form:
             return self.full_form(expr), prec.ATOM
-        _active_builders.append(self)
+        self._active.append(self)
         try:
-            if _format_hook is not None and self._format_depth < _MAX_FORMAT_DEPTH:
-                shown = _format_hook(expr, self.form, self.evaluation)
+            if self._format_hook is not None and self._format_depth < _MAX_FORMAT_DEPTH:
+                shown = self._format_hook(expr, self.form, self.evaluation)
                 if shown is not None and not shown.sameQ(expr):
                     self._format_depth += 1
                     try:
                         return self.boxes_with_precedence(shown)
                     finally:
                         self._format_depth -= 1
-            if _display_hook is not None:
-                boxes = _display_hook(expr, self.form, self.evaluation)
+            if self._display_hook is not None:
+                boxes = self._display_hook(expr, self.form, self.evaluation)
                 if boxes is not None:
                     known = self._built.get(id(boxes))
                     if known is not None and known[0] is boxes:
@@ -261,7 +242,7 @@ class BoxBuilder:
                     return boxes, prec.ATOM
             return self.default(expr)
         finally:
-            _active_builders.pop()
+            self._active.pop()
 
     def default(self, expr: BaseElement) -> tuple[BaseElement, int]:
         if not self.text_form:
@@ -351,70 +332,123 @@ class BoxBuilder:
         return parts
 
     def special_form(self, expr, head_name: str, elements) -> tuple[BaseElement, int] | None:
+        """The display of an expression whose head has a notation of its own (see
+        `_SPECIAL_FORMS`), or None for the plain f[a, b] form."""
+        shape = _SPECIAL_FORMS.get(head_name)
+        return None if shape is None else shape(self, expr, head_name, elements)
+
+    def list_form(self, expr, head_name, elements):
+        return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
+
+    def sum_form(self, expr, head_name, elements):
+        if len(elements) == 1:
+            return self.boxes_with_precedence(elements[0])
+        return self.plus(elements) if elements else None
+
+    def product_form(self, expr, head_name, elements):
+        if len(elements) == 1:
+            return self.boxes_with_precedence(elements[0])
+        return self.times(elements) if elements else None
+
+    def power_form(self, expr, head_name, elements):
+        return self.power(expr, *elements) if len(elements) == 2 else None
+
+    def infix_form(self, expr, head_name, elements):
         count = len(elements)
-        if head_name == "System`List":
-            return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
-        if head_name == "System`Plus" and count >= 2:
-            return self.plus(elements)
-        if head_name == "System`Times" and count >= 2:
-            return self.times(elements)
-        if head_name == "System`Power" and count == 2:
-            return self.power(expr, *elements)
-        if count == 1 and (head_name in _ONE_OPERAND_SHOWN_ALONE):
+        flat = _INFIX[head_name][2] == "flat"
+        if count == 1 and flat:
             # An operator written between operands shows a single operand alone: a | b with
             # b gone is a.
             return self.boxes_with_precedence(elements[0])
-        if head_name in _INFIX and (count == 2 or (count > 2 and _INFIX[head_name][2] == "flat")):
+        if count == 2 or (count > 2 and flat):
             return self.infix(head_name, elements)
-        if head_name == "System`Apply" and count == 3 and elements[2].sameQ(_LEVEL_ONE):
-            return self.joined(elements[:2], " @@@ ", prec.APPLY, "right"), prec.APPLY
-        if count == 1 and head_name == "System`HoldForm":
-            return self.boxes_with_precedence(elements[0])
-        if count == 1 and head_name.startswith("System`") and strip_context(head_name) in FORMS:
-            inner = BoxBuilder(strip_context(head_name), self.evaluation)
-            return inner.boxes_with_precedence(elements[0])
-        if head_name == "System`Infix" and count in (2, 3, 4):
-            return self.infix_display(expr, elements)
-        if head_name in _BLANK_TEXTS and count <= 1:
-            if count == 0:
-                return String(_BLANK_TEXTS[head_name]), prec.ATOM
-            if isinstance(elements[0], Symbol):
-                return _row(_BLANK_TEXTS[head_name], self.boxes(elements[0])), prec.ATOM
-        if head_name == "System`Pattern" and count == 2 and isinstance(elements[0], Symbol):
-            return self.pattern(*elements)
-        if head_name == "System`Optional":
-            return self.optional(elements)
-        if count == 1 and head_name in _POSTFIX:
-            text, binds = _POSTFIX[head_name]
-            operand = self.enclosed(elements[0], lambda binding: binding <= binds)
-            return _row(operand, text), binds
-        if count == 1 and head_name in _PREFIX:
-            text, binds = _PREFIX[head_name]
-            operand = self.enclosed(elements[0], lambda binding: binding < binds)
-            return _row(text, operand), binds
-        if count == 3 and head_name in _TAG_ASSIGNMENTS or count == 2 and head_name == _TAG_UNSET:
-            tag = self.enclosed(elements[0], lambda binding: binding <= prec.SET)
-            lhs = self.enclosed(elements[1], lambda binding: binding <= prec.SET)
-            if count == 2:
-                return _row(tag, " /: ", lhs, "=."), prec.SET
-            rhs = self.enclosed(elements[2], lambda binding: binding < prec.SET)
-            return _row(tag, " /: ", lhs, _TAG_ASSIGNMENTS[head_name], rhs), prec.SET
-        if head_name == "System`CompoundExpression" and count >= 1:
-            return self.compound(elements)
-        if head_name == "System`Inequality" and count >= 3 and count % 2 == 1:
-            return self.inequality(elements)
-        if head_name == "System`MessageName" and count >= 2:
-            if isinstance(elements[0], Symbol) and all(isinstance(e, String) for e in elements[1:]):
-                tags = "".join("::" + tag.value for tag in elements[1:])
-                return _row(self.boxes(elements[0]), tags), prec.MESSAGE_NAME
-        if head_name in ("System`Slot", "System`SlotSequence") and count == 1:
-            if type(elements[0]) is Integer:
-                marks = "#" if head_name == "System`Slot" else "##"
-                return String(f"{marks}{elements[0].value}"), prec.ATOM
-        if head_name == "System`Part" and count >= 2:
-            whole = self.enclosed(elements[0], lambda binding: binding < prec.APPLICATION)
-            return _row(whole, "[[", *self.comma_separated(elements[1:]), "]]"), prec.APPLICATION
         return None
+
+    def apply_form(self, expr, head_name, elements):
+        if len(elements) == 3 and elements[2].sameQ(_LEVEL_ONE):
+            return self.joined(elements[:2], " @@@ ", prec.APPLY, "right"), prec.APPLY
+        return self.infix_form(expr, head_name, elements)
+
+    def held_form(self, expr, head_name, elements):
+        return self.boxes_with_precedence(elements[0]) if len(elements) == 1 else None
+
+    def form_form(self, expr, head_name, elements):
+        """FullForm[e], InputForm[e] ...: e shown in that form."""
+        if len(elements) != 1:
+            return None
+        return BoxBuilder(strip_context(head_name), self.evaluation).boxes_with_precedence(
+            elements[0]
+        )
+
+    def infix_display_form(self, expr, head_name, elements):
+        return self.infix_display(expr, elements) if len(elements) in (2, 3, 4) else None
+
+    def blank_form(self, expr, head_name, elements):
+        if not elements:
+            return String(_BLANK_TEXTS[head_name]), prec.ATOM
+        if len(elements) == 1 and isinstance(elements[0], Symbol):
+            return _row(_BLANK_TEXTS[head_name], self.boxes(elements[0])), prec.ATOM
+        return None
+
+    def pattern_form(self, expr, head_name, elements):
+        if len(elements) == 2 and isinstance(elements[0], Symbol):
+            return self.pattern(*elements)
+        return None
+
+    def optional_form(self, expr, head_name, elements):
+        return self.optional(elements)
+
+    def postfix_form(self, expr, head_name, elements):
+        if len(elements) != 1:
+            return None
+        text, binds = _POSTFIX[head_name]
+        operand = self.enclosed(elements[0], lambda binding: binding <= binds)
+        return _row(operand, text), binds
+
+    def prefix_form(self, expr, head_name, elements):
+        if len(elements) != 1:
+            return None
+        text, binds = _PREFIX[head_name]
+        operand = self.enclosed(elements[0], lambda binding: binding < binds)
+        return _row(text, operand), binds
+
+    def tag_assignment_form(self, expr, head_name, elements):
+        """f /: lhs = rhs, f /: lhs := rhs and f /: lhs =."""
+        unset = head_name == "System`TagUnset"
+        if len(elements) != (2 if unset else 3):
+            return None
+        tag = self.enclosed(elements[0], lambda binding: binding <= prec.SET)
+        lhs = self.enclosed(elements[1], lambda binding: binding <= prec.SET)
+        if unset:
+            return _row(tag, " /: ", lhs, "=."), prec.SET
+        rhs = self.enclosed(elements[2], lambda binding: binding < prec.SET)
+        return _row(tag, " /: ", lhs, _TAG_ASSIGNMENTS[head_name], rhs), prec.SET
+
+    def compound_form(self, expr, head_name, elements):
+        return self.compound(elements) if elements else None
+
+    def inequality_form(self, expr, head_name, elements):
+        count = len(elements)
+        return self.inequality(elements) if count >= 3 and count % 2 == 1 else None
+
+    def message_name_form(self, expr, head_name, elements):
+        if len(elements) < 2 or not isinstance(elements[0], Symbol):
+            return None
+        if not all(isinstance(e, String) for e in elements[1:]):
+            return None
+        tags = "".join("::" + tag.value for tag in elements[1:])
+        return _row(self.boxes(elements[0]), tags), prec.MESSAGE_NAME
+
+    def slot_form(self, expr, head_name, elements):
+        if len(elements) == 1 and type(elements[0]) is Integer:
+            return String(f"{_SLOT_MARKS[head_name]}{elements[0].value}"), prec.ATOM
+        return None
+
+    def part_form(self, expr, head_name, elements):
+        if len(elements) < 2:
+            return None
+        whole = self.enclosed(elements[0], lambda binding: binding < prec.APPLICATION)
+        return _row(whole, "[[", *self.comma_separated(elements[1:]), "]]"), prec.APPLICATION
 
     # -- arithmetic --------------------------------------------------------------------------
     def plus(self, terms) -> tuple[BaseElement, int]:
@@ -440,9 +474,9 @@ class BoxBuilder:
             if isinstance(expr, Expression) and expr.has_form("HoldForm", 1):
                 expr = expr.elements[0]
                 continue
-            if _format_hook is None:
+            if self._format_hook is None:
                 break
-            shown = _format_hook(expr, self.form, self.evaluation)
+            shown = self._format_hook(expr, self.form, self.evaluation)
             if shown is None or shown.sameQ(expr):
                 break
             expr = shown
@@ -640,3 +674,28 @@ class BoxBuilder:
             parts.append(text)
             parts.append(self.enclosed(operand, lambda b: b <= prec.EQUAL))
         return _row(*parts), prec.EQUAL
+
+
+# Heads with a notation of their own -> the builder method that shows them (None: f[a, b]).
+_SPECIAL_FORMS: dict[str, Callable] = {
+    **dict.fromkeys(_INFIX, BoxBuilder.infix_form),
+    **dict.fromkeys(_BLANK_TEXTS, BoxBuilder.blank_form),
+    **dict.fromkeys(_POSTFIX, BoxBuilder.postfix_form),
+    **dict.fromkeys(_PREFIX, BoxBuilder.prefix_form),
+    **dict.fromkeys(_SLOT_MARKS, BoxBuilder.slot_form),
+    **dict.fromkeys((*_TAG_ASSIGNMENTS, "System`TagUnset"), BoxBuilder.tag_assignment_form),
+    **dict.fromkeys(("System`" + form for form in FORMS), BoxBuilder.form_form),
+    "System`List": BoxBuilder.list_form,
+    "System`Plus": BoxBuilder.sum_form,
+    "System`Times": BoxBuilder.product_form,
+    "System`Power": BoxBuilder.power_form,
+    "System`Apply": BoxBuilder.apply_form,
+    "System`HoldForm": BoxBuilder.held_form,
+    "System`Infix": BoxBuilder.infix_display_form,
+    "System`Pattern": BoxBuilder.pattern_form,
+    "System`Optional": BoxBuilder.optional_form,
+    "System`CompoundExpression": BoxBuilder.compound_form,
+    "System`Inequality": BoxBuilder.inequality_form,
+    "System`MessageName": BoxBuilder.message_name_form,
+    "System`Part": BoxBuilder.part_form,
+}
