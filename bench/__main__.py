@@ -11,7 +11,6 @@ import sys
 from pathlib import Path
 
 from bench import cases, loops, memory, peers, timing
-from norvex.core.evaluation import python_stack_for
 from norvex.core.pattern import register_pattern_objects
 
 RESULTS = Path(__file__).resolve().parent / "results.json"
@@ -99,32 +98,32 @@ def loop_table() -> list:
 
 def main() -> int:
     register_pattern_objects()
+    # The Python and Cython peers walk the 10 000-deep chain by recursion.
+    sys.setrecursionlimit(max(sys.getrecursionlimit(), 20_000))
     native, python = peers.native(), peers.python()
     print("compiling the Cython peer ...", file=sys.stderr)
     cython = peers.cython()
     table = []
     header = ("operation", "C++", "Cython", "Python", "floor", "Py/C++", "Cy/C++", "C++/floor")
     print(" | ".join(header))
-    # the Python peers recurse once per level of the 10 000-deep chain
-    with python_stack_for(10_000):
-        for name, result in operations(native, cython, python):
-            row = {
-                "operation": name,
-                **{k: result.get(k) for k in ("C++", "Cython", "Python", "floor")},
-            }
-            table.append(row)
-            print(
-                " | ".join(
-                    [
-                        name,
-                        *(format_time(row[k]) for k in ("C++", "Cython", "Python", "floor")),
-                        ratio(row["Python"], row["C++"]),
-                        ratio(row["Cython"], row["C++"]),
-                        ratio(row["C++"], row["floor"]),
-                    ]
-                ),
-                flush=True,
-            )
+    for name, result in operations(native, cython, python):
+        row = {
+            "operation": name,
+            **{k: result.get(k) for k in ("C++", "Cython", "Python", "floor")},
+        }
+        table.append(row)
+        print(
+            " | ".join(
+                [
+                    name,
+                    *(format_time(row[k]) for k in ("C++", "Cython", "Python", "floor")),
+                    ratio(row["Python"], row["C++"]),
+                    ratio(row["Cython"], row["C++"]),
+                    ratio(row["C++"], row["floor"]),
+                ]
+            ),
+            flush=True,
+        )
     end_to_end = session_table()
     loop_rows = loop_table()
     rules_memory = memory.rule_objects(native["rules"], python["rules"], count=100_000)

@@ -1,15 +1,27 @@
 """A session: definitions and an evaluation kept across inputs, for embedding and the prompt."""
 
+import functools
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer
-from norvex.core.evaluation import python_stack_for
-from norvex.core.evaluation.evaluator import exact_integer_text
+from norvex.core.evaluation.evaluator import exact_integer_text, python_stack_for
 from norvex.core.expression import Expression
 from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
 from norvex.core.symbols import BaseElement, SymbolNull
 from norvex.core.systemsymbols import SymbolOut
+
+
+def _as_a_session_runs(method: Callable) -> Callable:
+    """`method` with what Python needs to read, evaluate and show deep expressions and long
+    integers in force while it runs, and the interpreter's own settings back afterwards."""
+
+    @functools.wraps(method)
+    def run(self, *args, **kwargs):
+        with exact_integer_text(), python_stack_for(self.evaluation.recursion_limit):
+            return method(self, *args, **kwargs)
+
+    return run
 
 
 class Session:
@@ -35,18 +47,17 @@ class Session:
         self.line_number = 0
         self.outputs: dict[int, BaseElement] = {}
 
-    @exact_integer_text()
+    @_as_a_session_runs
     def parse(self, text: str) -> list[BaseElement]:
         """The inputs of `text`, in order. Raises `norvex.core.parser.SyntaxError_`."""
         return parse_all(text, self.definitions)
 
-    @exact_integer_text()
+    @_as_a_session_runs
     def evaluate_expression(self, expr: BaseElement) -> BaseElement:
         """Evaluate one input as the next numbered line."""
         self.line_number += 1
         start = len(self.evaluation.messages)
-        with python_stack_for(self.evaluation.recursion_limit):
-            result = self.evaluation.evaluate(self._with_outputs(expr))
+        result = self.evaluation.evaluate(self._with_outputs(expr))
         self.outputs[self.line_number] = result
         self.messages = self.evaluation.messages[start:]
         return result
@@ -60,7 +71,7 @@ class Session:
         self.messages = self.evaluation.messages[start:]
         return result
 
-    @exact_integer_text()
+    @_as_a_session_runs
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
         """The text of `expr` in `form` (FullForm, InputForm, OutputForm ...)."""
         return format_expr(expr, form, self.evaluation)

@@ -105,20 +105,22 @@ def test_results_are_shown_as_users_read_them(session, text, shown):
     assert session.run(text) == shown
 
 
-def test_a_session_leaves_the_cap_on_integer_text_as_it_found_it():
-    # The program around an embedded session keeps Python's own setting; the session still
-    # reads and shows integers of any length.
+def test_a_session_leaves_the_interpreter_settings_as_it_found_them():
+    # The program around an embedded session keeps Python's own recursion limit and cap on
+    # integer text; the session still evaluates deep recursions and shows integers of any length.
     script = (
         "import sys\n"
+        "before = (sys.getrecursionlimit(), sys.get_int_max_str_digits())\n"
         "from norvex.session import Session\n"
-        "before = sys.get_int_max_str_digits()\n"
         "session = Session()\n"
+        "depth = session.run('f[0] = 0; f[n_] := 1 + f[n - 1]; f[200]')\n"
         "shown = session.run('10^5000')\n"
         "read_back = session.run(shown + ' - 10^5000')\n"
-        "print(before, sys.get_int_max_str_digits(), len(shown), read_back)\n"
+        "after = (sys.getrecursionlimit(), sys.get_int_max_str_digits())\n"
+        "print(before == after, depth, len(shown), read_back)\n"
     )
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
-    assert done.stdout.split() == ["4300", "4300", "5001", "0"], done.stderr
+    assert done.stdout.split() == ["True", "200", "5001", "0"], done.stderr
 
 
 @pytest.mark.parametrize(

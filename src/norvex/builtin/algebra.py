@@ -12,9 +12,7 @@ from norvex.core.builtin.mathematical import call_sympy, sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
-
-SymbolPlus = Symbol("System`Plus")
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolPlus, SymbolTrue
 
 
 def _expanded(obj, deep: bool = False):

@@ -14,7 +14,7 @@ from norvex.core.builtin import Builtin
 from norvex.core.evaluation.definitions import Definition
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.symbols import Symbol, SymbolNull
+from norvex.core.symbols import Symbol, SymbolNull, strip_context
 
 _WRITE = "Tag `1` in `2` is Protected."
 
@@ -74,8 +74,8 @@ class Attributes(Builtin):
         return ListExpression(*(Symbol("System`" + name) for name in names))
 
 
-class SetAttributes(Builtin):
-    """`SetAttributes[f, attr]` or `SetAttributes[{f, g}, {attr1, attr2}]`: adds attributes."""
+class _ChangeAttributes(Builtin):
+    """A builtin that adds (`adds`) or removes attributes of the symbols it is given."""
 
     attributes = A_HOLD_FIRST | A_PROTECTED
     expected_args = 2
@@ -84,32 +84,29 @@ class SetAttributes(Builtin):
         "ssym": "`1` is not a symbol or a string.",
         "write": _WRITE,
     }
+    adds = True
+
+    def eval(self, symbols, attributes, evaluation):
+        "%(name)s[symbols_, attributes_]"
+        owner = strip_context(self.get_name())
+        found = _symbols(symbols, evaluation, owner)
+        flags = _flags(attributes, evaluation, owner) if found is not None else None
+        if flags is None:
+            return None
+        return _change_attributes(found, flags, evaluation, owner, self.adds)
+
+
+class SetAttributes(_ChangeAttributes):
+    """`SetAttributes[f, attr]` or `SetAttributes[{f, g}, {attr1, attr2}]`: adds attributes."""
+
     summary_text = "set attributes for a symbol"
 
-    def eval(self, symbols, attributes, evaluation):
-        "SetAttributes[symbols_, attributes_]"
-        found = _symbols(symbols, evaluation, "SetAttributes")
-        flags = _flags(attributes, evaluation, "SetAttributes") if found is not None else None
-        if flags is None:
-            return None
-        return _change_attributes(found, flags, evaluation, "SetAttributes", True)
 
-
-class ClearAttributes(Builtin):
+class ClearAttributes(_ChangeAttributes):
     """`ClearAttributes[f, attr]`: removes attributes."""
 
-    attributes = A_HOLD_FIRST | A_PROTECTED
-    expected_args = 2
-    messages = SetAttributes.messages
     summary_text = "clear attributes of a symbol"
-
-    def eval(self, symbols, attributes, evaluation):
-        "ClearAttributes[symbols_, attributes_]"
-        found = _symbols(symbols, evaluation, "ClearAttributes")
-        flags = _flags(attributes, evaluation, "ClearAttributes") if found is not None else None
-        if flags is None:
-            return None
-        return _change_attributes(found, flags, evaluation, "ClearAttributes", False)
+    adds = False
 
 
 def _set_protection(symbols, evaluation, protect: bool) -> ListExpression:
@@ -127,30 +124,38 @@ def _set_protection(symbols, evaluation, protect: bool) -> ListExpression:
     return ListExpression(*changed)
 
 
-class Protect(Builtin):
+class _OnSymbols(Builtin):
+    """A builtin that acts on the symbols (or the names of symbols) it is given."""
+
+    attributes = A_HOLD_ALL | A_PROTECTED
+    messages = {"ssym": "`1` is not a symbol or a string."}
+
+    def eval(self, symbols, evaluation):
+        "%(name)s[symbols___]"
+        owner = strip_context(self.get_name())
+        found = _symbols(ListExpression(*symbols.get_sequence()), evaluation, owner)
+        return self.act(found, evaluation) if found is not None else None
+
+    def act(self, symbols: list, evaluation):
+        raise NotImplementedError
+
+
+class Protect(_OnSymbols):
     """`Protect[f, g, ...]`: the symbols' definitions can no longer be changed."""
 
-    attributes = A_HOLD_ALL | A_PROTECTED
-    messages = {"ssym": "`1` is not a symbol or a string."}
     summary_text = "protect a symbol against changes"
 
-    def eval(self, symbols, evaluation):
-        "Protect[symbols___]"
-        found = _symbols(ListExpression(*symbols.get_sequence()), evaluation, "Protect")
-        return _set_protection(found, evaluation, True) if found is not None else None
+    def act(self, symbols, evaluation):
+        return _set_protection(symbols, evaluation, True)
 
 
-class Unprotect(Builtin):
+class Unprotect(_OnSymbols):
     """`Unprotect[f, g, ...]`: the symbols' definitions can be changed again."""
 
-    attributes = A_HOLD_ALL | A_PROTECTED
-    messages = {"ssym": "`1` is not a symbol or a string."}
     summary_text = "remove protection of a symbol"
 
-    def eval(self, symbols, evaluation):
-        "Unprotect[symbols___]"
-        found = _symbols(ListExpression(*symbols.get_sequence()), evaluation, "Unprotect")
-        return _set_protection(found, evaluation, False) if found is not None else None
+    def act(self, symbols, evaluation):
+        return _set_protection(symbols, evaluation, False)
 
 
 def _clear(definition: Definition) -> None:
@@ -177,27 +182,19 @@ def _clear_symbols(symbols, evaluation, owner: str, everything: bool):
     return SymbolNull
 
 
-class Clear(Builtin):
+class Clear(_OnSymbols):
     """`Clear[f, g, ...]`: removes the values and definitions made for the symbols."""
 
-    attributes = A_HOLD_ALL | A_PROTECTED
-    messages = {"ssym": "`1` is not a symbol or a string."}
     summary_text = "clear all values associated with the symbols"
 
-    def eval(self, symbols, evaluation):
-        "Clear[symbols___]"
-        found = _symbols(ListExpression(*symbols.get_sequence()), evaluation, "Clear")
-        return _clear_symbols(found, evaluation, "Clear", False) if found is not None else None
+    def act(self, symbols, evaluation):
+        return _clear_symbols(symbols, evaluation, "Clear", False)
 
 
-class ClearAll(Builtin):
+class ClearAll(_OnSymbols):
     """`ClearAll[f, g, ...]`: like Clear, and also removes attributes, messages and options."""
 
-    attributes = A_HOLD_ALL | A_PROTECTED
-    messages = {"ssym": "`1` is not a symbol or a string."}
     summary_text = "clear all values, definitions, messages and defaults for symbols"
 
-    def eval(self, symbols, evaluation):
-        "ClearAll[symbols___]"
-        found = _symbols(ListExpression(*symbols.get_sequence()), evaluation, "ClearAll")
-        return _clear_symbols(found, evaluation, "ClearAll", True) if found is not None else None
+    def act(self, symbols, evaluation):
+        return _clear_symbols(symbols, evaluation, "ClearAll", True)

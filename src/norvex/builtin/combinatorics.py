@@ -26,10 +26,7 @@ from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_ORDERLESS, 
 from norvex.core.builtin import MPMathFunction
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
-from norvex.core.symbols import Symbol
-
-SymbolComplexInfinity = Symbol("System`ComplexInfinity")
-SymbolOverflow = Symbol("System`Overflow")
+from norvex.core.systemsymbols import SymbolComplexInfinity, SymbolOverflow
 
 # Beyond these the exact numbers take SymPy more than a second or two.
 MAX_STIRLING = 2000

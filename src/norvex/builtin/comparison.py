@@ -1,5 +1,6 @@
 """Comparisons of expressions and the tests of what an expression is."""
 
+import itertools
 import math
 from fractions import Fraction
 
@@ -136,13 +137,17 @@ class _Relation(Builtin):
     def decide_pair(self, a, b, evaluation):
         raise NotImplementedError
 
+    @staticmethod
+    def pairs(elements):
+        return zip(elements, elements[1:], strict=False)
+
     def eval(self, items, evaluation):
         """%(name)s[items___]"""
         elements = items.get_sequence()
         if len(elements) < 2:
             return SymbolTrue
         undecided = False
-        for a, b in zip(elements, elements[1:], strict=False):
+        for a, b in self.pairs(elements):
             decision = self.decide_pair(a, b, evaluation)
             if decision is False:
                 return SymbolFalse
@@ -160,26 +165,18 @@ class Equal(_Relation):
         return equal_pair(a, b, evaluation)
 
 
-class Unequal(Builtin):
-    """Unequal[a, b]: a != b."""
+class Unequal(_Relation):
+    """Unequal[a, b]: a != b; with more elements, True when no two of them are equal."""
 
-    attributes = A_PROTECTED
     summary_text = "test for inequality"
 
-    def eval(self, items, evaluation):
-        """Unequal[items___]"""
-        elements = items.get_sequence()
-        if len(elements) < 2:
-            return SymbolTrue
-        undecided = False
-        for index, a in enumerate(elements):
-            for b in elements[index + 1 :]:
-                decision = equal_pair(a, b, evaluation)
-                if decision is True:
-                    return SymbolFalse
-                if decision is None:
-                    undecided = True
-        return None if undecided else SymbolTrue
+    @staticmethod
+    def pairs(elements):
+        return itertools.combinations(elements, 2)
+
+    def decide_pair(self, a, b, evaluation):
+        equal = equal_pair(a, b, evaluation)
+        return None if equal is None else not equal
 
 
 class Less(_Relation):

@@ -9,9 +9,7 @@ from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull
-
-SymbolFailed = Symbol("System`$Failed")
-SymbolHoldPattern = Symbol("System`HoldPattern")
+from norvex.core.systemsymbols import SymbolFailed, SymbolHoldPattern
 
 _KINDS = ("ownvalues", "downvalues", "upvalues")
 _NOREP = "Assignment on `1` for `2` not found."

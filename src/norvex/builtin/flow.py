@@ -10,14 +10,11 @@ definition whose result it is ends with v.
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.evaluation import AbortEvaluation, EvaluationInterrupt
+from norvex.core.evaluation.evaluator import returned_value
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull, SymbolTrue
-
-SymbolReturn = Symbol("System`Return")
-SymbolHold = Symbol("System`Hold")
-SymbolNone = Symbol("System`None")
-SymbolThrow = Symbol("System`Throw")
+from norvex.core.systemsymbols import SymbolHold, SymbolNone, SymbolReturn, SymbolThrow
 
 
 class _LoopInterrupt(EvaluationInterrupt):
@@ -56,17 +53,6 @@ class Thrown(EvaluationInterrupt):
         thrown = self.expression()
         evaluation.message("Throw", "nocatch", thrown)
         return Expression(SymbolHold, thrown)
-
-
-def returned_value(result):
-    """v when `result` is Return[v] (Null for Return[]), else None."""
-    if isinstance(result, Expression) and result.head is SymbolReturn:
-        elements = result.elements
-        if not elements:
-            return SymbolNull
-        if len(elements) == 1:
-            return elements[0]
-    return None
 
 
 def loop_step(body, evaluation):

@@ -15,7 +15,7 @@ from norvex.core.builtin import Builtin, InfixOperator
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolList, SymbolNull, SymbolSequence
-from norvex.core.systemsymbols import SymbolFunction, SymbolSlot, SymbolSlotSequence
+from norvex.core.systemsymbols import SymbolFunction, SymbolIdentity, SymbolSlot, SymbolSlotSequence
 
 
 class _SlotMissing(Exception):
@@ -148,9 +148,6 @@ class Identity(Builtin):
     def eval(self, x, evaluation):
         "Identity[x_]"
         return x
-
-
-SymbolIdentity = Symbol("System`Identity")
 
 
 class _Composition(InfixOperator):

@@ -22,12 +22,10 @@ from norvex.core.builtin import Builtin, Test
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
+from norvex.core.systemsymbols import SymbolComplexInfinity, SymbolIndeterminate
 
 _NUMERIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
 _COMMON = A_FLAT | A_LISTABLE | A_ONE_IDENTITY | A_ORDERLESS | A_PROTECTED
-
-SymbolIndeterminate = Symbol("System`Indeterminate")
-SymbolComplexInfinity = Symbol("System`ComplexInfinity")
 
 
 def exact_value(x) -> Fraction | None:

@@ -7,9 +7,7 @@ from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.evaluation import MessageScope
 from norvex.core.symbols import Symbol, SymbolNull
-
-SymbolAll = Symbol("System`All")
-SymbolNone = Symbol("System`None")
+from norvex.core.systemsymbols import SymbolAll, SymbolNone
 
 
 class MessageName(Builtin):

@@ -7,11 +7,8 @@ from norvex.core.atoms import Integer
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.symbols import Symbol, SymbolTrue
-
-SymbolAll = Symbol("System`All")
-SymbolAutomatic = Symbol("System`Automatic")
-SymbolInfinity = Symbol("System`Infinity")
+from norvex.core.symbols import SymbolTrue
+from norvex.core.systemsymbols import SymbolAll, SymbolAutomatic, SymbolInfinity
 
 _INTNM = "Non-negative machine-sized integer expected at position `2` in `1`."
 

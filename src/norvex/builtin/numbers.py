@@ -457,6 +457,16 @@ def flat_operands(items, head) -> tuple:
     return items.get_sequence()
 
 
+def _changed(result, head, elements):
+    """`result`, or None when it is `head[elements]` itself again."""
+    if type(result) is Expression and result.head is head:
+        if len(result.elements) == len(elements) and all(
+            a.sameQ(b) for a, b in zip(result.elements, elements, strict=True)
+        ):
+            return None
+    return result
+
+
 class Plus(Builtin):
     """Plus[a, b, ...]: the sum a + b + ..."""
 
@@ -467,13 +477,7 @@ class Plus(Builtin):
     def eval(self, items, evaluation):
         """Plus[items___]"""
         elements = flat_operands(items, SymbolPlus)
-        result = plus(elements, evaluation)
-        if type(result) is Expression and result.head is SymbolPlus:
-            if len(result.elements) == len(elements) and all(
-                a.sameQ(b) for a, b in zip(result.elements, elements, strict=True)
-            ):
-                return None
-        return result
+        return _changed(plus(elements, evaluation), SymbolPlus, elements)
 
 
 class Times(Builtin):
@@ -486,13 +490,7 @@ class Times(Builtin):
     def eval(self, items, evaluation):
         """Times[items___]"""
         elements = flat_operands(items, SymbolTimes)
-        result = times(elements, evaluation)
-        if type(result) is Expression and result.head is SymbolTimes:
-            if len(result.elements) == len(elements) and all(
-                a.sameQ(b) for a, b in zip(result.elements, elements, strict=True)
-            ):
-                return None
-        return result
+        return _changed(times(elements, evaluation), SymbolTimes, elements)
 
 
 class Power(Builtin):

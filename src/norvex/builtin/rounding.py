@@ -16,10 +16,9 @@ from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, SymbolPower, SymbolTimes
+from norvex.core.systemsymbols import SymbolI
 
 _ROUNDING = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
-
-SymbolI = Symbol("System`I")
 
 
 def evaluated(head: str, *elements, evaluation):

@@ -7,9 +7,7 @@ from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
-
-SymbolSet = Symbol("System`Set")
-
+from norvex.core.systemsymbols import SymbolSet
 
 # Constructs whose first element names symbols that are their own inside them.
 _BINDERS = frozenset({"System`Function", "System`Module", "System`With"})

@@ -17,10 +17,7 @@ from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.evaluation import EvaluationInterrupt
 from norvex.core.list import ListExpression
-from norvex.core.symbols import Symbol
-
-SymbolAborted = Symbol("System`$Aborted")
-SymbolInfinity = Symbol("System`Infinity")
+from norvex.core.systemsymbols import SymbolAborted, SymbolInfinity
 
 
 class TimeUp(EvaluationInterrupt):

@@ -35,12 +35,11 @@ from norvex.core.systemsymbols import (
     SymbolEvaluate,
     SymbolFunction,
     SymbolIterationLimit,
+    SymbolMessageName,
     SymbolRecursionLimit,
+    SymbolReturn,
     SymbolUnevaluated,
 )
-
-SymbolReturn = Symbol("System`Return")
-SymbolMessageName = Symbol("System`MessageName")
 
 DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
@@ -572,16 +571,22 @@ def _describe_exception(exc: Exception) -> str:
     return f"{type(exc).__name__}: {text}" if text else type(exc).__name__
 
 
-def _returned(result: BaseElement) -> BaseElement:
-    """What a user definition gives for its evaluated result: v for Return[v], Null for
-    Return[]."""
+def returned_value(result: BaseElement) -> BaseElement | None:
+    """v when `result` is Return[v] (Null for Return[]), else None."""
     if isinstance(result, Expression) and result.head is SymbolReturn:
         elements = result.elements
         if not elements:
             return SymbolNull
         if len(elements) == 1:
             return elements[0]
-    return result
+    return None
+
+
+def _returned(result: BaseElement) -> BaseElement:
+    """What a user definition gives for its evaluated result: v for Return[v], Null for
+    Return[]."""
+    value = returned_value(result)
+    return result if value is None else value
 
 
 def _function_attributes(function: Expression) -> int:

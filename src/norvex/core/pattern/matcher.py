@@ -463,6 +463,15 @@ class ExpressionPattern(BasePattern):
         else:
             match(items, head, vars_dict, yield_func, evaluation, flat, False)
 
+    def _run_takers(self, n, least_after, flat, part):
+        """Which pattern elements may take a run wrapped in the Flat head, for a search over `n`
+        elements; None when no match is possible at all."""
+        if least_after[0] > n:
+            return None
+        if not flat and not part and self.most_total is not None and self.most_total < n:
+            return None
+        return self.run_takers if flat else self.no_runs
+
     def _match_sequence(self, items, head, vars_dict, yield_func, evaluation, flat, part) -> None:
         # The elements in their order. With `part`, only matches of a proper run are reported,
         # with the elements before and after it as the rest.
@@ -471,11 +480,9 @@ class ExpressionPattern(BasePattern):
         least_after = self.least_after
         count = len(patterns)
         n = len(items)
-        if least_after[0] > n:
+        wraps = self._run_takers(n, least_after, flat, part)
+        if wraps is None:
             return
-        if not flat and not part and self.most_total is not None and self.most_total < n:
-            return
-        wraps = self.run_takers if flat else self.no_runs
         start = 0
 
         def step(i, position, bindings):
@@ -536,11 +543,9 @@ class ExpressionPattern(BasePattern):
         least_after = self.orderless_least_after
         count = len(patterns)
         n = len(items)
-        if least_after[0] > n:
+        wraps = self._run_takers(n, least_after, flat, part)
+        if wraps is None:
             return
-        if not flat and not part and self.most_total is not None and self.most_total < n:
-            return
-        wraps = self.run_takers if flat else self.no_runs
         repeats_previous = self.repeats_previous
         # Equal elements next to each other are interchangeable (what is left is the same
         # whichever is taken): each element's class is the first index of its run of equals,
