@@ -85,7 +85,10 @@ class Function(Builtin):
 
     def eval_named(self, vars, body, args, evaluation):
         "Function[vars_, body_][args___]"
-        return self._named(Expression(SymbolFunction, vars, body), vars, body, args, evaluation)
+        function = Expression(SymbolFunction, vars, body)
+        if vars is SymbolNull:
+            return self._slots(function, body, args, evaluation)
+        return self._named(function, vars, body, args, evaluation)
 
     def eval_attributes(self, vars, body, attributes, args, evaluation):
         "Function[vars_, body_, attributes_][args___]"
@@ -317,6 +320,8 @@ class MapThread(Builtin):
             evaluation.message("MapThread", "list", call, Integer(2))
             return None
         items = lists.elements
+        if not items:
+            return ListExpression()
         shapes = [_dimensions(item, level) for item in items]
         for index, shape in enumerate(shapes):
             if len(shape) < level:
