@@ -10,7 +10,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from bench import cases, loops, memory, peers, timing
+from bench import cases, loops, mathematics, memory, peers, timing
 from norvex.core.pattern import register_pattern_objects
 
 RESULTS = Path(__file__).resolve().parent / "results.json"
@@ -131,11 +131,13 @@ def main() -> int:
         f"memory of 100 000 Rule objects: C++ {rules_memory['C++'] / 1e6:.1f} MB, "
         f"Python {rules_memory['Python'] / 1e6:.1f} MB"
     )
+    mathematics_rows = mathematics.table(format_time, ratio)
     results = {
         "operations": table,
         "end_to_end": end_to_end,
         "loops": loop_rows,
         "memory": rules_memory,
+        "mathematics": mathematics_rows,
     }
     RESULTS.write_text(json.dumps(results, indent=2))
     return 0

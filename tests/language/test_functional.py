@@ -129,9 +129,9 @@ test_nest = language_test(
         ("NestWhile[# + 1 &, 1, # < 5 &, 1, Infinity, -1]", "4"),
         ("FixedPoint[If[# > 3, # - 3, #] &, 10]", "1"),
         ("FixedPointList[If[# > 3, # - 3, #] &, 10]", "{10, 7, 4, 1, 1}"),
-        ("FixedPoint[(# + 2/#)/2 &, 1.]", "1.414213562373095"),
+        ("FixedPoint[(# + 2/#)/2 &, 1.]", "1.41421"),
         # these steps swing between two neighbouring reals: they count as the same
-        ("FixedPoint[# - (#^2 - 2)/(2 #) &, 1.]", "1.414213562373095"),
+        ("FixedPoint[# - (#^2 - 2)/(2 #) &, 1.]", "1.41421"),
         ("FixedPointList[# + 1 &, 1, 3]", "{1, 2, 3, 4}"),
         ("FixedPoint[f, x, 2]", "f[f[x]]"),
         ("FixedPoint[# + 1 &, 1, SameTest -> (#2 > 4 &)]", "5"),

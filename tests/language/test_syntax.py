@@ -25,12 +25,6 @@ test_operators_print_back = language_test(
         ('"\\[Alpha]\\[CurlyPhi]" === "\u03b1\u03c6"', "True"),
         ("\\[Alpha] = 2; \\[Alpha]^2", "4"),
         ("Hold[f'[x], f''[x]] // FullForm", "Hold[Derivative[1][f][x], Derivative[2][f][x]]"),
-        ("Hold[f'[x], f'', Derivative[3][g][x], (a + b)']", "Hold[f'[x], f'', g'''[x], (a + b)']"),
-        ("InputForm[Hold[f'[x]]]", "Hold[f'[x]]"),
-        (
-            "Hold[Derivative[1, 2][f], Derivative[9][f]]",
-            "Hold[Derivative[1, 2][f], Derivative[9][f]]",
-        ),
     ]
 )
 

@@ -21,6 +21,7 @@ from norvex.core.parser.tokenizer import (
     SYMBOL,
     Token,
     Tokenizer,
+    real_literal,
 )
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull, SymbolPlus, SymbolTimes
 
@@ -128,6 +129,17 @@ def _describe(token: Token) -> str:
     if token.kind == STRING:
         return "a string"
     return f"{token.kind} {token.value!r}" if token.kind != BLANK else "a pattern"
+
+
+# Literals of more significant digits than a machine real holds are of arbitrary precision.
+_MACHINE_DIGITS = 16
+
+
+def _significant_digits(literal: str) -> int:
+    mantissa = literal.partition("*^")[0]
+    if "." not in mantissa:
+        return 0
+    return len(mantissa.replace(".", "").lstrip("0"))
 
 
 class Parser:
@@ -263,6 +275,8 @@ class Parser:
 
     def number(self, token: Token) -> BaseElement:
         literal = token.value
+        if "`" in literal or _significant_digits(literal) > _MACHINE_DIGITS:
+            return real_literal(literal)
         mantissa, _, exponent = literal.partition("*^")
         if "." not in mantissa:
             value = int(mantissa)
