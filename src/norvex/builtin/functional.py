@@ -1,6 +1,5 @@
 """Functions as values: `Function` (written body &) and its slots # and ##, `Identity`,
-`Composition` (f @* g) and `RightComposition` (f /* g), `Through`, `Thread` and `MapThread`,
-and `Map` (f /@ expr)."""
+`Composition` (f @* g) and `RightComposition` (f /* g), `Through`, `Thread` and `MapThread`."""
 
 from norvex.builtin.scoping import substitute
 from norvex.core.atoms import Integer
@@ -123,19 +122,6 @@ class SlotSequence(Builtin):
 
     attributes = A_N_HOLD_ALL | A_PROTECTED
     summary_text = "the arguments of a pure function from one on"
-
-
-class Map(Builtin):
-    """`Map[f, expr]` or `f /@ expr`: `f` applied to each element of `expr`."""
-
-    expected_args = 2
-    summary_text = "map a function over a list or the elements of an expression"
-
-    def eval(self, f, expr, evaluation):
-        "Map[f_, expr_]"
-        if not isinstance(expr, Expression):
-            return expr
-        return Expression(expr.head, *(Expression(f, element) for element in expr.elements))
 
 
 class Identity(Builtin):

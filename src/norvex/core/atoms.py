@@ -213,7 +213,9 @@ class String(Atom):
 
     @property
     def element_order(self) -> tuple:
-        return (0, 1, self.value, 0, 1)
+        # Alphabetical, case aside; of two strings that differ only in case, the one with the
+        # lower-case letter first comes first ("a" before "A" before "b").
+        return (0, 1, (self.value.lower(), self.value.swapcase()), 0, 1)
 
     def __eq__(self, other):
         return type(other) is String and other.value == self.value

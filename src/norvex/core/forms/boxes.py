@@ -371,6 +371,14 @@ class BoxBuilder:
     def list_form(self, expr, head_name, elements):
         return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
 
+    def association_form(self, expr, head_name, elements):
+        return _row("<|", *self.comma_separated(elements), "|>"), prec.ATOM
+
+    def span_form(self, expr, head_name, elements):
+        if len(elements) not in (2, 3):
+            return None
+        return self.joined(elements, " ;; ", prec.SPAN, "none"), prec.SPAN
+
     def sum_form(self, expr, head_name, elements):
         if len(elements) == 1:
             return self.boxes_with_precedence(elements[0])
@@ -725,6 +733,8 @@ _SPECIAL_FORMS: dict[str, Callable] = {
     **dict.fromkeys((*_TAG_ASSIGNMENTS, "System`TagUnset"), BoxBuilder.tag_assignment_form),
     **dict.fromkeys(("System`" + form for form in FORMS), BoxBuilder.form_form),
     "System`List": BoxBuilder.list_form,
+    "System`Association": BoxBuilder.association_form,
+    "System`Span": BoxBuilder.span_form,
     "System`Plus": BoxBuilder.sum_form,
     "System`Times": BoxBuilder.product_form,
     "System`Power": BoxBuilder.power_form,

@@ -27,6 +27,7 @@ from norvex.core.symbols import BaseElement, Symbol, SymbolNull, SymbolPlus, Sym
 
 # How deeply brackets and operators may nest in one input.
 _NESTING = 4096
+SymbolAll = Symbol("System`All")
 
 # Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
 _FLAT_OPERATORS = {
@@ -34,6 +35,7 @@ _FLAT_OPERATORS = {
     "||": ("System`Or", prec.OR),
     "&&": ("System`And", prec.AND),
     "<>": ("System`StringJoin", prec.STRING_JOIN),
+    "~~": ("System`StringExpression", prec.STRING_EXPRESSION),
     ".": ("System`Dot", prec.DOT),
     "**": ("System`NonCommutativeMultiply", prec.NON_COMMUTATIVE_MULTIPLY),
     "@*": ("System`Composition", prec.COMPOSITION),
@@ -97,6 +99,7 @@ _INEQUALITIES = {"==", "!=", "<", ">", "<=", ">="}
 
 _LEFT_BINDING = {
     ";": prec.COMPOUND_EXPRESSION,
+    ";;": prec.SPAN,
     "/:": prec.SET,
     "//": prec.POSTFIX,
     ":": prec.OPTIONAL,
@@ -117,7 +120,7 @@ _LEFT_BINDING.update({op: p for op, (_, p, _) in _BINARY_OPERATORS.items()})
 _LEFT_BINDING.update({op: p for op, (_, p) in POSTFIX_OPERATORS.items()})
 _LEFT_BINDING.update(dict.fromkeys(_COMPARISONS, prec.EQUAL))
 
-_CLOSING = {")", "]", "}", ","}
+_CLOSING = {")", "]", "}", ",", "|>"}
 _BLANK_HEADS = {1: "System`Blank", 2: "System`BlankSequence", 3: "System`BlankNullSequence"}
 
 
@@ -260,6 +263,10 @@ class Parser:
                 return self.group(token)
             if value == "{":
                 return ListExpression(*self.sequence("}", token))
+            if value == "<|":
+                return Expression("System`Association", *self.sequence("|>", token))
+            if value == ";;":
+                return self.span(Integer(1))
             if value == "-":
                 return self.negate(self.parse_expression(prec.PLUS))
             if value == "+":
@@ -391,6 +398,8 @@ class Parser:
             return Expression(head, left, right)
         if value == ";":
             return self.compound(left)
+        if value == ";;":
+            return self.span(left)
         if value == "/":
             divisor = self.parse_expression(prec.DIVIDE)
             return self.product([left, Expression("System`Power", divisor, Integer(-1))])
@@ -503,6 +512,19 @@ class Parser:
                 break
             self.advance()
         return Expression("System`CompoundExpression", *parts)
+
+    def span(self, start: BaseElement) -> BaseElement:
+        """The rest of `start;;end;;step` after its first ";;": a missing end is All."""
+        parts = [start, SymbolAll if self.span_part_missing() else self.parse_expression(prec.SPAN)]
+        if self.peek().is_operator(";;") and not self.ends_input(self.peek()):
+            self.advance()
+            if not self.span_part_missing():
+                parts.append(self.parse_expression(prec.SPAN))
+        return Expression("System`Span", *parts)
+
+    def span_part_missing(self) -> bool:
+        token = self.peek()
+        return self.ends_input(token) or token.is_operator(";;", ";", *_CLOSING)
 
     def application(self, head: BaseElement) -> BaseElement:
         opening = self.advance()
