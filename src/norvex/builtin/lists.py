@@ -242,11 +242,11 @@ class Table(Builtin):
         return ListExpression(*each_value(variable, values, body, evaluation))
 
 
-def _dimensions_argument(spec) -> list[int] | None:
-    if type(spec) is Integer and spec.value >= 0:
-        return [spec.value]
-    if is_list(spec) and all(type(n) is Integer and n.value >= 0 for n in spec.elements):
-        return [n.value for n in spec.elements]
+def _dimensions_argument(selector) -> list[int] | None:
+    if type(selector) is Integer and selector.value >= 0:
+        return [selector.value]
+    if is_list(selector) and all(type(n) is Integer and n.value >= 0 for n in selector.elements):
+        return [n.value for n in selector.elements]
     return None
 
 
@@ -808,16 +808,16 @@ class Differences(Builtin):
         return ListExpression(*items)
 
 
-def _size_bounds(spec, count: int):
+def _size_bounds(selector, count: int):
     """(least, most) sizes of a size form: n (up to n), {n}, {m, n}, All; None for others."""
-    if spec is SymbolAll:
+    if selector is SymbolAll:
         return 0, count
-    if type(spec) is Integer and spec.value >= 0:
-        return 0, spec.value
-    if is_infinity(spec):
+    if type(selector) is Integer and selector.value >= 0:
+        return 0, selector.value
+    if is_infinity(selector):
         return 0, count
-    if is_list(spec) and 1 <= len(spec.elements) <= 2:
-        items = spec.elements
+    if is_list(selector) and 1 <= len(selector.elements) <= 2:
+        items = selector.elements
         if all(type(item) is Integer and item.value >= 0 for item in items):
             return items[0].value, items[-1].value
         if (
@@ -860,12 +860,12 @@ class Subsets(Builtin):
         "Subsets[expr_]"
         return self.eval_sizes(expr, SymbolAll, evaluation)
 
-    def eval_sizes(self, expr, spec, evaluation):
-        "Subsets[expr_, spec_]"
+    def eval_sizes(self, expr, selector, evaluation):
+        "Subsets[expr_, selector_]"
         if not isinstance(expr, Expression):
             return None
         items = expr.elements
-        bounds = _size_bounds(spec, len(items))
+        bounds = _size_bounds(selector, len(items))
         if bounds is None:
             evaluation.message("Subsets", "nninfseq", evaluation.current_expression)
             return None
@@ -901,11 +901,11 @@ class Permutations(Builtin):
         count = len(expr.elements)
         return self._permutations(expr, count, count, evaluation)
 
-    def eval_sizes(self, expr, spec, evaluation):
-        "Permutations[expr_, spec_]"
+    def eval_sizes(self, expr, selector, evaluation):
+        "Permutations[expr_, selector_]"
         if not isinstance(expr, Expression):
             return None
-        bounds = _size_bounds(spec, len(expr.elements))
+        bounds = _size_bounds(selector, len(expr.elements))
         if bounds is None:
             return None
         most = min(bounds[1], len(expr.elements))

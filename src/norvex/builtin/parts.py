@@ -89,36 +89,36 @@ def _span_bounds(span: Expression):
     return start.value, stop.value, step.value
 
 
-def _selected(expr: Expression, spec: BaseElement):
+def _selected(expr: Expression, selector: BaseElement):
     """The positions a part index selects in `expr`: an int for one part, a list for several
     (a list index, All, a Span)."""
-    if type(spec) is Integer:
-        return _index(spec.value, expr)
-    if spec is SymbolAll:
+    if type(selector) is Integer:
+        return _index(selector.value, expr)
+    if selector is SymbolAll:
         return list(range(1, len(expr.elements) + 1))
-    if _is_list(spec) and all(type(item) is Integer for item in spec.elements):
-        return [_index(item.value, expr) for item in spec.elements]
-    if isinstance(spec, Expression) and spec.head is SymbolSpan:
-        bounds = _span_bounds(spec)
+    if _is_list(selector) and all(type(item) is Integer for item in selector.elements):
+        return [_index(item.value, expr) for item in selector.elements]
+    if isinstance(selector, Expression) and selector.head is SymbolSpan:
+        bounds = _span_bounds(selector)
         if bounds is not None:
             return list(span_positions(len(expr.elements), *bounds, expr))
-    raise PartError("pkspec1", spec)
+    raise PartError("pkspec1", selector)
 
 
 def _element(expr: Expression, position: int) -> BaseElement:
     return expr.head if position == 0 else expr.elements[position - 1]
 
 
-def _association_part(expr: Expression, spec: BaseElement, rest: tuple, whole):
+def _association_part(expr: Expression, selector: BaseElement, rest: tuple, whole):
     """A part of an association: a key index gives its value, a position the value there, and
     several positions the association of those entries."""
-    if _is_key_index(spec):
-        key = spec.elements[0] if spec.has_form("System`Key", 1) else spec
+    if _is_key_index(selector):
+        key = selector.elements[0] if selector.has_form("System`Key", 1) else selector
         value = association_lookup(expr, key)
         if value is None:
-            raise PartError("partw", spec, expr)
+            raise PartError("partw", selector, expr)
         return get_part(value, rest, whole)
-    selected = _selected(expr, spec)
+    selected = _selected(expr, selector)
     if type(selected) is int:
         if selected == 0:
             return get_part(expr.head, rest, whole)
@@ -130,34 +130,34 @@ def _association_part(expr: Expression, spec: BaseElement, rest: tuple, whole):
     return Expression(expr.head, *rules)
 
 
-def get_part(expr: BaseElement, specs: tuple, whole: BaseElement) -> BaseElement:
-    """The part of `expr` named by the part indices `specs`; PartError when it does not exist
+def get_part(expr: BaseElement, selectors: tuple, whole: BaseElement) -> BaseElement:
+    """The part of `expr` named by the part indices `selectors`; PartError when it does not exist
     (`whole` is the Part expression, for the message)."""
-    if not specs:
+    if not selectors:
         return expr
-    spec, rest = specs[0], specs[1:]
+    selector, rest = selectors[0], selectors[1:]
     if not isinstance(expr, Expression):
         raise PartError("partd", whole)
     if is_association(expr):
-        return _association_part(expr, spec, rest, whole)
-    selected = _selected(expr, spec)
+        return _association_part(expr, selector, rest, whole)
+    selected = _selected(expr, selector)
     if type(selected) is int:
         return get_part(_element(expr, selected), rest, whole)
     items = [get_part(_element(expr, position), rest, whole) for position in selected]
     return Expression(expr.head, *items)
 
 
-def set_part(expr: BaseElement, specs: tuple, value: BaseElement, whole) -> BaseElement:
-    """`expr` with the part named by `specs` made `value`; where an index selects several
+def set_part(expr: BaseElement, selectors: tuple, value: BaseElement, whole) -> BaseElement:
+    """`expr` with the part named by `selectors` made `value`; where an index selects several
     parts, a list of as many values gives them one each."""
-    if not specs:
+    if not selectors:
         return value
     if not isinstance(expr, Expression):
         raise PartError("partd", whole)
-    spec, rest = specs[0], specs[1:]
+    selector, rest = selectors[0], selectors[1:]
     if is_association(expr):
-        return _set_association_part(expr, spec, rest, value, whole)
-    selected = _selected(expr, spec)
+        return _set_association_part(expr, selector, rest, value, whole)
+    selected = _selected(expr, selector)
     head, elements = expr.head, list(expr.elements)
     if type(selected) is int:
         pairs = [(selected, value)]
@@ -174,30 +174,30 @@ def set_part(expr: BaseElement, specs: tuple, value: BaseElement, whole) -> Base
     return Expression(head, *elements)
 
 
-def _is_key_index(spec: BaseElement) -> bool:
+def _is_key_index(selector: BaseElement) -> bool:
     return (
-        type(spec) is not Integer
-        and spec is not SymbolAll
-        and not spec.has_form(("List", "Span"), None)
+        type(selector) is not Integer
+        and selector is not SymbolAll
+        and not selector.has_form(("List", "Span"), None)
     )
 
 
-def _set_association_part(expr, spec, rest, value, whole) -> Expression:
+def _set_association_part(expr, selector, rest, value, whole) -> Expression:
     """The association with the value for a key index (a new entry for a new key), or the
     values at positions, made `value`."""
     rules = list(expr.elements)
-    if _is_key_index(spec):
-        key = spec.elements[0] if spec.has_form("System`Key", 1) else spec
+    if _is_key_index(selector):
+        key = selector.elements[0] if selector.has_form("System`Key", 1) else selector
         for index, rule in enumerate(rules):
             if rule.elements[0].sameQ(key):
                 new = set_part(rule.elements[1], rest, value, whole)
                 rules[index] = Expression(SymbolRule, key, new)
                 return Expression(expr.head, *rules)
         if rest:
-            raise PartError("partw", spec, expr)
+            raise PartError("partw", selector, expr)
         return Expression(expr.head, *rules, Expression(SymbolRule, key, value))
     values = ListExpression(*(rule.elements[1] for rule in rules))
-    changed = set_part(values, (spec, *rest), value, whole)
+    changed = set_part(values, (selector, *rest), value, whole)
     return Expression(
         expr.head,
         *(
@@ -245,7 +245,7 @@ def assign_part(lhs: Expression, rhs: BaseElement, evaluation) -> bool:
     it cannot."""
     from norvex.builtin.assignment import assign
 
-    target, *specs = lhs.elements
+    target, *selectors = lhs.elements
     if type(target) is not Symbol:
         evaluation.message("Set", "setps", target)
         return False
@@ -253,9 +253,9 @@ def assign_part(lhs: Expression, rhs: BaseElement, evaluation) -> bool:
     if current is None:
         evaluation.message("Set", "noval", target)
         return False
-    specs = tuple(spec.evaluate(evaluation) for spec in specs)
+    selectors = tuple(selector.evaluate(evaluation) for selector in selectors)
     try:
-        new = set_part(current, specs, rhs, Expression(SymbolPart, current, *specs))
+        new = set_part(current, selectors, rhs, Expression(SymbolPart, current, *selectors))
     except PartError as error:
         error.report(evaluation, "Part")
         return False
@@ -286,9 +286,9 @@ class Part(Builtin):
         "Part[expr_]"
         return expr
 
-    def eval(self, expr, specs, evaluation):
-        "Part[expr_, specs__]"
-        indices = specs.get_sequence()
+    def eval(self, expr, selectors, evaluation):
+        "Part[expr_, selectors__]"
+        indices = selectors.get_sequence()
         try:
             return get_part(expr, indices, Expression(SymbolPart, expr, *indices))
         except PartError as error:
@@ -391,28 +391,28 @@ class Most(Rest):
     empty = "nomost"
 
 
-def _sequence_positions(expr: Expression, spec: BaseElement) -> range | None:
+def _sequence_positions(expr: Expression, selector: BaseElement) -> range | None:
     """The positions (from 1) a sequence form of Take and Drop names: n, -n, UpTo[n], {m},
-    {m, n}, {m, n, s}, All, None; None when `spec` is not one. PartError take for missing
+    {m, n}, {m, n, s}, All, None; None when `selector` is not one. PartError take for missing
     positions."""
     count = len(expr.elements)
-    if spec.has_form("System`UpTo", 1) and type(spec.elements[0]) is Integer:
-        return range(1, min(spec.elements[0].value, count) + 1)
-    if type(spec) is Integer:
-        n = spec.value
+    if selector.has_form("System`UpTo", 1) and type(selector.elements[0]) is Integer:
+        return range(1, min(selector.elements[0].value, count) + 1)
+    if type(selector) is Integer:
+        n = selector.value
         if n >= 0:
             if n > count:
-                raise PartError("take", Integer(1), spec, expr)
+                raise PartError("take", Integer(1), selector, expr)
             return range(1, n + 1)
         if -n > count:
-            raise PartError("take", spec, Integer(-1), expr)
+            raise PartError("take", selector, Integer(-1), expr)
         return range(count + n + 1, count + 1)
-    if spec is SymbolAll:
+    if selector is SymbolAll:
         return range(1, count + 1)
-    if spec is SymbolNone:
+    if selector is SymbolNone:
         return range(0)
-    if _is_list(spec) and 1 <= len(spec.elements) <= 3:
-        items = spec.elements
+    if _is_list(selector) and 1 <= len(selector.elements) <= 3:
+        items = selector.elements
         if not all(type(item) is Integer for item in items):
             return None
         bounds = [item.value for item in items]
@@ -426,20 +426,20 @@ def _sequence_positions(expr: Expression, spec: BaseElement) -> range | None:
     return None
 
 
-def _take(expr, specs, drop: bool):
-    if not specs:
+def _take(expr, selectors, drop: bool):
+    if not selectors:
         return expr
     if not isinstance(expr, Expression):
         raise PartError("normal", expr)
-    positions = _sequence_positions(expr, specs[0])
+    positions = _sequence_positions(expr, selectors[0])
     if positions is None:
-        raise PartError("seqs", specs[0])
+        raise PartError("seqs", selectors[0])
     if drop:
         doomed = set(positions)
         kept = [i for i in range(1, len(expr.elements) + 1) if i not in doomed]
     else:
         kept = positions
-    return Expression(expr.head, *(_take(expr.elements[i - 1], specs[1:], drop) for i in kept))
+    return Expression(expr.head, *(_take(expr.elements[i - 1], selectors[1:], drop) for i in kept))
 
 
 _SEQS = "Sequence specification `1` is not an integer, a list of 1 to 3 integers, All or None."
@@ -449,11 +449,11 @@ class _TakeOrDrop(Builtin):
     expected_args = (1, None)
     drop = False
 
-    def eval(self, expr, specs, evaluation):
-        "%(name)s[expr_, specs__]"
+    def eval(self, expr, selectors, evaluation):
+        "%(name)s[expr_, selectors__]"
         name = self.get_name()
         try:
-            return _take(expr, specs.get_sequence(), self.drop)
+            return _take(expr, selectors.get_sequence(), self.drop)
         except PartError as error:
             if error.tag == "take":
                 tag = "drop" if self.drop else "take"
@@ -504,21 +504,21 @@ class UpTo(Builtin):
     summary_text = "a count of at most n"
 
 
-def _positions(spec: BaseElement) -> list[tuple] | None:
+def _positions(selector: BaseElement) -> list[tuple] | None:
     """The positions a position argument names: i, {i, j, ...}, or {{i, ...}, {j, ...}}."""
-    if type(spec) is Integer:
-        return [(spec.value,)]
-    if _is_list(spec):
-        if spec.elements and all(_is_list(item) for item in spec.elements):
+    if type(selector) is Integer:
+        return [(selector.value,)]
+    if _is_list(selector):
+        if selector.elements and all(_is_list(item) for item in selector.elements):
             found = []
-            for item in spec.elements:
+            for item in selector.elements:
                 one = _positions(item)
                 if one is None or len(one) != 1:
                     return None
                 found.extend(one)
             return found
-        if all(type(item) is Integer for item in spec.elements):
-            return [tuple(item.value for item in spec.elements)]
+        if all(type(item) is Integer for item in selector.elements):
+            return [tuple(item.value for item in selector.elements)]
     return None
 
 
@@ -546,18 +546,18 @@ class Extract(Builtin):
     }
     summary_text = "extract parts at given positions"
 
-    def eval(self, expr, spec, evaluation):
-        "Extract[expr_, spec_]"
-        return self._extract(expr, spec, None, evaluation)
+    def eval(self, expr, selector, evaluation):
+        "Extract[expr_, selector_]"
+        return self._extract(expr, selector, None, evaluation)
 
-    def eval_wrapped(self, expr, spec, h, evaluation):
-        "Extract[expr_, spec_, h_]"
-        return self._extract(expr, spec, h, evaluation)
+    def eval_wrapped(self, expr, selector, h, evaluation):
+        "Extract[expr_, selector_, h_]"
+        return self._extract(expr, selector, h, evaluation)
 
-    def _extract(self, expr, spec, h, evaluation):
-        positions = _positions(spec)
+    def _extract(self, expr, selector, h, evaluation):
+        positions = _positions(selector)
         if positions is None:
-            evaluation.message("Extract", "psl", spec, evaluation.current_expression)
+            evaluation.message("Extract", "psl", selector, evaluation.current_expression)
             return None
         try:
             found = [_at(expr, position) for position in positions]
@@ -566,7 +566,7 @@ class Extract(Builtin):
             return None
         if h is not None:
             found = [Expression(h, part) for part in found]
-        several = _is_list(spec) and spec.elements and _is_list(spec.elements[0])
+        several = _is_list(selector) and selector.elements and _is_list(selector.elements[0])
         return ListExpression(*found) if several else found[0]
 
 
@@ -634,11 +634,11 @@ class Insert(Builtin):
     }
     summary_text = "insert an element at a given position"
 
-    def eval(self, expr, elem, spec, evaluation):
-        "Insert[expr_, elem_, spec_]"
-        positions = _positions(spec)
+    def eval(self, expr, elem, selector, evaluation):
+        "Insert[expr_, elem_, selector_]"
+        positions = _positions(selector)
         if positions is None or any(not position for position in positions):
-            evaluation.message("Insert", "psl", spec, evaluation.current_expression)
+            evaluation.message("Insert", "psl", selector, evaluation.current_expression)
             return None
         # Deeper and later positions first, so that earlier ones keep their meaning.
         for position in sorted(positions, reverse=True):
@@ -685,11 +685,11 @@ class Delete(Builtin):
     }
     summary_text = "delete elements at given positions"
 
-    def eval(self, expr, spec, evaluation):
-        "Delete[expr_, spec_]"
-        positions = _positions(spec)
+    def eval(self, expr, selector, evaluation):
+        "Delete[expr_, selector_]"
+        positions = _positions(selector)
         if positions is None or any(not position for position in positions):
-            evaluation.message("Delete", "psl", spec, evaluation.current_expression)
+            evaluation.message("Delete", "psl", selector, evaluation.current_expression)
             return None
         try:
             # Later positions first, so that earlier ones keep their meaning.

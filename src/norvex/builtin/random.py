@@ -40,11 +40,11 @@ _ARRAY_MESSAGES = {
 }
 
 
-def _dimensions(spec, expr, evaluation, symbol: str) -> list[int] | None:
+def _dimensions(selector, expr, evaluation, symbol: str) -> list[int] | None:
     """The dimensions n or {n1, n2, ...} of an array of results, or None with a message."""
-    items = spec.elements if spec.has_form("System`List", None) else (spec,)
+    items = selector.elements if selector.has_form("System`List", None) else (selector,)
     if not items or any(type(item) is not Integer or item.value < 0 for item in items):
-        evaluation.message(symbol, "array", spec, expr)
+        evaluation.message(symbol, "array", selector, expr)
         return None
     dimensions = [item.value for item in items]
     if math.prod(dimensions) > MAX_RANGE_LENGTH:
@@ -66,32 +66,32 @@ class _Uniform(Builtin):
     attributes = A_PROTECTED
     expected_args = (0, 2)
 
-    def eval(self, spec, evaluation):
-        "%(name)s[spec_]"
-        bounds = self._checked_bounds(spec, evaluation)
+    def eval(self, selector, evaluation):
+        "%(name)s[selector_]"
+        bounds = self._checked_bounds(selector, evaluation)
         if bounds is None:
             return None
         return self.draw(generator(evaluation), bounds)
 
-    def eval_array(self, spec, dims, evaluation):
-        "%(name)s[spec_, dims_]"
-        bounds = self._checked_bounds(spec, evaluation)
+    def eval_array(self, selector, dims, evaluation):
+        "%(name)s[selector_, dims_]"
+        bounds = self._checked_bounds(selector, evaluation)
         if bounds is None:
             return None
         name = self.get_name()
-        dimensions = _dimensions(dims, Expression(Symbol(name), spec, dims), evaluation, name)
+        dimensions = _dimensions(dims, Expression(Symbol(name), selector, dims), evaluation, name)
         if dimensions is None:
             return None
         source = generator(evaluation)
         return _array(lambda: self.draw(source, bounds), dimensions)
 
-    def _checked_bounds(self, spec, evaluation):
-        bounds = self.bounds(spec, evaluation)
+    def _checked_bounds(self, selector, evaluation):
+        bounds = self.bounds(selector, evaluation)
         if bounds is None:
-            evaluation.message(self.get_name(), "unifr", spec)
+            evaluation.message(self.get_name(), "unifr", selector)
         return bounds
 
-    def bounds(self, spec, evaluation) -> tuple | None:
+    def bounds(self, selector, evaluation) -> tuple | None:
         raise NotImplementedError
 
     def draw(self, source: _random.Random, bounds: tuple):
@@ -122,11 +122,13 @@ class RandomInteger(_Uniform):
         "RandomInteger[]"
         return Integer(generator(evaluation).randint(0, 1))
 
-    def bounds(self, spec, evaluation):
-        if type(spec) is Integer:
-            return tuple(sorted((0, spec.value)))
-        if spec.has_form("System`List", 2) and all(type(e) is Integer for e in spec.elements):
-            low, high = sorted(e.value for e in spec.elements)
+    def bounds(self, selector, evaluation):
+        if type(selector) is Integer:
+            return tuple(sorted((0, selector.value)))
+        if selector.has_form("System`List", 2) and all(
+            type(e) is Integer for e in selector.elements
+        ):
+            low, high = sorted(e.value for e in selector.elements)
             return low, high
         return None
 
@@ -165,11 +167,11 @@ class RandomReal(_Uniform):
         "RandomReal[]"
         return Real(generator(evaluation).random())
 
-    def bounds(self, spec, evaluation):
-        if spec.has_form("System`List", 2):
-            bounds = [_real_value(e, evaluation) for e in spec.elements]
+    def bounds(self, selector, evaluation):
+        if selector.has_form("System`List", 2):
+            bounds = [_real_value(e, evaluation) for e in selector.elements]
         else:
-            bounds = [0.0, _real_value(spec, evaluation)]
+            bounds = [0.0, _real_value(selector, evaluation)]
         if any(bound is None or not math.isfinite(bound) for bound in bounds):
             return None
         return bounds[0], bounds[1]
@@ -178,16 +180,16 @@ class RandomReal(_Uniform):
         return Real(source.uniform(*bounds))
 
 
-def _choices(spec, evaluation, symbol: str) -> tuple[tuple, list[float] | None] | None:
+def _choices(selector, evaluation, symbol: str) -> tuple[tuple, list[float] | None] | None:
     """(items, weights or None) of a list or a rule weights -> items, or None with a message."""
     weights = None
-    items_spec = spec
-    if spec.has_form("System`Rule", 2):
-        weight_spec, items_spec = spec.elements
+    items_spec = selector
+    if selector.has_form("System`Rule", 2):
+        weight_spec, items_spec = selector.elements
         if not (
             weight_spec.has_form("System`List", None) and items_spec.has_form("System`List", None)
         ):
-            evaluation.message(symbol, "lrwl", spec)
+            evaluation.message(symbol, "lrwl", selector)
             return None
         weights = [_real_value(w, evaluation) for w in weight_spec.elements]
         if (
@@ -195,10 +197,10 @@ def _choices(spec, evaluation, symbol: str) -> tuple[tuple, list[float] | None] 
             or any(w is None or w < 0 for w in weights)
             or not sum(weights) > 0
         ):
-            evaluation.message(symbol, "wghtv", spec)
+            evaluation.message(symbol, "wghtv", selector)
             return None
     if not items_spec.has_form("System`List", None) or not items_spec.elements:
-        evaluation.message(symbol, "lrwl", spec)
+        evaluation.message(symbol, "lrwl", selector)
         return None
     return items_spec.elements, weights
 
@@ -229,23 +231,23 @@ class RandomChoice(Builtin):
     messages = _CHOICE_MESSAGES
     summary_text = "choose elements at random from a list"
 
-    def eval(self, spec, evaluation):
-        "RandomChoice[spec_]"
-        draw = self._draw(spec, evaluation)
+    def eval(self, selector, evaluation):
+        "RandomChoice[selector_]"
+        draw = self._draw(selector, evaluation)
         return None if draw is None else draw()
 
-    def eval_array(self, spec, dims, evaluation):
-        "RandomChoice[spec_, dims_]"
-        draw = self._draw(spec, evaluation)
+    def eval_array(self, selector, dims, evaluation):
+        "RandomChoice[selector_, dims_]"
+        draw = self._draw(selector, evaluation)
         if draw is None:
             return None
-        expr = Expression(Symbol("System`RandomChoice"), spec, dims)
+        expr = Expression(Symbol("System`RandomChoice"), selector, dims)
         dimensions = _dimensions(dims, expr, evaluation, "RandomChoice")
         return None if dimensions is None else _array(draw, dimensions)
 
     @staticmethod
-    def _draw(spec, evaluation):
-        found = _choices(spec, evaluation, "RandomChoice")
+    def _draw(selector, evaluation):
+        found = _choices(selector, evaluation, "RandomChoice")
         if found is None:
             return None
         items, weights = found
@@ -271,19 +273,19 @@ class RandomSample(Builtin):
     }
     summary_text = "a random sample of the elements of a list"
 
-    def eval(self, spec, evaluation):
-        "RandomSample[spec_]"
-        found = _choices(spec, evaluation, "RandomSample")
+    def eval(self, selector, evaluation):
+        "RandomSample[selector_]"
+        found = _choices(selector, evaluation, "RandomSample")
         if found is None:
             return None
         return self._sample(found, len(found[0]), evaluation)
 
-    def eval_count(self, spec, n, evaluation):
-        "RandomSample[spec_, n_]"
+    def eval_count(self, selector, n, evaluation):
+        "RandomSample[selector_, n_]"
         if type(n) is not Integer or n.value < 0:
             evaluation.message("RandomSample", "smplen", n)
             return None
-        found = _choices(spec, evaluation, "RandomSample")
+        found = _choices(selector, evaluation, "RandomSample")
         if found is None:
             return None
         return self._sample(found, min(n.value, len(found[0])), evaluation)

@@ -128,19 +128,21 @@ def _position(value: int, length: int) -> int:
     return value if value > 0 else length + 1 + value
 
 
-def _sequence_positions(spec: BaseElement, length: int) -> tuple | None:
+def _sequence_positions(selector: BaseElement, length: int) -> tuple | None:
     """((first, last, step), (first, last) as written) of a sequence description: n, -n, {n},
-    {m, n}, {m, n, s}, All, UpTo[n]; None when `spec` is no sequence description."""
-    if spec is SymbolAll:
+    {m, n}, {m, n, s}, All, UpTo[n]; None when `selector` is no sequence description."""
+    if selector is SymbolAll:
         return (1, length, 1), (1, length)
-    if type(spec) is Integer:
-        n = spec.value
+    if type(selector) is Integer:
+        n = selector.value
         return ((1, n, 1), (1, n)) if n >= 0 else ((length + 1 + n, length, 1), (n, -1))
-    if spec.has_form("System`UpTo", 1) and type(spec.elements[0]) is Integer:
-        n = min(spec.elements[0].value, length)
+    if selector.has_form("System`UpTo", 1) and type(selector.elements[0]) is Integer:
+        n = min(selector.elements[0].value, length)
         return (1, n, 1), (1, n)
-    if spec.has_form("System`List", 1, 2, 3) and all(type(e) is Integer for e in spec.elements):
-        values = [e.value for e in spec.elements]
+    if selector.has_form("System`List", 1, 2, 3) and all(
+        type(e) is Integer for e in selector.elements
+    ):
+        values = [e.value for e in selector.elements]
         step = values[2] if len(values) == 3 else 1
         if step == 0:
             return None
@@ -155,11 +157,11 @@ def _in_range(first: int, last: int, step: int, length: int) -> bool:
     return 1 <= last <= first <= length
 
 
-def _is_sequence_list(spec: BaseElement) -> bool:
+def _is_sequence_list(selector: BaseElement) -> bool:
     return (
-        spec.has_form("System`List", None)
-        and all(element.has_form("System`List", None) for element in spec.elements)
-        and bool(spec.elements)
+        selector.has_form("System`List", None)
+        and all(element.has_form("System`List", None) for element in selector.elements)
+        and bool(selector.elements)
     )
 
 
@@ -169,12 +171,12 @@ class _SequenceBuiltin(Builtin):
     expected_args = 2
     tag = ""
 
-    def eval(self, s, spec, evaluation):
-        "%(name)s[s_, spec_]"
-        expr = Expression(Symbol(self.get_name()), s, spec)
+    def eval(self, s, selector, evaluation):
+        "%(name)s[s_, selector_]"
+        expr = Expression(Symbol(self.get_name()), s, selector)
 
-        def one(text: str, spec: BaseElement):
-            positions = _sequence_positions(spec, len(text))
+        def one(text: str, selector: BaseElement):
+            positions = _sequence_positions(selector, len(text))
             if positions is None:
                 evaluation.message(self.get_name(), "mseqs", expr)
                 return None
@@ -185,10 +187,10 @@ class _SequenceBuiltin(Builtin):
             return String(self.piece(text, first, last, step))
 
         def each(text: str):
-            if _is_sequence_list(spec):
-                pieces = [one(text, item) for item in spec.elements]
+            if _is_sequence_list(selector):
+                pieces = [one(text, item) for item in selector.elements]
                 return None if None in pieces else ListExpression(*pieces)
-            return one(text, spec)
+            return one(text, selector)
 
         if s.get_string_value() is None and strings_of(s) is None:
             evaluation.message(self.get_name(), "strse", 1, expr)

@@ -392,10 +392,10 @@ class Cases(Builtin):
             return None
         return self._cases(expr, form, levels, limit, evaluation, options)
 
-    def _cases(self, expr, form, spec, limit, evaluation, options):
+    def _cases(self, expr, form, selector, limit, evaluation, options):
         from norvex.core.rules import Rule
 
-        levels = _levels(self, spec, options, evaluation)
+        levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
         if _is_rule(form):
@@ -430,9 +430,9 @@ class DeleteCases(Builtin):
         "DeleteCases[expr_, form_, OptionsPattern[DeleteCases]]"
         return self.eval_levels(expr, form, ListExpression(Integer(1)), evaluation, options)
 
-    def eval_levels(self, expr, form, spec, evaluation, options=None):
-        "DeleteCases[expr_, form_, spec_, OptionsPattern[DeleteCases]]"
-        levels = _levels(self, spec, options, evaluation)
+    def eval_levels(self, expr, form, selector, evaluation, options=None):
+        "DeleteCases[expr_, form_, selector_, OptionsPattern[DeleteCases]]"
+        levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
         return delete_parts(expr, levels, _matcher(form, evaluation))
@@ -458,9 +458,9 @@ class Position(Builtin):
         "Position[expr_, form_, OptionsPattern[Position]]"
         return self.eval_levels(expr, form, Symbol("System`All"), evaluation, options)
 
-    def eval_levels(self, expr, form, spec, evaluation, options=None):
-        "Position[expr_, form_, spec_, OptionsPattern[Position]]"
-        levels = _levels(self, spec, options, evaluation)
+    def eval_levels(self, expr, form, selector, evaluation, options=None):
+        "Position[expr_, form_, selector_, OptionsPattern[Position]]"
+        levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
@@ -491,9 +491,9 @@ class Count(Builtin):
         "Count[expr_, form_, OptionsPattern[Count]]"
         return self.eval_levels(expr, form, ListExpression(Integer(1)), evaluation, options)
 
-    def eval_levels(self, expr, form, spec, evaluation, options=None):
-        "Count[expr_, form_, spec_, OptionsPattern[Count]]"
-        levels = _levels(self, spec, options, evaluation)
+    def eval_levels(self, expr, form, selector, evaluation, options=None):
+        "Count[expr_, form_, selector_, OptionsPattern[Count]]"
+        levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
@@ -518,9 +518,9 @@ class MemberQ(Builtin):
         "MemberQ[expr_, form_, OptionsPattern[MemberQ]]"
         return self.eval_levels(expr, form, ListExpression(Integer(1)), evaluation, options)
 
-    def eval_levels(self, expr, form, spec, evaluation, options=None):
-        "MemberQ[expr_, form_, spec_, OptionsPattern[MemberQ]]"
-        levels = _levels(self, spec, options, evaluation)
+    def eval_levels(self, expr, form, selector, evaluation, options=None):
+        "MemberQ[expr_, form_, selector_, OptionsPattern[MemberQ]]"
+        levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
@@ -554,9 +554,9 @@ class FreeQ(Builtin):
             return SymbolTrue if item_is_free(expr, pattern, evaluation) else SymbolFalse
         return self.eval_levels(expr, form, Symbol("System`All"), evaluation, options)
 
-    def eval_levels(self, expr, form, spec, evaluation, options=None):
-        "FreeQ[expr_, form_, spec_, OptionsPattern[FreeQ]]"
-        levels = _levels(self, spec, options, evaluation)
+    def eval_levels(self, expr, form, selector, evaluation, options=None):
+        "FreeQ[expr_, form_, selector_, OptionsPattern[FreeQ]]"
+        levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
