@@ -1,5 +1,7 @@
 """The evaluator: evaluation order, attributes, rule order, messages, limits and failures."""
 
+import sys
+
 import pytest
 
 from norvex.core.atoms import Integer, String
@@ -227,6 +229,14 @@ def test_a_report_given_as_tag_and_text_is_filed_under_the_current_head():
 
 
 # -- limits, failures, interruption ----------------------------------------------------------
+
+
+def test_a_recursion_of_a_thousand_levels_needs_no_larger_limit_and_leaves_pythons_as_it_was():
+    before = sys.getrecursionlimit()
+    session = session_with()
+    assert session.run("steps[0] = 0; steps[n_] := 1 + steps[n - 1]; steps[1000]") == "1000"
+    assert session.messages == []
+    assert sys.getrecursionlimit() == before
 
 
 def test_deep_recursion_ends_with_its_message_and_the_session_goes_on():

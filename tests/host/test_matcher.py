@@ -599,7 +599,7 @@ FLAT_CASES = [
             ({"x": "d", "y": "Plus[a, b]"}, None),
         ],
     ),
-    ("x_ + x_ on a + a", plus(pat(x), pat(x)), plus(a, a), True, [({"x": "a"}, None)] * 2),
+    ("x_ + x_ on a + a", plus(pat(x), pat(x)), plus(a, a), True, [({"x": "a"}, None)]),
     ("x_ + x_ on a + b", plus(pat(x), pat(x)), plus(a, b), True, []),
     (
         "a condition over a part keeps the rest",
@@ -985,7 +985,8 @@ def test_sequences_agree_with_an_exhaustive_search(size, flat):
 
 
 def _expected_orderless(kinds, items, flat):
-    """Every consistent way to hand each element of `items` to one pattern element."""
+    """Every distinct match among the consistent ways to hand each element of `items` to one
+    pattern element: handing out equal elements otherwise gives the same match again."""
     found = []
     for owners in product(range(len(kinds)), repeat=len(items)):
         bindings, seen, ok = {}, {}, True
@@ -1015,7 +1016,7 @@ def _expected_orderless(kinds, items, flat):
                     seen[name], bindings[name] = value, shown
             if not ok:
                 break
-        if ok:
+        if ok and bindings not in found:
             found.append(bindings)
     return found
 
@@ -1056,7 +1057,11 @@ def test_parts_agree_with_an_exhaustive_search(size, orderless):
                         left = [s for s, t in zip(names, chosen, strict=True) if not t]
                         if taken and left:
                             matches = _expected_orderless(kinds, taken, False)
-                            expected += _with_rest(matches, [], left)
+                            expected += [
+                                match
+                                for match in _with_rest(matches, [], left)
+                                if match not in expected
+                            ]
                 else:
                     expected = _with_rest(_expected(kinds, list(items), head), [], [])
                     for start in range(length):

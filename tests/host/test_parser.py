@@ -144,6 +144,7 @@ OPERATORS = [
     ("f /: g[f[x_]] := x", "TagSetDelayed[f, g[f[Pattern[x, Blank[]]]], x]"),
     ("f /: g[f] = 1; h", "CompoundExpression[TagSet[f, g[f], 1], h]"),
     ("f /: g[f] =.", "TagUnset[f, g[f]]"),
+    ("f /: g[f]\n  := 1", "TagSetDelayed[f, g[f], 1]"),
     ("{a..}", "List[Repeated[a]]"),
     ("{a...}", "List[RepeatedNull[a]]"),
     ("x:{__Integer..}", "Pattern[x, List[Repeated[BlankSequence[Integer]]]]"),
@@ -176,6 +177,11 @@ OPERATORS = [
     ("f''[x]", "Derivative[2][f][x]"),
     ("f''", "Derivative[2][f]"),
     ("_?f", "PatternTest[Blank[], f]"),
+    ("x |-> x^2", "Function[x, Power[x, 2]]"),
+    ("a ** b ** c^2", "NonCommutativeMultiply[a, b, Power[c, 2]]"),
+    ("a ** b c", "Times[NonCommutativeMultiply[a, b], c]"),
+    ("f = {x, y} |-> x y", "Set[f, Function[List[x, y], Times[x, y]]]"),
+    ("x \\[Function] x + 1", "Function[x, Plus[x, 1]]"),
 ]
 
 NUMBERS_AND_STRINGS = [
@@ -476,7 +482,7 @@ def test_parse_of_several_lines_gives_one_compound_expression():
 
 SYNTAX_ERRORS = [
     ("f[x]]", 4, 'unexpected "]"'),
-    ("a ** b", 3, 'unexpected "*"'),
+    ("a * * b", 4, 'unexpected "*"'),
     ("f[x)", 3, 'expected "]" to close the "["'),
     ("()", 0, "empty parentheses"),
     ("2 \u00b0 3", 2, "unexpected character '\u00b0'"),
@@ -511,7 +517,19 @@ def test_syntax_error_message_has_a_caret_under_the_position():
     assert (raised.value.line, raised.value.column) == (2, 5)
 
 
-INCOMPLETE = ["f[x", "{1, 2", "(a + b", "a +", '"open string', "(* open comment", "f[[1]", "x ="]
+INCOMPLETE = [
+    "f[x",
+    "{1, 2",
+    "(a + b",
+    "a +",
+    '"open string',
+    "(* open comment",
+    "f[[1]",
+    "x =",
+    "x +=",
+    "f /: g[f]",
+    "f /: g[f] :=",
+]
 
 
 @pytest.mark.parametrize("text", INCOMPLETE)

@@ -48,6 +48,17 @@ test_unset = language_test(
         ("f[1] = 2; f[2] = 3; f[1] =.; {f[1], f[2]}", "{f[1], 3}"),
         ("f[1] =.", "$Failed", ["Unset::norep: Assignment on f for f[1] not found."]),
         ("Hold[x =.]", "Hold[x=.]"),
+        ("1 =.", "$Failed", ["Unset::usraw: Cannot unset raw object 1."]),
+        (
+            "f[x_] /; x > 0 := 1; f[x_] := 2; f[x_] /; x > 0 =.; {f[1], DownValues[f]}",
+            "{2, {HoldPattern[f[x_]] :> 2}}",
+        ),
+        (
+            "f[x_] /; x > 0 := 1; f[x_] =.",
+            "$Failed",
+            ["Unset::norep: Assignment on f for f[x_] not found."],
+        ),
+        ("x = 1; y = 2; {x, y} =.; {x, y}", "{x, y}"),
     ]
 )
 
@@ -84,12 +95,21 @@ test_values = language_test(
         ),
         ("g[f] ^= 2; UpValues[f]", "{HoldPattern[g[f]] :> 2}"),
         ("DownValues[Sin]", "{}"),
+        ("f[1] = 2; DownValues[f] = {HoldPattern[f[x_]] :> x^2}; {f[1], f[3]}", "{1, 9}"),
+        ("f[1] = 2; DownValues[f] = {}; f[1]", "f[1]"),
+        ("x = 1; OwnValues[x] = {HoldPattern[x] :> 5}; x", "5"),
+        ("DownValues[f] = 3", "3", ["Set::setraw: Cannot assign to raw object DownValues[f]."]),
         ("Definition[undefined]", "Null"),
         (
             "f[0] = 1; f[n_] := n f[n - 1]; SetAttributes[f, Listable]; Definition[f]",
             "Attributes[f] = {Listable}\n\nf[0] = 1\n\nf[n_] := n*f[n - 1]",
         ),
         ("f[x_] := x /; x > 0; Definition[f]", "f[x_] := x /; x > 0"),
+        ("x := 5; Definition[x]", "x := 5"),
+        (
+            "Options[f] = {a -> 1}; Default[f] = 5; f[x_, y_.] := x + y; Definition[f]",
+            "f[x_, y_.] := x + y\n\nOptions[f] = {a -> 1}\n\nDefault[f] = 5",
+        ),
         ("g /: h[g[x_]] := x^2; Definition[g]", "g /: h[g[x_]] := x^2"),
     ]
 )

@@ -8,9 +8,10 @@ test_operators_print_back = language_test(
         ("Hold[x++, x--, ++x, --x]", "Hold[x++, x--, ++x, --x]"),
         ("Hold[a += 1, a -= b, a *= 2, a /= c]", "Hold[a += 1, a -= b, a *= 2, a /= c]"),
         ("Hold[f /: g[f[x_]] := f[x]]", "Hold[f /: g[f[x_]] := f[x]]"),
-        ("Hold[f /: g[f] = 1]", "Hold[f /: g[f] = 1]"),
+        ("Hold[f /: g[f] = 1, f /: g[f] =.]", "Hold[f /: g[f] = 1, f /: g[f]=.]"),
         ("Hold[{a..}, {b...}]", "Hold[{a..}, {b...}]"),
         ("Hold[f //@ x, f @* g, f /* g]", "Hold[f //@ x, f@*g, f/*g]"),
+        ("Hold[a ** b ** c, (a b) ** c]", "Hold[a ** b ** c, (a b) ** c]"),
         ("Hold[(a + b)++, (n!)!, n!!]", "Hold[(a + b)++, (n!)!, n!!]"),
         ("InputForm[Hold[x++, a += 1, {a..}]]", "Hold[x++, a += 1, {a..}]"),
         (

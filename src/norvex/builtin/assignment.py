@@ -113,6 +113,9 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
     if lhs.has_form("System`Attributes", 1):
         return _assign_attributes(lhs.elements[0], rhs, evaluation, operator)
 
+    if lhs.has_form(tuple(_VALUE_KINDS), 1):
+        return _assign_values(lhs, rhs, evaluation, operator)
+
     lhs = _evaluate_arguments(lhs, evaluation)
     name = pattern_lookup_name(lhs)
     if _protected(name, evaluation):
@@ -135,6 +138,40 @@ def _made_rule(lhs: BaseElement, rhs: BaseElement, operator: str):
 
 
 _DELAYED = frozenset({"SetDelayed", "UpSetDelayed", "TagSetDelayed"})
+
+
+_VALUE_KINDS = {
+    "System`OwnValues": "ownvalues",
+    "System`DownValues": "downvalues",
+    "System`UpValues": "upvalues",
+}
+
+
+def _assign_values(lhs: Expression, rhs, evaluation, operator: str) -> bool:
+    """DownValues[f] = {lhs :> rhs, ...} (and OwnValues, UpValues): the rules a user defined
+    for f, replaced by these."""
+    symbol = lhs.elements[0]
+    rules = rhs.elements if rhs.has_form("System`List", None) else (rhs,)
+    if type(symbol) is not Symbol or not all(
+        rule.has_form(("System`Rule", "System`RuleDelayed"), 2) for rule in rules
+    ):
+        evaluation.message(operator, "setraw", lhs)
+        return False
+    if _protected(symbol.name, evaluation):
+        evaluation.message(operator, "wrsym", symbol)
+        return False
+    kind = _VALUE_KINDS[lhs.get_head_name()]
+    held = getattr(evaluation.definitions.get_definition(symbol.name), kind)
+    held[:] = [rule for rule in held if rule.system]
+    for rule in rules:
+        pattern, replace = rule.elements
+        if pattern.has_form("System`HoldPattern", 1):
+            pattern = pattern.elements[0]
+        delayed = "SetDelayed" if rule.get_head_name() == "System`RuleDelayed" else "Set"
+        evaluation.definitions.add_rule(symbol.name, _made_rule(pattern, replace, delayed), kind)
+    if symbol.name in _LIMITS:
+        evaluation.read_limits()
+    return True
 
 
 def _assign_attributes(symbol, rhs, evaluation, operator: str) -> bool:

@@ -1,6 +1,7 @@
 """The rules a user has defined, read and removed: `OwnValues`, `DownValues`, `UpValues`,
 `Definition`, `Unset` (`lhs =.`) and `TagUnset` (`f /: lhs =.`)."""
 
+from norvex.builtin.assignment import _LIMITS, _evaluate_arguments
 from norvex.core.atoms import String
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED, attribute_names
 from norvex.core.builtin import Builtin, pattern_lookup_name
@@ -11,8 +12,8 @@ from norvex.core.symbols import Symbol, SymbolNull
 from norvex.core.systemsymbols import SymbolFailed, SymbolHoldPattern
 
 _KINDS = ("ownvalues", "downvalues", "upvalues")
-_LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
 _NOREP = "Assignment on `1` for `2` not found."
+_USRAW = "Cannot unset raw object `1`."
 
 
 def _rules(definitions, name: str, kind: str) -> list:
@@ -117,6 +118,10 @@ def _definition_lines(name: str, evaluation) -> list[str]:
             )
         )
         lines.append(shown("System`Set", Expression("System`Options", symbol), options))
+    if definition is not None:
+        for rule in definition.defaultvalues:
+            if not rule.system:
+                lines.append(shown("System`Set", rule.pattern.expr, rule.get_replace_value()))
     return lines
 
 
@@ -140,33 +145,46 @@ class Definition(Builtin):
         return String("\n\n".join(lines) if lines else "Null")
 
 
-def _remove(rules: list, lhs: BaseElement) -> bool:
-    """Take the user rule for exactly `lhs` out of `rules`; whether there was one."""
+def _remove(rules: list, lhs: BaseElement, condition: BaseElement | None = None) -> bool:
+    """Take the user rule for exactly `lhs` (with `condition`, if given) out of `rules`;
+    whether there was one."""
     for index, rule in enumerate(rules):
-        if not rule.system and rule.pattern.expr.sameQ(lhs):
-            del rules[index]
-            return True
+        if rule.system or not rule.pattern.expr.sameQ(lhs):
+            continue
+        replace = rule.get_replace_value()
+        conditional = replace.has_form("System`Condition", 2)
+        if condition is None and conditional:
+            continue
+        if condition is not None and not (conditional and replace.elements[1].sameQ(condition)):
+            continue
+        del rules[index]
+        return True
     return False
 
 
 def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElement:
     """Remove the rule for `lhs` (of `tag`, when given): Null, or $Failed with `norep`."""
-    from norvex.builtin.assignment import _evaluate_arguments
-
     definitions = evaluation.definitions
     operator = "Unset" if tag is None else "TagUnset"
+    shown = lhs
+    # lhs /; test =. removes the definition made with that test
+    condition = None
+    if lhs.has_form("System`Condition", 2):
+        lhs, condition = lhs.elements
     if type(lhs) is Symbol and tag is None:
         if definitions.get_attributes(lhs.name) & A_PROTECTED:
             evaluation.message(operator, "wrsym", lhs)
             return SymbolFailed
-        _remove(_rules(definitions, lhs.name, "ownvalues"), lhs)
+        _remove(_rules(definitions, lhs.name, "ownvalues"), lhs, condition)
         if lhs.name in _LIMITS:
             evaluation.read_limits()
         return SymbolNull
-    if isinstance(lhs, Expression):
-        lhs = _evaluate_arguments(lhs, evaluation)
+    if not isinstance(lhs, Expression):
+        evaluation.message(operator, "usraw", shown)
+        return SymbolFailed
+    lhs = _evaluate_arguments(lhs, evaluation)
     owners = [tag.name] if tag is not None else [pattern_lookup_name(lhs)]
-    if tag is None and isinstance(lhs, Expression):
+    if tag is None:
         owners += [
             pattern_lookup_name(element)
             for element in lhs.elements
@@ -177,9 +195,9 @@ def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElemen
             continue
         kinds = ("ownvalues", "downvalues") if owner == owners[0] else ()
         for kind in (*kinds, "upvalues"):
-            if _remove(_rules(definitions, owner, kind), lhs):
+            if _remove(_rules(definitions, owner, kind), lhs, condition):
                 return SymbolNull
-    evaluation.message(operator, "norep", Symbol(owners[0]), lhs)
+    evaluation.message(operator, "norep", Symbol(owners[0]), shown)
     return SymbolFailed
 
 
@@ -192,7 +210,7 @@ class Unset(Builtin):
 
     attributes = A_HOLD_FIRST | A_PROTECTED
     expected_args = 1
-    messages = {"norep": _NOREP}
+    messages = {"norep": _NOREP, "usraw": _USRAW}
     summary_text = "remove a value"
 
     def eval(self, lhs, evaluation):
@@ -211,7 +229,7 @@ class TagUnset(Builtin):
 
     attributes = A_HOLD_ALL | A_PROTECTED
     expected_args = 2
-    messages = {"norep": _NOREP}
+    messages = {"norep": _NOREP, "usraw": _USRAW}
     summary_text = "remove a value attached to a given symbol"
 
     def eval(self, tag, lhs, evaluation):

@@ -761,6 +761,7 @@ class Prime(SympyFunction):
 class Overflow(Builtin):
     """Overflow[]: a number too large to be represented."""
 
+    expected_args = 0
     summary_text = "overflow in numeric evaluation"
     messages = {"ovfl": "Overflow occurred in computation."}
 
@@ -768,4 +769,5 @@ class Overflow(Builtin):
 class Underflow(Builtin):
     """Underflow[]: a number too small to be represented."""
 
+    expected_args = 0
     summary_text = "underflow in numeric evaluation"

@@ -1,6 +1,7 @@
 """Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `MatchQ` and the
 `Default` values of optional arguments."""
 
+from norvex.core.atoms import Integer
 from norvex.core.attributes import A_HOLD_REST, A_PROTECTED, A_SEQUENCE_HOLD
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
@@ -83,6 +84,60 @@ class ReplaceAll(Builtin):
         if made is None:
             return None
         return replace_all(expr, made, evaluation)
+
+
+class ReplaceList(Builtin):
+    """`ReplaceList[expr, rules]`: the results of every way one of the rules matches the whole
+    of `expr`, each match once, in the order the search finds them; `ReplaceList[expr, rules,
+    n]` at most `n` of them.
+
+    >> ReplaceList[{a, b, c}, {___, x_, ___} -> x]
+     = {a, b, c}
+    >> ReplaceList[a + b, x_ + y_ -> {x, y}]
+     = {{a, b}, {b, a}}
+    """
+
+    expected_args = (1, 3)
+    messages = {
+        "reps": "`1` is not a valid replacement rule.",
+        "innf": "Non-negative integer or Infinity expected at position `1` in `2`.",
+    }
+    rules = {"ReplaceList[rules_][expr_]": "ReplaceList[expr, rules]"}
+    summary_text = "the list of all ways a rule can replace an expression"
+
+    def eval(self, expr, rules, evaluation):
+        "ReplaceList[expr_, rules_]"
+        return _replace_list(expr, rules, None, evaluation)
+
+    def eval_count(self, expr, rules, count, evaluation):
+        "ReplaceList[expr_, rules_, count_]"
+        if count.get_name() == "System`Infinity" or count.has_form("DirectedInfinity", 1):
+            return _replace_list(expr, rules, None, evaluation)
+        if type(count) is not Integer or count.value < 0:
+            evaluation.message(
+                "ReplaceList",
+                "innf",
+                Integer(3),
+                Expression("System`ReplaceList", expr, rules, count),
+            )
+            return None
+        return _replace_list(expr, rules, count.value, evaluation)
+
+
+def _replace_list(expr, rules, most: int | None, evaluation):
+    made = rules_of(rules, evaluation, "ReplaceList")
+    if made is None:
+        return None
+    results: list = []
+    for rule in made:
+        if most is not None and len(results) >= most:
+            break
+        left = None if most is None else most - len(results)
+        if left == 0:
+            break
+        found = rule.apply(expr, evaluation, fully=True, return_list=True, max_list=left)
+        results.extend(found or ())
+    return ListExpression(*results)
 
 
 class MatchQ(Builtin):

@@ -577,16 +577,3 @@ class Except(Builtin):
     """
 
     summary_text = "a pattern for what another pattern does not match"
-
-
-class Repeated(Builtin):
-    """`Repeated[p]`: in a string pattern, one or more matches of `p` one after another;
-    `Repeated[p, max]`, `Repeated[p, {min, max}]`, `Repeated[p, {n}]`: that many."""
-
-    summary_text = "a pattern repeated one or more times"
-
-
-class RepeatedNull(Builtin):
-    """`RepeatedNull[p]`: in a string pattern, any number of matches of `p`, none too."""
-
-    summary_text = "a pattern repeated any number of times"

@@ -47,6 +47,7 @@ SYSTEM_SYMBOL_NAMES = frozenset(
         "Derivative",
         "Factorial2",
         "MapAll",
+        "NonCommutativeMultiply",
         "NotElement",
         "RightComposition",
         "Span",

@@ -1,5 +1,6 @@
 """Output forms: expressions to boxes, boxes to text."""
 
+from norvex.core.evaluation import DEFAULT_RECURSION_LIMIT, python_stack_for
 from norvex.core.forms.boxes import (
     FORMS,
     default_boxes,
@@ -25,7 +26,9 @@ def format_expr(expr: BaseElement, form="OutputForm", evaluation=None) -> str:
     `form` may also be the form's symbol. Raises ValueError for any other form, and for an
     expression nested too deeply for the display."""
     name = form_name(form)
+    levels = getattr(evaluation, "recursion_limit", DEFAULT_RECURSION_LIMIT)
     try:
-        return render_in_form(make_boxes(expr, name, evaluation), name)
+        with python_stack_for(levels):
+            return render_in_form(make_boxes(expr, name, evaluation), name)
     except RecursionError:
         raise ValueError("the expression is nested too deeply to be shown") from None

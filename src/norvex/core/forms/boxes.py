@@ -14,6 +14,7 @@ from norvex.core.forms.numbers import precise_real_text, real_output_text, real_
 from norvex.core.forms.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
+from norvex.core.parser.parser import POSTFIX_OPERATORS, PREFIX_OPERATORS
 from norvex.core.symbols import BaseElement, Symbol, strip_context
 from norvex.core.systemsymbols import SymbolI, SymbolRowBox, SymbolSqrt
 
@@ -170,6 +171,7 @@ _INFIX = {
     "System`SameQ": (" === ", prec.EQUAL, "flat"),
     "System`UnsameQ": (" =!= ", prec.EQUAL, "flat"),
     "System`Dot": (" . ", prec.DOT, "flat"),
+    "System`NonCommutativeMultiply": (" ** ", prec.NON_COMMUTATIVE_MULTIPLY, "flat"),
     "System`Apply": (" @@ ", prec.APPLY, "right"),
     "System`Map": (" /@ ", prec.APPLY, "right"),
     "System`PatternTest": ("?", prec.PATTERN_TEST, "left"),
@@ -178,25 +180,12 @@ _INFIX = {
     "System`TimesBy": (" *= ", prec.ADD_TO, "right"),
     "System`DivideBy": (" /= ", prec.ADD_TO, "right"),
     "System`MapAll": (" //@ ", prec.APPLY, "right"),
-    "System`Composition": (" @* ", prec.COMPOSITION, "flat"),
-    "System`RightComposition": (" /* ", prec.RIGHT_COMPOSITION, "flat"),
 }
-# Operators shown after their one operand, and before it: head -> (text, precedence).
-_POSTFIX = {
-    "System`Factorial": ("!", prec.FACTORIAL),
-    "System`Factorial2": ("!!", prec.FACTORIAL),
-    "System`Increment": ("++", prec.INCREMENT),
-    "System`Decrement": ("--", prec.INCREMENT),
-    "System`Repeated": ("..", prec.REPEATED),
-    "System`RepeatedNull": ("...", prec.REPEATED),
-    "System`Function": (" &", prec.FUNCTION),
-    "System`Unset": ("=.", prec.SET),
-}
-_PREFIX = {
-    "System`Not": ("!", prec.NOT),
-    "System`PreIncrement": ("++", prec.INCREMENT),
-    "System`PreDecrement": ("--", prec.INCREMENT),
-}
+# Operators shown after their one operand, and before it: head -> (text, precedence), as the
+# parser reads them.
+_POSTFIX = {head: (text, binding) for text, (head, binding) in POSTFIX_OPERATORS.items()}
+_POSTFIX["System`Function"] = (" &", prec.FUNCTION)
+_PREFIX = {head: (text, binding) for text, (head, binding) in PREFIX_OPERATORS.items()}
 _TAG_ASSIGNMENTS = {"System`TagSet": " = ", "System`TagSetDelayed": " := "}
 _INEQUALITY_TEXTS = {
     "System`Equal": " == ",
@@ -471,10 +460,14 @@ class BoxBuilder:
         return _row(text, operand), binds
 
     def tag_assignment_form(self, expr, head_name, elements):
-        if len(elements) != 3:
+        """f /: lhs = rhs, f /: lhs := rhs and f /: lhs =."""
+        unset = head_name == "System`TagUnset"
+        if len(elements) != (2 if unset else 3):
             return None
         tag = self.enclosed(elements[0], lambda binding: binding <= prec.SET)
         lhs = self.enclosed(elements[1], lambda binding: binding <= prec.SET)
+        if unset:
+            return _row(tag, " /: ", lhs, "=."), prec.SET
         rhs = self.enclosed(elements[2], lambda binding: binding < prec.SET)
         return _row(tag, " /: ", lhs, _TAG_ASSIGNMENTS[head_name], rhs), prec.SET
 
@@ -737,7 +730,7 @@ _SPECIAL_FORMS: dict[str, Callable] = {
     **dict.fromkeys(_POSTFIX, BoxBuilder.postfix_form),
     **dict.fromkeys(_PREFIX, BoxBuilder.prefix_form),
     **dict.fromkeys(_SLOT_MARKS, BoxBuilder.slot_form),
-    **dict.fromkeys(_TAG_ASSIGNMENTS, BoxBuilder.tag_assignment_form),
+    **dict.fromkeys((*_TAG_ASSIGNMENTS, "System`TagUnset"), BoxBuilder.tag_assignment_form),
     **dict.fromkeys(("System`" + form for form in FORMS), BoxBuilder.form_form),
     "System`List": BoxBuilder.list_form,
     "System`Association": BoxBuilder.association_form,

@@ -1,5 +1,8 @@
 """Reading input text into expressions: a precedence-climbing parser over the tokens."""
 
+import math
+from fractions import Fraction
+
 from norvex.core.atoms import Integer, Real, String
 from norvex.core.evaluation import python_stack_for
 from norvex.core.expression import Expression
@@ -34,6 +37,7 @@ _FLAT_OPERATORS = {
     "<>": ("System`StringJoin", prec.STRING_JOIN),
     "~~": ("System`StringExpression", prec.STRING_EXPRESSION),
     ".": ("System`Dot", prec.DOT),
+    "**": ("System`NonCommutativeMultiply", prec.NON_COMMUTATIVE_MULTIPLY),
     "@*": ("System`Composition", prec.COMPOSITION),
     "/*": ("System`RightComposition", prec.RIGHT_COMPOSITION),
 }
@@ -44,6 +48,7 @@ _BINARY_OPERATORS = {
     ":=": ("System`SetDelayed", prec.SET, True),
     "^=": ("System`UpSet", prec.SET, True),
     "^:=": ("System`UpSetDelayed", prec.SET, True),
+    "|->": ("System`Function", prec.FUNCTION, True),
     "+=": ("System`AddTo", prec.ADD_TO, True),
     "-=": ("System`SubtractFrom", prec.ADD_TO, True),
     "*=": ("System`TimesBy", prec.ADD_TO, True),
@@ -61,8 +66,8 @@ _BINARY_OPERATORS = {
     "\u2209": ("System`NotElement", prec.ELEMENT, False),
 }
 
-# Operators after their operand: head, precedence.
-_POSTFIX_OPERATORS = {
+# Operators after their operand: head, precedence (the output forms show them the same way).
+POSTFIX_OPERATORS = {
     "++": ("System`Increment", prec.INCREMENT),
     "--": ("System`Decrement", prec.INCREMENT),
     "!": ("System`Factorial", prec.FACTORIAL),
@@ -74,7 +79,7 @@ _POSTFIX_OPERATORS = {
 }
 
 # Operators before their operand: head, precedence of the operand.
-_PREFIX_OPERATORS = {
+PREFIX_OPERATORS = {
     "!": ("System`Not", prec.NOT),
     "++": ("System`PreIncrement", prec.INCREMENT),
     "--": ("System`PreDecrement", prec.INCREMENT),
@@ -112,7 +117,7 @@ _LEFT_BINDING = {
 }
 _LEFT_BINDING.update({op: p for op, (_, p) in _FLAT_OPERATORS.items()})
 _LEFT_BINDING.update({op: p for op, (_, p, _) in _BINARY_OPERATORS.items()})
-_LEFT_BINDING.update({op: p for op, (_, p) in _POSTFIX_OPERATORS.items()})
+_LEFT_BINDING.update({op: p for op, (_, p) in POSTFIX_OPERATORS.items()})
 _LEFT_BINDING.update(dict.fromkeys(_COMPARISONS, prec.EQUAL))
 
 _CLOSING = {")", "]", "}", ",", "|>"}
@@ -266,8 +271,8 @@ class Parser:
                 return self.negate(self.parse_expression(prec.PLUS))
             if value == "+":
                 return self.parse_expression(prec.PLUS)
-            if value in _PREFIX_OPERATORS:
-                head, binding = _PREFIX_OPERATORS[value]
+            if value in PREFIX_OPERATORS:
+                head, binding = PREFIX_OPERATORS[value]
                 return Expression(head, self.parse_expression(binding))
             if value == "!!":
                 return Expression(
@@ -405,8 +410,8 @@ class Parser:
             if type(left) is Symbol:
                 return Expression("System`Pattern", left, right)
             return Expression("System`Optional", left, right)
-        if value in _POSTFIX_OPERATORS:
-            return Expression(_POSTFIX_OPERATORS[value][0], left)
+        if value in POSTFIX_OPERATORS:
+            return Expression(POSTFIX_OPERATORS[value][0], left)
         if value == "/:":
             return self.tag_assignment(left, token)
         if value == "//":
@@ -437,11 +442,12 @@ class Parser:
     def tag_assignment(self, tag: BaseElement, token: Token) -> BaseElement:
         """`f /: lhs = rhs`, `f /: lhs := rhs` and `f /: lhs =.`."""
         lhs = self.parse_expression(prec.SET)
+        # the input goes on past a line end until the assignment is complete
         operator = self.peek()
-        if operator.is_operator("=.") and not self.ends_input(operator):
+        if operator.is_operator("=."):
             self.advance()
             return Expression("System`TagUnset", tag, lhs)
-        if not operator.is_operator("=", ":=") or self.ends_input(operator):
+        if not operator.is_operator("=", ":="):
             if operator.kind == END:
                 raise self.unexpected(operator)
             raise SyntaxError_(
@@ -551,8 +557,12 @@ def _based_number(base: int, digits: str) -> BaseElement:
     if not point:
         return Integer(value)
     if fraction:
-        value = value + int(fraction, base) / base ** len(fraction)
-    return Real(float(value))
+        value = value + Fraction(int(fraction, base), base ** len(fraction))
+    try:
+        return Real(float(value))
+    except OverflowError:
+        # as a decimal literal beyond the machine range reads
+        return Real(math.inf)
 
 
 def parse_all(text: str, definitions=None) -> list[BaseElement]:

@@ -13,9 +13,9 @@ from norvex.core.parser.named_characters import (
 # Longest first, so that "===" wins over "==" and "->" over "-".
 OPERATORS = sorted(
     """
-    === =!= //. @@@ ^:= //@ ...
+    === =!= //. @@@ ^:= //@ ... |->
     -> :> := :: /. /; /@ // @@ ~~ && || <> == != <= >= =. ^= ++ -- += -= *= /= /: .. @* /*
-    !! ;; <| |>
+    !! ** ;; <| |>
     + - * / ^ ! = < > ; , ( ) [ ] { } | & @ ? : ' . ~
     """.split(),
     key=len,

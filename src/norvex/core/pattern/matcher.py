@@ -237,6 +237,15 @@ class ExpressionPattern(BasePattern):
         for j in range(len(order) - 1, -1, -1):
             least_after[j] = least_after[j + 1] + bounds[order[j]][0]
         self.orderless_least_after = least_after
+        # Pattern elements the same as the one before them in that order take elements further
+        # on than it: swapping what two such elements took would find the same match again.
+        self.repeats_previous = [
+            j > 0
+            and bounds[order[j]] == (1, 1)
+            and bounds[order[j - 1]] == (1, 1)
+            and expr.elements[order[j]].sameQ(expr.elements[order[j - 1]])
+            for j in range(len(order))
+        ]
 
     @property
     def pattern_precedence(self) -> tuple:
@@ -317,6 +326,11 @@ class ExpressionPattern(BasePattern):
                     False,
                     False,
                 )
+            if self.can_omit and not attributes & A_FLAT:
+                # with OneIdentity, h[o_:d, p] also matches what p alone matches, an h[...]
+                # among it: fi[o_:a, fi[o2_:b, a]] matches fi[c, a] with o = a, o2 = c (under a
+                # Flat head, p taking the whole run is already one of the matches)
+                self._match_lone(expression, pattern_context)
             return
         if type(expression) is Rational or type(expression) is Complex:
             # A number atom is matched by Rational[n_, d_] and Complex[re_, im_] by its parts.
@@ -532,8 +546,21 @@ class ExpressionPattern(BasePattern):
         wraps = self._run_takers(n, least_after, flat, part)
         if wraps is None:
             return
+        repeats_previous = self.repeats_previous
+        # Equal elements next to each other are interchangeable (what is left is the same
+        # whichever is taken): each element's class is the first index of its run of equals,
+        # and a pattern element is offered one element of each class. Evaluation sorts the
+        # elements of an Orderless head, so there all equal elements are one class.
+        classes = list(range(n))
+        for k in range(1, n):
+            if items[k].sameQ(items[k - 1]):
+                classes[k] = classes[k - 1]
+        if len(set(classes)) != len(set(items)):
+            # equal elements apart from each other (an unsorted expression) can still give a
+            # match twice: each is reported once
+            yield_func = _reporting_once(yield_func)
 
-        def step(j, taken, left, bindings):
+        def step(j, taken, left, bindings, previous=-1):
             if j == count:
                 if left == 0:
                     if not part:
@@ -549,15 +576,17 @@ class ExpressionPattern(BasePattern):
             if room < least:
                 return
             free = [k for k in range(n) if not taken >> k & 1]
+            floor = previous if repeats_previous[j] else -1
             last = j == count - 1 and not part
             if most == 1 and least == 1 and not wraps[i]:
                 if last and left != 1:
                     return
+                free = _first_of_each(classes, free, floor)
                 if type(pattern) is AtomPattern:
                     literal = pattern.expr
                     for k in free:
                         if items[k].sameQ(literal):
-                            step(j + 1, taken | 1 << k, left - 1, bindings)
+                            step(j + 1, taken | 1 << k, left - 1, bindings, classes[k])
                     return
                 sizes = (1,)
             else:
@@ -568,13 +597,18 @@ class ExpressionPattern(BasePattern):
             single = most == 1 or wraps[i]
             for size in sizes:
                 if size == 1 and single:
-                    for k in free:
-                        context["yield_func"] = lambda vars_, _rest, _taken=taken | 1 << k: step(
-                            j + 1, _taken, left - 1, vars_
+                    for k in _first_of_each(classes, free, floor):
+                        context["yield_func"] = lambda vars_, _rest, _taken=taken | 1 << k, _k=k: (
+                            step(j + 1, _taken, left - 1, vars_, classes[_k])
                         )
                         pattern.match(items[k], context)
                     continue
+                offered = set()
                 for chosen in combinations(free, size):
+                    kinds = tuple(classes[k] for k in chosen)
+                    if kinds in offered:
+                        continue
+                    offered.add(kinds)
                     run = [items[k] for k in chosen]
                     if wraps[i] and size > 1 and bounds[i][1] == 1:
                         candidate = Expression(head, *run)
@@ -589,6 +623,29 @@ class ExpressionPattern(BasePattern):
                     pattern.match(candidate, context)
 
         step(0, 0, n, vars_dict)
+
+
+def _reporting_once(yield_func):
+    reported: list = []
+
+    def report(bindings, rest):
+        if (bindings, rest) not in reported:
+            reported.append((bindings, rest))
+            yield_func(bindings, rest)
+
+    return report
+
+
+def _first_of_each(classes: list, free: list, least: int) -> list:
+    """The first index in `free` of each class from `least` on."""
+    seen = set()
+    chosen = []
+    for k in free:
+        kind = classes[k]
+        if kind >= least and kind not in seen:
+            seen.add(kind)
+            chosen.append(k)
+    return chosen
 
 
 def _needs_own_head(pattern) -> bool:
