@@ -1,5 +1,6 @@
 """The norvex command, run as a user runs it: a subprocess with arguments, files and stdin."""
 
+import pathlib
 import subprocess
 import sys
 
@@ -253,3 +254,14 @@ def test_version_symbols():
     done = norvex_command("-e", "$VersionNumber", "-e", "$Version")
     assert done.stdout.splitlines()[0] == "0.1"
     assert done.stdout.splitlines()[1].startswith(f"norvex {norvex.__version__} (Python 3.")
+
+
+def test_a_graphics_result_at_the_prompt_is_drawn_into_a_picture_file(capsys):
+    pytest.importorskip("matplotlib")
+    Prompt("OutputForm", Typed("Plot[Sin[x], {x, 0, 1}]", "1 + 1")).loop()
+    out = capsys.readouterr().out
+    assert "Out[1]= -Graphics-\n" in out and "Out[2]= 2\n" in out
+    (line,) = [line for line in out.splitlines() if "(picture: " in line]
+    path = pathlib.Path(line.split("(picture: ")[1].rstrip(")"))
+    assert path.name == "Out-1.png"
+    assert path.read_bytes().startswith(b"\x89PNG")

@@ -3,6 +3,7 @@
 import os
 import shutil
 import sys
+import tempfile
 from collections.abc import Callable
 
 from norvex.core.parser import IncompleteInput, SyntaxError_
@@ -85,6 +86,28 @@ class Prompt:
         self.read_line = read_line
         # called with the lines of each input read over several lines
         self.remember = remember
+        # where pictures of graphics results go, made with the first one
+        self.pictures: str | None = None
+
+    def picture_file(self, result) -> str | None:
+        """The PNG file a graphics result is drawn into (a folder of this prompt's own, one file
+        per output line), None for anything else or when it cannot be drawn."""
+        try:
+            from norvex.graphics.render import is_picture, to_png
+        except ImportError:  # the plot extra is not installed: the text is all there is
+            return None
+        if result is None or not is_picture(result):
+            return None
+        if self.pictures is None:
+            self.pictures = tempfile.mkdtemp(prefix="norvex-pictures-")
+        path = os.path.join(self.pictures, f"Out-{self.runner.session.line_number}.png")
+        try:
+            with open(path, "wb") as stream:
+                stream.write(to_png(result))
+        except (OSError, ValueError) as error:
+            print_message(f"norvex: cannot draw the picture: {error}")
+            return None
+        return path
 
     def read_input(self) -> list[BaseElement] | None:
         """The inputs of the next complete text, None at the end of input."""
@@ -132,4 +155,8 @@ class Prompt:
                     shown_in = f"//{form}" if form else ""
                     label = f"Out[{session.line_number}]{shown_in}= "
                     indent = "\n" + " " * len(label)
-                    print(label + text.replace("\n", indent) + "\n", flush=True)
+                    print(label + text.replace("\n", indent), flush=True)
+                    picture = self.picture_file(session.outputs.get(session.line_number))
+                    if picture:
+                        print(" " * len(label) + f"(picture: {picture})", flush=True)
+                    print(flush=True)
