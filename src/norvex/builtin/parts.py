@@ -306,6 +306,18 @@ class Span(Builtin):
     summary_text = "a range of positions as a part index"
 
 
+def _has_elements(builtin, expr, evaluation) -> bool:
+    """Whether `expr` has elements for First, Last, Rest or Most to take; else the builtin's
+    message (an atom's, or its `empty` one) is reported."""
+    name = builtin.get_name()
+    if not nonatomic(expr, evaluation, name):
+        return False
+    if not expr.elements:
+        evaluation.message(name, builtin.empty, expr)
+        return False
+    return True
+
+
 class First(Builtin):
     """`First[expr]`: the first element of expr; `First[expr, default]` gives default (only
     then evaluated) when expr has no elements.
@@ -325,11 +337,7 @@ class First(Builtin):
 
     def eval(self, expr, evaluation):
         "%(name)s[expr_]"
-        name = self.get_name()
-        if not nonatomic(expr, evaluation, name):
-            return None
-        if not expr.elements:
-            evaluation.message(name, self.empty, expr)
+        if not _has_elements(self, expr, evaluation):
             return None
         return expr.elements[self.index]
 
@@ -369,11 +377,7 @@ class Rest(Builtin):
 
     def eval(self, expr, evaluation):
         "%(name)s[expr_]"
-        name = self.get_name()
-        if not nonatomic(expr, evaluation, name):
-            return None
-        if not expr.elements:
-            evaluation.message(name, self.empty, expr)
+        if not _has_elements(self, expr, evaluation):
             return None
         return Expression(expr.head, *expr.elements[self.kept])
 
