@@ -26,73 +26,67 @@ constexpr const char* kModuleName = "norvex.builtin.arithmetic";
 // and kept for the life of the process (the module cannot be initialised twice).
 
 struct Imported {
-    PyObject* Optional;
-    PyObject* sympy;
-    PyObject* Abs;
-    PyObject* dynamic_scoping;
-    PyObject* NORVEX3_COMPLEX_I;
-    PyObject* NORVEX3_COMPLEX_I_NEG;
-    PyObject* Complex;
-    PyObject* Integer;
-    PyObject* Integer0;
-    PyObject* Integer1;
-    PyObject* IntegerM1;
-    PyObject* Rational;
-    PyObject* Real;
-    PyObject* String;
-    PyObject* A_HOLD_REST;
-    PyObject* A_LISTABLE;
-    PyObject* A_NO_ATTRIBUTES;
-    PyObject* A_NUMERIC_FUNCTION;
-    PyObject* A_PROTECTED;
-    PyObject* Builtin;
-    PyObject* IterationFunction;
-    PyObject* MPMathFunction;
-    PyObject* Predefined;
-    PyObject* PrefixOperator;
-    PyObject* SympyFunction;
-    PyObject* SympyObject;
-    PyObject* Test;
-    PyObject* SympyExpression;
-    PyObject* from_sympy;
-    PyObject* sympy_symbol_prefix;
-    PyObject* BaseElement;
-    PyObject* Evaluation;
-    PyObject* Expression;
-    PyObject* NORVEX3_COMPLEX_INFINITY;
-    PyObject* NORVEX3_I_INFINITY;
-    PyObject* NORVEX3_I_NEG_INFINITY;
-    PyObject* NORVEX3_INFINITY;
-    PyObject* NORVEX3_NEG_INFINITY;
-    PyObject* PredefinedExpression;
-    PyObject* ListExpression;
-    PyObject* Atom;
-    PyObject* Symbol;
-    PyObject* SymbolFalse;
-    PyObject* SymbolList;
-    PyObject* SymbolPlus;
-    PyObject* SymbolTimes;
-    PyObject* SymbolTrue;
-    PyObject* SymbolAnd;
-    PyObject* SymbolDirectedInfinity;
-    PyObject* SymbolInfix;
-    PyObject* SymbolPossibleZeroQ;
-    PyObject* SymbolTable;
-    PyObject* SymbolUndefined;
-    PyObject* get_assumptions_list;
-    PyObject* eval_N;
-    PyObject* eval_Sign;
+    norvex::Kept Optional;
+    norvex::Kept sympy;
+    norvex::Kept Abs;
+    norvex::Kept dynamic_scoping;
+    norvex::Kept NORVEX3_COMPLEX_I;
+    norvex::Kept NORVEX3_COMPLEX_I_NEG;
+    norvex::Kept Complex;
+    norvex::Kept Integer;
+    norvex::Kept Integer0;
+    norvex::Kept Integer1;
+    norvex::Kept IntegerM1;
+    norvex::Kept Rational;
+    norvex::Kept Real;
+    norvex::Kept String;
+    norvex::Kept A_HOLD_REST;
+    norvex::Kept A_LISTABLE;
+    norvex::Kept A_NO_ATTRIBUTES;
+    norvex::Kept A_NUMERIC_FUNCTION;
+    norvex::Kept A_PROTECTED;
+    norvex::Kept Builtin;
+    norvex::Kept IterationFunction;
+    norvex::Kept MPMathFunction;
+    norvex::Kept Predefined;
+    norvex::Kept PrefixOperator;
+    norvex::Kept SympyFunction;
+    norvex::Kept SympyObject;
+    norvex::Kept Test;
+    norvex::Kept SympyExpression;
+    norvex::Kept from_sympy;
+    norvex::Kept sympy_symbol_prefix;
+    norvex::Kept BaseElement;
+    norvex::Kept Evaluation;
+    norvex::Kept Expression;
+    norvex::Kept NORVEX3_COMPLEX_INFINITY;
+    norvex::Kept NORVEX3_I_INFINITY;
+    norvex::Kept NORVEX3_I_NEG_INFINITY;
+    norvex::Kept NORVEX3_INFINITY;
+    norvex::Kept NORVEX3_NEG_INFINITY;
+    norvex::Kept PredefinedExpression;
+    norvex::Kept ListExpression;
+    norvex::Kept Atom;
+    norvex::Kept Symbol;
+    norvex::Kept SymbolFalse;
+    norvex::Kept SymbolList;
+    norvex::Kept SymbolPlus;
+    norvex::Kept SymbolTimes;
+    norvex::Kept SymbolTrue;
+    norvex::Kept SymbolAnd;
+    norvex::Kept SymbolDirectedInfinity;
+    norvex::Kept SymbolInfix;
+    norvex::Kept SymbolPossibleZeroQ;
+    norvex::Kept SymbolTable;
+    norvex::Kept SymbolUndefined;
+    norvex::Kept get_assumptions_list;
+    norvex::Kept eval_N;
+    norvex::Kept eval_Sign;
 };
 Imported im{};
 
-struct ImportEntry {
-    const char* module;
-    const char* name;  // nullptr: the module itself, bound under its own name
-    PyObject** slot;
-};
-
 // The imports, in the order they run; a failure fails the module's import.
-const ImportEntry kImports[] = {
+const norvex::Import kImports[] = {
     {"typing", "Optional", &im.Optional},
     {"sympy", nullptr, &im.sympy},
     {"norvex.builtin.numeric", "Abs", &im.Abs},
@@ -153,37 +147,37 @@ const ImportEntry kImports[] = {
 
 // From SymPy, looked up once after the imports.
 struct SympyParts {
-    PyObject* I;
-    PyObject* re;
-    PyObject* im;
-    PyObject* oo;
-    PyObject* zoo;
-    PyObject* Mul;
-    PyObject* Piecewise;
-    PyObject* Symbol;
-    PyObject* summation;
-    PyObject* product;
-    PyObject* Basic;
+    norvex::Kept I;
+    norvex::Kept re;
+    norvex::Kept im;
+    norvex::Kept oo;
+    norvex::Kept zoo;
+    norvex::Kept Mul;
+    norvex::Kept Piecewise;
+    norvex::Kept Symbol;
+    norvex::Kept summation;
+    norvex::Kept product;
+    norvex::Kept Basic;
 };
 SympyParts sp{};
 
 // Values the module makes itself and keeps for the process.
 struct Made {
-    PyObject* map_direction_infinity;
-    PyObject* real_number_classes;  // (Integer, Rational, Real)
-    PyObject* empty_dict;
-    PyObject* method_automatic;
-    PyObject* method_mpmath;
-    PyObject* method_sympy;
-    PyObject* undefined_sympy_name;
-    PyObject* float_one;
-    PyObject* tolerance;
-    PyObject* int_one;
-    PyObject* int_minus_one;
-    PyObject* kw_complex;  // ("complex",)
-    PyObject* Simplify;
-    PyObject* Arg;
-    PyObject* Element;
+    norvex::Kept map_direction_infinity;
+    norvex::Kept real_number_classes;  // (Integer, Rational, Real)
+    norvex::Kept empty_dict;
+    norvex::Kept method_automatic;
+    norvex::Kept method_mpmath;
+    norvex::Kept method_sympy;
+    norvex::Kept undefined_sympy_name;
+    norvex::Kept float_one;
+    norvex::Kept tolerance;
+    norvex::Kept int_one;
+    norvex::Kept int_minus_one;
+    norvex::Kept kw_complex;  // ("complex",)
+    norvex::Kept Simplify;
+    norvex::Kept Arg;
+    norvex::Kept Element;
 };
 Made mk{};
 
@@ -1302,40 +1296,10 @@ constexpr const char* kSumDoc =
 // ---------------------------------------------------------------------------------------------
 // Building the module.
 
-int import_all(PyObject* module) {
-    const char* loaded_name = nullptr;
-    Ref loaded;
-    for (const ImportEntry& entry : kImports) {
-        if (loaded_name == nullptr || std::strcmp(loaded_name, entry.module) != 0) {
-            loaded = Ref::steal(PyImport_ImportModule(entry.module));
-            if (!loaded) return -1;
-            loaded_name = entry.module;
-        }
-        Ref value;
-        const char* bound_as = entry.name;
-        if (entry.name == nullptr) {
-            value = Ref::borrow(loaded.get());
-            bound_as = entry.module;
-        } else {
-            value = Ref::steal(PyObject_GetAttrString(loaded.get(), entry.name));
-            if (!value) {
-                if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
-                PyErr_Clear();
-                PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", entry.name,
-                             entry.module);
-                return -1;
-            }
-        }
-        if (PyModule_AddObjectRef(module, bound_as, value.get()) < 0) return -1;
-        *entry.slot = value.release();
-    }
-    return 0;
-}
-
 int find_sympy_parts() {
     const struct {
         const char* name;
-        PyObject** slot;
+        norvex::Kept* member;
     } parts[] = {
         {"I", &sp.I},
         {"re", &sp.re},
@@ -1349,37 +1313,52 @@ int find_sympy_parts() {
         {"product", &sp.product},
     };
     for (const auto& part : parts) {
-        *part.slot = PyObject_GetAttrString(im.sympy, part.name);
-        if (*part.slot == nullptr) return -1;
+        Ref value = Ref::steal(PyObject_GetAttrString(im.sympy, part.name));
+        if (!value) return -1;
+        *part.member = std::move(value);
     }
     Ref basic = norvex::import_from("sympy.core.basic", "Basic");
     if (!basic) return -1;
-    sp.Basic = basic.release();
+    sp.Basic = std::move(basic);
     return 0;
 }
 
+Ref interned(const char* text) { return Ref::steal(PyUnicode_InternFromString(text)); }
+
+// Each value is made only when the one before it was: none is made with an error set.
 int make_values() {
-    mk.real_number_classes = PyTuple_Pack(3, im.Integer, im.Rational, im.Real);
-    mk.empty_dict = PyDict_New();
-    mk.method_automatic = PyUnicode_InternFromString("Automatic");
-    mk.method_mpmath = PyUnicode_InternFromString("mpmath");
-    mk.method_sympy = PyUnicode_InternFromString("sympy");
-    mk.float_one = PyFloat_FromDouble(1.0);
-    mk.tolerance = PyFloat_FromDouble(1.0e-9);
-    mk.int_one = PyLong_FromLong(1);
-    mk.int_minus_one = PyLong_FromLong(-1);
-    mk.kw_complex = Py_BuildValue("(s)", "complex");
-    if (!mk.real_number_classes || !mk.empty_dict || !mk.method_automatic || !mk.method_mpmath ||
-        !mk.method_sympy || !mk.float_one || !mk.tolerance || !mk.int_one || !mk.int_minus_one ||
-        !mk.kw_complex) {
-        return -1;
+    const struct {
+        norvex::Kept* member;
+        Ref (*make)();
+    } values[] = {
+        {&mk.real_number_classes,
+         [] { return Ref::steal(PyTuple_Pack(3, im.Integer.get(), im.Rational.get(), im.Real.get())); }},
+        {&mk.empty_dict, [] { return Ref::steal(PyDict_New()); }},
+        {&mk.method_automatic, [] { return interned("Automatic"); }},
+        {&mk.method_mpmath, [] { return interned("mpmath"); }},
+        {&mk.method_sympy, [] { return interned("sympy"); }},
+        {&mk.float_one, [] { return Ref::steal(PyFloat_FromDouble(1.0)); }},
+        {&mk.tolerance, [] { return Ref::steal(PyFloat_FromDouble(1.0e-9)); }},
+        {&mk.int_one, [] { return Ref::steal(PyLong_FromLong(1)); }},
+        {&mk.int_minus_one, [] { return Ref::steal(PyLong_FromLong(-1)); }},
+        {&mk.kw_complex, [] { return Ref::steal(Py_BuildValue("(s)", "complex")); }},
+        {&mk.undefined_sympy_name,
+         [] {
+             return Ref::steal(
+                 PyUnicode_FromFormat("%SSystem`Undefined", im.sympy_symbol_prefix.get()));
+         }},
+        {&mk.Simplify,
+         [] {
+             Ref name = text("System`Simplify");
+             return name ? call(im.Symbol, name) : Ref();
+         }},
+    };
+    for (const auto& value : values) {
+        Ref made = value.make();
+        if (!made) return -1;
+        *value.member = std::move(made);
     }
-    mk.undefined_sympy_name = PyUnicode_FromFormat("%SSystem`Undefined", im.sympy_symbol_prefix);
-    if (!mk.undefined_sympy_name) return -1;
-    Ref simplify = Ref::steal(PyUnicode_FromString("System`Simplify"));
-    if (!simplify) return -1;
-    mk.Simplify = call(im.Symbol, simplify).release();
-    return mk.Simplify ? 0 : -1;
+    return 0;
 }
 
 int add_map_direction_infinity(PyObject* module) {
@@ -1395,14 +1374,14 @@ int add_map_direction_infinity(PyObject* module) {
         if (PyDict_SetItem(map.get(), key, value) < 0) return -1;
     }
     if (PyModule_AddObjectRef(module, "map_direction_infinity", map.get()) < 0) return -1;
-    mk.map_direction_infinity = map.release();
+    mk.map_direction_infinity = std::move(map);
     return 0;
 }
 
-int add_class(PyObject* module, const char* name, Ref cls, PyObject** keep = nullptr) {
+int add_class(PyObject* module, const char* name, Ref cls, norvex::Kept* keep = nullptr) {
     if (!cls) return -1;
     if (PyModule_AddObjectRef(module, name, cls.get()) < 0) return -1;
-    if (keep != nullptr) *keep = cls.release();
+    if (keep != nullptr) *keep = std::move(cls);
     return 0;
 }
 
@@ -1424,9 +1403,11 @@ using norvex::ClassBuilder;
 
 int add_classes(PyObject* module) {
     Ref listable_numeric = flags({im.A_LISTABLE, im.A_NUMERIC_FUNCTION, im.A_PROTECTED});
+    if (!listable_numeric) return -1;
     Ref listable = flags({im.A_LISTABLE, im.A_PROTECTED});
+    if (!listable) return -1;
     Ref hold_rest = flags({im.A_HOLD_REST, im.A_PROTECTED});
-    if (!listable_numeric || !listable || !hold_rest) return -1;
+    if (!hold_rest) return -1;
 
     // Arg
     {
@@ -1766,7 +1747,7 @@ int add_classes(PyObject* module) {
 }
 
 int arithmetic_exec(PyObject* module) {
-    if (import_all(module) < 0) return -1;
+    if (norvex::import_into(module, kImports) < 0) return -1;
     if (norvex::host::bind() < 0) return -1;
     if (find_sympy_parts() < 0 || make_values() < 0) return -1;
     if (PyModule_AddStringConstant(module, "sort_order", "norvex.builtin.mathematical-functions") <

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "norvex/attrs.hpp"
+#include "norvex/callback.hpp"
 #include "norvex/norvex.hpp"
 
 namespace {
@@ -77,27 +78,30 @@ norvex::SlotAttr expression_location{s_location};
 
 // Host objects and the module's own classes, set at exec and kept for the life of the process
 // (the module is initialised once).
-PyObject* host_signature = nullptr;
-PyObject* host_expression = nullptr;
-PyObject* host_base_pattern = nullptr;
-PyObject* host_symbol_true = nullptr;
-PyObject* host_strip_context = nullptr;
-PyObject* host_conditional_key = nullptr;  // PATTERN_SORT_KEY_CONDITIONAL
-PyObject* host_flatten = nullptr;  // Expression.flatten_pattern_sequence, a function without dict
-PyObject* host_flatten_code = nullptr;
-PyObject* stop_class = nullptr;            // StopGenerator_BaseRule
-PyObject* failed_class = nullptr;          // RuleApplicationFailed
-PyObject* rule_class = nullptr;
-PyObject* function_apply_rule_class = nullptr;
-PyTypeObject* yield_match_type = nullptr;
-PyObject* match_kwnames = nullptr;          // ("pattern_context",)
-PyObject* create_kwnames = nullptr;         // ("attributes", "evaluation")
-PyObject* copy_kwnames = nullptr;           // ("reevaluate",)
-PyObject* rule_init_kwnames = nullptr;      // ("system", "evaluation", "attributes")
-PyObject* function_init_kwnames = nullptr;  // ("system", "attributes", "evaluation")
+norvex::Kept host_signature;
+norvex::Kept host_expression;
+norvex::Kept host_base_pattern;
+norvex::Kept host_symbol_true;
+norvex::Kept host_strip_context;
+norvex::Kept host_conditional_key;  // PATTERN_SORT_KEY_CONDITIONAL
+norvex::Kept host_flatten;  // Expression.flatten_pattern_sequence, a function without dict
+norvex::Kept host_flatten_code;
+norvex::Kept stop_class;    // StopGenerator_BaseRule
+norvex::Kept failed_class;  // RuleApplicationFailed
+norvex::Kept rule_class;
+norvex::Kept function_apply_rule_class;
+PyTypeObject* yield_match_type = nullptr;  // kept for the life of the process
+norvex::Kept match_kwnames;          // ("pattern_context",)
+norvex::Kept create_kwnames;         // ("attributes", "evaluation")
+norvex::Kept copy_kwnames;           // ("reevaluate",)
+norvex::Kept rule_init_kwnames;      // ("system", "evaluation", "attributes")
+norvex::Kept function_init_kwnames;  // ("system", "attributes", "evaluation")
+// Bound in the module namespace: the bases of the classes, and names the host reads there.
+norvex::Kept abc_class, base_element, evaluation_class, key_comparable, stop_generator, chain,
+    callable_type, optional_type;
 
 bool is_expression(PyObject* obj) {
-    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(host_expression));
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(host_expression.get()));
 }
 
 PyObject* none() { return Py_NewRef(Py_None); }
@@ -106,7 +110,7 @@ PyObject* none() { return Py_NewRef(Py_None); }
 // gives the expression itself when no element is an expression, without a call into it.
 Ref flatten_pattern_sequence(Ref result, PyObject* evaluation) {
     PyObject* obj = result.get();
-    if (host_flatten != nullptr && Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(host_expression) &&
+    if (host_flatten != nullptr && Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(host_expression.get()) &&
         _PyType_Lookup(Py_TYPE(obj), s_flatten_pattern_sequence) == host_flatten &&
         PyFunction_GET_CODE(host_flatten) == host_flatten_code &&
         PyDict_GetItemWithError(PyFunction_GET_GLOBALS(host_flatten), s_expression_name) ==
@@ -153,12 +157,7 @@ void yield_match_close(YieldMatch* cb) {
     Py_CLEAR(cb->result_list);
 }
 
-void yield_match_dealloc(PyObject* self) noexcept {
-    PyTypeObject* type = Py_TYPE(self);
-    yield_match_close(reinterpret_cast<YieldMatch*>(self));
-    type->tp_free(self);
-    Py_DECREF(type);
-}
+using YieldMatchType = norvex::CallbackType<YieldMatch, yield_match_close>;
 
 // Raises the early stop carrying `value`.
 PyObject* stop_with(PyObject* value) {
@@ -295,27 +294,6 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
     }
 }
 
-PyMemberDef yield_match_members[] = {
-    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(YieldMatch, vectorcall), Py_READONLY,
-     nullptr},
-    {nullptr, 0, 0, 0, nullptr},
-};
-
-PyType_Slot yield_match_slots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(yield_match_dealloc)},
-    {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
-    {Py_tp_members, yield_match_members},
-    {0, nullptr},
-};
-
-PyType_Spec yield_match_spec = {
-    "norvex.core.rules.yield_match",
-    sizeof(YieldMatch),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_IMMUTABLETYPE |
-        Py_TPFLAGS_DISALLOW_INSTANTIATION,
-    yield_match_slots,
-};
 
 // Closes the callback when the apply call is done with it, on every path.
 class CallbackScope {
@@ -340,10 +318,9 @@ Ref new_yield_match(PyObject* rule, PyObject* expression, PyObject* evaluation,
         if (!results) return {};
     }
     bool is_function_rule =
-        PyObject_TypeCheck(rule, reinterpret_cast<PyTypeObject*>(function_apply_rule_class));
-    auto* cb = PyObject_New(YieldMatch, yield_match_type);
+        PyObject_TypeCheck(rule, reinterpret_cast<PyTypeObject*>(function_apply_rule_class.get()));
+    auto* cb = YieldMatchType::alloc(yield_match_type, yield_match_call);
     if (cb == nullptr) return {};
-    cb->vectorcall = yield_match_call;
     cb->rule = Py_NewRef(rule);
     cb->expression = Py_NewRef(expression);
     cb->evaluation = Py_NewRef(evaluation);
@@ -825,41 +802,26 @@ PyMethodDef function_arguments_def = {
 
 // -- loading --------------------------------------------------------------------------------
 
-// `from module import name`, bound in the module under the same name; the object is returned.
-Ref import_into(PyObject* module, const char* from, const char* name) {
-    Ref value = norvex::import_from(from, name);
-    if (!value || PyModule_AddObjectRef(module, name, value.get()) < 0) return {};
-    return value;
-}
-
 int exec_rules(PyObject* module) {
-    Ref abc, signature, base_element, evaluation, expression, conditional_key, key_comparable,
-        base_pattern, stop_generator, symbol_true, strip_context, chain, callable, optional;
-    const struct {
-        const char* from;
-        const char* name;
-        Ref* value;
-    } imports[] = {
-        {"abc", "ABC", &abc},
-        {"inspect", "signature", &signature},
-        {"itertools", "chain", &chain},
-        {"typing", "Callable", &callable},
-        {"typing", "Optional", &optional},
-        {"norvex.core.element", "BaseElement", &base_element},
-        {"norvex.core.evaluation", "Evaluation", &evaluation},
-        {"norvex.core.expression", "Expression", &expression},
-        {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL", &conditional_key},
-        {"norvex.core.keycomparable", "KeyComparable", &key_comparable},
-        {"norvex.core.pattern", "BasePattern", &base_pattern},
-        {"norvex.core.pattern", "StopGenerator", &stop_generator},
-        {"norvex.core.symbols", "SymbolTrue", &symbol_true},
-        {"norvex.core.symbols", "strip_context", &strip_context},
-    };
-    for (const auto& entry : imports) {
-        *entry.value = import_into(module, entry.from, entry.name);
-        if (!*entry.value) return -1;
+    if (norvex::import_into(
+            module, {{"abc", "ABC", &abc_class},
+                     {"inspect", "signature", &host_signature},
+                     {"itertools", "chain", &chain},
+                     {"typing", "Callable", &callable_type},
+                     {"typing", "Optional", &optional_type},
+                     {"norvex.core.element", "BaseElement", &base_element},
+                     {"norvex.core.evaluation", "Evaluation", &evaluation_class},
+                     {"norvex.core.expression", "Expression", &host_expression},
+                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL",
+                      &host_conditional_key},
+                     {"norvex.core.keycomparable", "KeyComparable", &key_comparable},
+                     {"norvex.core.pattern", "BasePattern", &host_base_pattern},
+                     {"norvex.core.pattern", "StopGenerator", &stop_generator},
+                     {"norvex.core.symbols", "SymbolTrue", &host_symbol_true},
+                     {"norvex.core.symbols", "strip_context", &host_strip_context}}) < 0) {
+        return -1;
     }
-    if (!PyType_Check(expression.get())) {
+    if (!PyType_Check(host_expression.get())) {
         PyErr_SetString(PyExc_ImportError, "norvex.core.expression.Expression is not a class");
         return -1;
     }
@@ -887,7 +849,7 @@ int exec_rules(PyObject* module) {
         norvex::ClassBuilder("BaseRule", mod,
                              "A rewrite rule: a pattern and a way to produce the replacement.")
             .base(key_comparable)
-            .base(abc)
+            .base(abc_class)
             .method("__init__", base_rule_init,
                     "__init__($self, pattern, system=False, evaluation=None, attributes=None)\n"
                     "--\n\n")
@@ -943,41 +905,37 @@ int exec_rules(PyObject* module) {
             .build();
     if (norvex::add_object(module, "FunctionApplyRule", function_rule) < 0) return -1;
 
-    Ref kw_match = norvex::kwnames({s_pattern_context});
-    Ref kw_create = norvex::kwnames({s_attributes, s_evaluation});
-    Ref kw_copy = norvex::kwnames({s_reevaluate});
-    Ref kw_rule_init = norvex::kwnames({s_system, s_evaluation, s_attributes});
-    Ref kw_function_init = norvex::kwnames({s_system, s_attributes, s_evaluation});
-    Ref callback_type = Ref::steal(PyType_FromSpec(&yield_match_spec));
-    if (!kw_match || !kw_create || !kw_copy || !kw_rule_init || !kw_function_init ||
-        !callback_type) {
-        return -1;
+    const struct {
+        norvex::Kept* member;
+        std::initializer_list<PyObject*> names;
+    } kwname_tuples[] = {
+        {&match_kwnames, {s_pattern_context}},
+        {&create_kwnames, {s_attributes, s_evaluation}},
+        {&copy_kwnames, {s_reevaluate}},
+        {&rule_init_kwnames, {s_system, s_evaluation, s_attributes}},
+        {&function_init_kwnames, {s_system, s_attributes, s_evaluation}},
+    };
+    for (const auto& row : kwname_tuples) {
+        Ref names = norvex::kwnames(row.names);
+        if (!names) return -1;
+        *row.member = std::move(names);
     }
+    Ref callback_type = YieldMatchType::make("norvex.core.rules.yield_match");
+    if (!callback_type) return -1;
 
-    host_signature = signature.release();
-    host_expression = expression.release();
-    host_base_pattern = base_pattern.release();
-    host_symbol_true = symbol_true.release();
-    host_strip_context = strip_context.release();
-    host_conditional_key = conditional_key.release();
-    PyObject* flatten = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(host_expression),
+    PyObject* flatten = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(host_expression.get()),
                                        s_flatten_pattern_sequence);
-    auto* expression_type = reinterpret_cast<PyTypeObject*>(host_expression);
+    auto* expression_type = reinterpret_cast<PyTypeObject*>(host_expression.get());
     if (flatten != nullptr && PyFunction_Check(flatten) && expression_type->tp_dictoffset == 0 &&
         !(expression_type->tp_flags & Py_TPFLAGS_MANAGED_DICT)) {
-        host_flatten = Py_NewRef(flatten);
-        host_flatten_code = Py_NewRef(PyFunction_GET_CODE(flatten));
+        host_flatten = Ref::borrow(flatten);
+        host_flatten_code = Ref::borrow(PyFunction_GET_CODE(flatten));
     }
-    stop_class = stop.release();
-    failed_class = failed.release();
-    rule_class = rule.release();
-    function_apply_rule_class = function_rule.release();
+    stop_class = std::move(stop);
+    failed_class = std::move(failed);
+    rule_class = std::move(rule);
+    function_apply_rule_class = std::move(function_rule);
     yield_match_type = reinterpret_cast<PyTypeObject*>(callback_type.release());
-    match_kwnames = kw_match.release();
-    create_kwnames = kw_create.release();
-    copy_kwnames = kw_copy.release();
-    rule_init_kwnames = kw_rule_init.release();
-    function_init_kwnames = kw_function_init.release();
     return 0;
 }
 

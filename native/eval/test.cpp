@@ -6,6 +6,7 @@
 // own stack, so the depth of the expression is bounded by memory, not by the C stack.
 #include <vector>
 
+#include "norvex/callback.hpp"
 #include "norvex/norvex.hpp"
 
 namespace {
@@ -21,10 +22,12 @@ norvex::Name s_pattern_context{"pattern_context"};
 norvex::Name s_value{"value"};
 
 // Set at exec and kept for the life of the process (the module is initialised once).
-PyTypeObject* atom_type = nullptr;
-PyObject* stop_class = nullptr;     // _StopGeneratorBaseElementIsFree
-PyObject* match_kwnames = nullptr;  // ("pattern_context",)
-PyTypeObject* yield_match_type = nullptr;
+norvex::Kept atom_class;
+PyTypeObject* atom_type = nullptr;  // atom_class as a type, borrowed from it
+norvex::Kept stop_generator;
+norvex::Kept stop_class;     // _StopGeneratorBaseElementIsFree
+norvex::Kept match_kwnames;  // ("pattern_context",)
+PyTypeObject* yield_match_type = nullptr;  // kept for the life of the process
 
 // The match callback: yield_match(vars, rest) ignores its arguments and ends the match.
 struct YieldMatch {
@@ -38,37 +41,12 @@ PyObject* yield_match_call(PyObject*, PyObject* const*, size_t, PyObject*) noexc
     return nullptr;
 }
 
-void yield_match_dealloc(PyObject* self) noexcept {
-    PyTypeObject* type = Py_TYPE(self);
-    type->tp_free(self);
-    Py_DECREF(type);
-}
+using YieldMatchType = norvex::CallbackType<YieldMatch>;
 
-PyMemberDef yield_match_members[] = {
-    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(YieldMatch, vectorcall), Py_READONLY, nullptr},
-    {nullptr, 0, 0, 0, nullptr},
-};
-
-PyType_Slot yield_match_slots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(yield_match_dealloc)},
-    {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
-    {Py_tp_members, yield_match_members},
-    {0, nullptr},
-};
-
-PyType_Spec yield_match_spec = {
-    "norvex.eval.test.yield_match",
-    sizeof(YieldMatch),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_IMMUTABLETYPE |
-        Py_TPFLAGS_DISALLOW_INSTANTIATION,
-    yield_match_slots,
-};
 
 Ref new_yield_match() {
-    auto* cb = PyObject_New(YieldMatch, yield_match_type);
+    auto* cb = YieldMatchType::alloc(yield_match_type, yield_match_call);
     if (cb == nullptr) return {};
-    cb->vectorcall = yield_match_call;
     return Ref::steal(reinterpret_cast<PyObject*>(cb));
 }
 
@@ -165,14 +143,12 @@ PyMethodDef item_is_free_def = {
     "`form`."};
 
 int exec_test(PyObject* module) {
-    Ref atom = norvex::import_from("norvex.core.atoms", "Atom");
-    if (!atom || PyModule_AddObjectRef(module, "Atom", atom.get()) < 0) return -1;
-    Ref stop_generator = norvex::import_from("norvex.core.pattern", "StopGenerator");
-    if (!stop_generator ||
-        PyModule_AddObjectRef(module, "StopGenerator", stop_generator.get()) < 0) {
+    if (norvex::import_into(module, {{"norvex.core.atoms", "Atom", &atom_class},
+                                     {"norvex.core.pattern", "StopGenerator", &stop_generator}}) <
+        0) {
         return -1;
     }
-    if (!PyType_Check(atom.get())) {
+    if (!PyType_Check(atom_class.get())) {
         PyErr_SetString(PyExc_TypeError, "norvex.core.atoms.Atom is not a class");
         return -1;
     }
@@ -185,11 +161,12 @@ int exec_test(PyObject* module) {
     if (norvex::add_function(module, &item_is_free_def) < 0) return -1;
 
     Ref kwnames = norvex::kwnames({s_pattern_context});
-    Ref callback_type = Ref::steal(PyType_FromSpec(&yield_match_spec));
-    if (!kwnames || !callback_type) return -1;
-    atom_type = reinterpret_cast<PyTypeObject*>(atom.release());
-    stop_class = stop.release();
-    match_kwnames = kwnames.release();
+    if (!kwnames) return -1;
+    Ref callback_type = YieldMatchType::make("norvex.eval.test.yield_match");
+    if (!callback_type) return -1;
+    atom_type = reinterpret_cast<PyTypeObject*>(atom_class.get());
+    stop_class = std::move(stop);
+    match_kwnames = std::move(kwnames);
     yield_match_type = reinterpret_cast<PyTypeObject*>(callback_type.release());
     return 0;
 }

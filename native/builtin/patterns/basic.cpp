@@ -34,16 +34,19 @@ norvex::InstanceAttr sequence_head{s_head};
 const char* const kModule = "norvex.builtin.patterns.basic";
 
 // Set at exec and kept for the life of the process (the module is initialised once).
-PyObject* blank_base = nullptr;  // _Blank
-PyObject* init_kwnames = nullptr;  // ("evaluation",)
-PyObject* basic_atom_key = nullptr;
-PyObject* count_one_or_more = nullptr;   // (1, None)
-PyObject* count_zero_or_more = nullptr;  // (0, None)
+norvex::Kept blank_base;          // _Blank
+norvex::Kept init_kwnames;        // ("evaluation",)
+norvex::Kept basic_atom_key;
+norvex::Kept count_one_or_more;   // (1, None)
+norvex::Kept count_zero_or_more;  // (0, None)
+// Bound in the module namespace: the bases of _Blank, and names the host's class bodies read.
+norvex::Kept abc_class, pattern_object, optional_type, evaluation_class, expression_class,
+    base_element;
 
 // The first precedence component of each blank: with a head, and without.
 struct PrecedenceKeys {
-    PyObject* with_head = nullptr;
-    PyObject* general = nullptr;
+    norvex::Kept with_head;
+    norvex::Kept general;
 };
 PrecedenceKeys blank_keys, sequence_keys, null_sequence_keys;
 
@@ -223,7 +226,8 @@ PyObject* precedence(PyObject* self, const PrecedenceKeys& keys) {
         if (p == nullptr) return nullptr;
         PyTuple_SET_ITEM(inner.get(), i, p);
     }
-    return PyTuple_Pack(3, non_empty ? keys.with_head : keys.general, basic_atom_key, inner.get());
+    return PyTuple_Pack(3, (non_empty ? keys.with_head : keys.general).get(), basic_atom_key.get(),
+                        inner.get());
 }
 
 template <const PrecedenceKeys* Keys>
@@ -232,7 +236,7 @@ PyObject* precedence_of(PyObject* self) {
 }
 
 // get_match_count(self, vars_dict=None): vars_dict a dict or None, and not used.
-template <PyObject** Counts>
+template <const norvex::Kept* Counts>
 PyObject* sequence_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
     PyObject* vars_dict = Py_None;
@@ -383,46 +387,26 @@ Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
 
 // --- module ------------------------------------------------------------------------------------
 
-// `from module import name` into the module namespace, as `as_name`; the value is returned
-// borrowed from the module.
-PyObject* import_into(PyObject* module, const char* from, const char* name,
-                      const char* as_name = nullptr) {
-    Ref value = norvex::import_from(from, name);
-    if (!value || PyModule_AddObjectRef(module, as_name ? as_name : name, value.get()) < 0) {
-        return nullptr;
-    }
-    return value.get();  // the module keeps it
-}
-
-// Keeps a value for the life of the process.
-PyObject* keep(PyObject* value) { return Py_XNewRef(value); }
-
 int exec_basic(PyObject* module) {
-    PyObject* abc = import_into(module, "abc", "ABC");
-    if (!abc || !import_into(module, "typing", "Optional", "OptionalType")) return -1;
-    PyObject* pattern_object = import_into(module, "norvex.core.builtin", "PatternObject");
-    if (!pattern_object || !import_into(module, "norvex.core.evaluation", "Evaluation") ||
-        !import_into(module, "norvex.core.expression", "Expression")) {
-        return -1;
-    }
     const char* keys = "norvex.core.keycomparable";
-    basic_atom_key = keep(import_into(module, keys, "BASIC_ATOM_PATTERN_SORT_KEY"));
-    blank_keys.general = keep(import_into(module, keys, "BLANK_GENERAL_PATTERN_SORT_KEY"));
-    blank_keys.with_head = keep(import_into(module, keys, "BLANK_WITH_PATTERN_PATTERN_SORT_KEY"));
-    null_sequence_keys.general =
-        keep(import_into(module, keys, "BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY"));
-    null_sequence_keys.with_head =
-        keep(import_into(module, keys, "BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY"));
-    sequence_keys.general =
-        keep(import_into(module, keys, "BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY"));
-    sequence_keys.with_head =
-        keep(import_into(module, keys, "BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY"));
-    if (!basic_atom_key || !blank_keys.general || !blank_keys.with_head ||
-        !null_sequence_keys.general || !null_sequence_keys.with_head || !sequence_keys.general ||
-        !sequence_keys.with_head) {
+    if (norvex::import_into(
+            module,
+            {{"abc", "ABC", &abc_class},
+             {"typing", "Optional", &optional_type, "OptionalType"},
+             {"norvex.core.builtin", "PatternObject", &pattern_object},
+             {"norvex.core.evaluation", "Evaluation", &evaluation_class},
+             {"norvex.core.expression", "Expression", &expression_class},
+             {keys, "BASIC_ATOM_PATTERN_SORT_KEY", &basic_atom_key},
+             {keys, "BLANK_GENERAL_PATTERN_SORT_KEY", &blank_keys.general},
+             {keys, "BLANK_WITH_PATTERN_PATTERN_SORT_KEY", &blank_keys.with_head},
+             {keys, "BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY", &null_sequence_keys.general},
+             {keys, "BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY",
+              &null_sequence_keys.with_head},
+             {keys, "BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY", &sequence_keys.general},
+             {keys, "BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY", &sequence_keys.with_head},
+             {"norvex.core.symbols", "BaseElement", &base_element}}) < 0) {
         return -1;
     }
-    if (!import_into(module, "norvex.core.symbols", "BaseElement")) return -1;
     if (host::bind() < 0) return -1;
 
     if (norvex::add_object(module, "sort_order", text("norvex.builtin.rules-and-patterns.basic")) <
@@ -430,24 +414,25 @@ int exec_basic(PyObject* module) {
         return -1;
     }
 
-    init_kwnames = norvex::kwnames({s_evaluation}).release();
-    count_one_or_more = Py_BuildValue("(iO)", 1, Py_None);
-    count_zero_or_more = Py_BuildValue("(iO)", 0, Py_None);
-    if (!init_kwnames || !count_one_or_more || !count_zero_or_more) return -1;
+    init_kwnames = norvex::kwnames({s_evaluation});
+    if (!init_kwnames) return -1;
+    count_one_or_more = Ref::steal(Py_BuildValue("(iO)", 1, Py_None));
+    if (!count_one_or_more) return -1;
+    count_zero_or_more = Ref::steal(Py_BuildValue("(iO)", 0, Py_None));
+    if (!count_zero_or_more) return -1;
 
     Ref arg_counts = Ref::steal(Py_BuildValue("[ii]", 0, 1));
     Ref blank_base_class = norvex::ClassBuilder("_Blank", kModule)
                                .base(pattern_object)
-                               .base(abc)
+                               .base(abc_class)
                                .attr("arg_counts", arg_counts)
                                .attr("_instance", Py_None)
                                .static_new<blank_new>()
                                .method("init", blank_init,
                                        "init($self, expr, evaluation=None)\n--\n\n")
                                .build();
-    if (!blank_base_class) return -1;
-    blank_base = blank_base_class.new_ref();
-    if (PyModule_AddObjectRef(module, "_Blank", blank_base) < 0) return -1;
+    if (norvex::add_object(module, "_Blank", blank_base_class) < 0) return -1;
+    blank_base = std::move(blank_base_class);
 
     const char* match_signature = "match($self, expression, pattern_context)\n--\n\n";
     const char* count_signature = "get_match_count($self, vars_dict=None)\n--\n\n";

@@ -36,12 +36,12 @@ norvex::InstanceAttr optional_pattern{s_pattern};
 const char* const kModule = "norvex.builtin.patterns.defaults";
 
 // Set at exec and kept for the life of the process (the module is initialised once).
-PyObject* optional_class = nullptr;
-PyObject* base_pattern = nullptr;       // BasePattern
-PyObject* get_default_value = nullptr;  // norvex.eval.patterns.get_default_value
-PyObject* optional_key = nullptr;       // PATTERN_SORT_KEY_OPTIONAL
-PyObject* evaluation_kwnames = nullptr;  // ("evaluation",)
-PyObject* zero_or_one = nullptr;         // (0, 1)
+norvex::Kept optional_class;
+norvex::Kept base_pattern;        // BasePattern
+norvex::Kept get_default_value;   // norvex.eval.patterns.get_default_value
+norvex::Kept optional_key;        // PATTERN_SORT_KEY_OPTIONAL
+norvex::Kept evaluation_kwnames;  // ("evaluation",)
+norvex::Kept zero_or_one;         // (0, 1)
 
 norvex::Signature<2> sig_init{"init",
                               {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
@@ -252,33 +252,24 @@ Ref mapping(std::initializer_list<std::pair<const char*, const char*>> entries) 
     return result;
 }
 
-// `from module import name` into the module namespace, as `as_name`; the value is returned
-// borrowed from the module.
-PyObject* import_into(PyObject* module, const char* from, const char* name,
-                      const char* as_name = nullptr) {
-    Ref value = norvex::import_from(from, name);
-    if (!value || PyModule_AddObjectRef(module, as_name ? as_name : name, value.get()) < 0) {
-        return nullptr;
-    }
-    return value.get();  // the module keeps it
-}
-
-PyObject* keep(PyObject* value) { return Py_XNewRef(value); }
+// Bound in the module namespace only (the class bodies of the host read them there).
+norvex::Kept optional_type, evaluation_class, expression_class;
+// The bases of Optional.
+norvex::Kept infix_operator, pattern_object;
 
 int exec_defaults(PyObject* module) {
-    if (!import_into(module, "typing", "Optional", "OptionalType")) return -1;
-    PyObject* infix_operator = import_into(module, "norvex.core.builtin", "InfixOperator");
-    PyObject* pattern_object = import_into(module, "norvex.core.builtin", "PatternObject");
-    if (!infix_operator || !pattern_object ||
-        !import_into(module, "norvex.core.evaluation", "Evaluation") ||
-        !import_into(module, "norvex.core.expression", "Expression")) {
+    if (norvex::import_into(
+            module,
+            {{"typing", "Optional", &optional_type, "OptionalType"},
+             {"norvex.core.builtin", "InfixOperator", &infix_operator},
+             {"norvex.core.builtin", "PatternObject", &pattern_object},
+             {"norvex.core.evaluation", "Evaluation", &evaluation_class},
+             {"norvex.core.expression", "Expression", &expression_class},
+             {"norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL", &optional_key},
+             {"norvex.core.pattern", "BasePattern", &base_pattern},
+             {"norvex.eval.patterns", "get_default_value", &get_default_value}}) < 0) {
         return -1;
     }
-    optional_key =
-        keep(import_into(module, "norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL"));
-    base_pattern = keep(import_into(module, "norvex.core.pattern", "BasePattern"));
-    get_default_value = keep(import_into(module, "norvex.eval.patterns", "get_default_value"));
-    if (!optional_key || !base_pattern || !get_default_value) return -1;
     if (host::bind() < 0) return -1;
 
     if (norvex::add_object(module, "sort_order",
@@ -286,9 +277,10 @@ int exec_defaults(PyObject* module) {
         return -1;
     }
 
-    evaluation_kwnames = norvex::kwnames({s_evaluation}).release();
-    zero_or_one = Py_BuildValue("(ii)", 0, 1);
-    if (!evaluation_kwnames || !zero_or_one) return -1;
+    evaluation_kwnames = norvex::kwnames({s_evaluation});
+    if (!evaluation_kwnames) return -1;
+    zero_or_one = Ref::steal(Py_BuildValue("(ii)", 0, 1));
+    if (!zero_or_one) return -1;
 
     const char* forms = "f:StandardForm|TraditionalForm|InputForm|OutputForm";
     Ref named_rule = Ref::steal(PyUnicode_FromFormat(
@@ -319,9 +311,9 @@ int exec_defaults(PyObject* module) {
             .property("element_order", optional_element_order)
             .property("pattern_precedence", optional_pattern_precedence)
             .build();
-    if (!optional) return -1;
-    optional_class = optional.new_ref();
-    return PyModule_AddObjectRef(module, "Optional", optional_class);
+    if (norvex::add_object(module, "Optional", optional) < 0) return -1;
+    optional_class = std::move(optional);
+    return 0;
 }
 
 }  // namespace

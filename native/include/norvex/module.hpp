@@ -16,6 +16,9 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
+#include <span>
+#include <vector>
 
 #include "norvex/ref.hpp"
 
@@ -90,6 +93,55 @@ int module_exec(PyObject* module) noexcept {
 }
 
 }  // namespace detail
+
+// One row of a module's import table: `from module import name`, bound in the module as
+// `bound_as` (default: name) and kept in *member. A null name imports the module itself, bound
+// under its dotted name.
+struct Import {
+    const char* module;
+    const char* name;
+    Kept* member;
+    const char* bound_as = nullptr;
+};
+
+// Runs an import table in order; every step is checked, and the members are set only when every
+// row succeeded (on failure they are left as they were and the error is set).
+inline int import_into(PyObject* module, std::span<const Import> rows) {
+    std::vector<Ref> values;
+    values.reserve(rows.size());
+    const char* loaded_name = nullptr;
+    Ref loaded;
+    for (const Import& row : rows) {
+        if (loaded_name == nullptr || std::strcmp(loaded_name, row.module) != 0) {
+            loaded = Ref::steal(PyImport_ImportModule(row.module));
+            if (!loaded) return -1;
+            loaded_name = row.module;
+        }
+        Ref value;
+        if (row.name == nullptr) {
+            value = Ref::borrow(loaded.get());
+        } else {
+            value = Ref::steal(PyObject_GetAttrString(loaded.get(), row.name));
+            if (!value) {
+                if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+                PyErr_Clear();
+                PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", row.name,
+                             row.module);
+                return -1;
+            }
+        }
+        const char* bound_as = row.bound_as ? row.bound_as : row.name ? row.name : row.module;
+        if (PyModule_AddObjectRef(module, bound_as, value.get()) < 0) return -1;
+        values.push_back(std::move(value));
+    }
+    size_t k = 0;
+    for (const Import& row : rows) *row.member = std::move(values[k++]);
+    return 0;
+}
+
+inline int import_into(PyObject* module, std::initializer_list<Import> rows) {
+    return import_into(module, std::span<const Import>(rows.begin(), rows.size()));
+}
 
 // Adds a module-level function from a PyMethodDef that lives as long as the process.
 inline int add_function(PyObject* module, PyMethodDef* def) {
