@@ -25,9 +25,11 @@ fuzz: bootstrap
 bench: bootstrap
 	$(PY) -m bench
 
+# The C++ of native/ is held to .clang-format as the Python is to ruff.
 lint: bootstrap
 	$(VENV)/bin/ruff check .
 	$(VENV)/bin/ruff format --check .
+	$(VENV)/bin/clang-format --dry-run --Werror $$(find native -name '*.cpp' -o -name '*.hpp')
 
 format: bootstrap
 	$(VENV)/bin/ruff format .
@@ -39,7 +41,7 @@ format: bootstrap
 ASAN_TREE := build/asan/tree
 test-asan: bootstrap
 	$(VENV)/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	    -DNORVEX_SANITIZE=ON -DNORVEX_OUTPUT_IN_SOURCE=ON -DNORVEX_OUTPUT_ROOT=$(abspath $(ASAN_TREE)) \
+	    -DNORVEX_SANITIZE=ON -DNORVEX_WARNINGS_AS_ERRORS=ON -DNORVEX_OUTPUT_IN_SOURCE=ON -DNORVEX_OUTPUT_ROOT=$(abspath $(ASAN_TREE)) \
 	    -DPython_EXECUTABLE=$(abspath $(PY)) >/dev/null
 	$(VENV)/bin/cmake --build build/asan
 	find $(ASAN_TREE)/norvex -type f ! -name '*.so' -delete 2>/dev/null || true

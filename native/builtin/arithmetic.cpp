@@ -1332,7 +1332,9 @@ int make_values() {
         Ref (*make)();
     } values[] = {
         {&mk.real_number_classes,
-         [] { return Ref::steal(PyTuple_Pack(3, im.Integer.get(), im.Rational.get(), im.Real.get())); }},
+         [] {
+             return Ref::steal(PyTuple_Pack(3, im.Integer.get(), im.Rational.get(), im.Real.get()));
+         }},
         {&mk.empty_dict, [] { return Ref::steal(PyDict_New()); }},
         {&mk.method_automatic, [] { return interned("Automatic"); }},
         {&mk.method_mpmath, [] { return interned("mpmath"); }},

@@ -84,18 +84,18 @@ norvex::Kept host_base_pattern;
 norvex::Kept host_symbol_true;
 norvex::Kept host_strip_context;
 norvex::Kept host_conditional_key;  // PATTERN_SORT_KEY_CONDITIONAL
-norvex::Kept host_flatten;  // Expression.flatten_pattern_sequence, a function without dict
+norvex::Kept host_flatten;          // Expression.flatten_pattern_sequence, a function without dict
 norvex::Kept host_flatten_code;
 norvex::Kept stop_class;    // StopGenerator_BaseRule
 norvex::Kept failed_class;  // RuleApplicationFailed
 norvex::Kept rule_class;
 norvex::Kept function_apply_rule_class;
 PyTypeObject* yield_match_type = nullptr;  // kept for the life of the process
-norvex::Kept match_kwnames;          // ("pattern_context",)
-norvex::Kept create_kwnames;         // ("attributes", "evaluation")
-norvex::Kept copy_kwnames;           // ("reevaluate",)
-norvex::Kept rule_init_kwnames;      // ("system", "evaluation", "attributes")
-norvex::Kept function_init_kwnames;  // ("system", "attributes", "evaluation")
+norvex::Kept match_kwnames;                // ("pattern_context",)
+norvex::Kept create_kwnames;               // ("attributes", "evaluation")
+norvex::Kept copy_kwnames;                 // ("reevaluate",)
+norvex::Kept rule_init_kwnames;            // ("system", "evaluation", "attributes")
+norvex::Kept function_init_kwnames;        // ("system", "attributes", "evaluation")
 // Bound in the module namespace: the bases of the classes, and names the host reads there.
 norvex::Kept abc_class, base_element, evaluation_class, key_comparable, stop_generator, chain,
     callable_type, optional_type;
@@ -110,7 +110,8 @@ PyObject* none() { return Py_NewRef(Py_None); }
 // gives the expression itself when no element is an expression, without a call into it.
 Ref flatten_pattern_sequence(Ref result, PyObject* evaluation) {
     PyObject* obj = result.get();
-    if (host_flatten != nullptr && Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(host_expression.get()) &&
+    if (host_flatten != nullptr &&
+        Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(host_expression.get()) &&
         _PyType_Lookup(Py_TYPE(obj), s_flatten_pattern_sequence) == host_flatten &&
         PyFunction_GET_CODE(host_flatten) == host_flatten_code &&
         PyDict_GetItemWithError(PyFunction_GET_GLOBALS(host_flatten), s_expression_name) ==
@@ -180,8 +181,8 @@ int split_options(PyObject* vars, PyObject* options) {
         }
     }
     for (auto& [name, option] : found) {
-        Ref short_name = Ref::steal(
-            PyUnicode_Substring(name.get(), option_prefix_length, PY_SSIZE_T_MAX));
+        Ref short_name =
+            Ref::steal(PyUnicode_Substring(name.get(), option_prefix_length, PY_SSIZE_T_MAX));
         if (!short_name || PyDict_SetItem(options, short_name.get(), option.get()) < 0) return -1;
         if (PyDict_DelItem(vars, name.get()) < 0) {
             if (!PyErr_ExceptionMatches(PyExc_KeyError)) return -1;
@@ -198,8 +199,7 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
     try {
         auto* cb = reinterpret_cast<YieldMatch*>(self);
         if (!cb->open) {
-            PyErr_SetString(PyExc_RuntimeError,
-                            "yield_func called after its apply call has ended");
+            PyErr_SetString(PyExc_RuntimeError, "yield_func called after its apply call has ended");
             return nullptr;
         }
         norvex::Args<2> a;
@@ -245,8 +245,8 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
         Ref options = Ref::steal(PyDict_New());
         if (!options || split_options(vars, options.get()) < 0) return nullptr;
 
-        Ref replaced = norvex::call_method(rule.get(), cb->step, expression, vars, options,
-                                           evaluation);
+        Ref replaced =
+            norvex::call_method(rule.get(), cb->step, expression, vars, options, evaluation);
         if (!replaced) {
             if (norvex::catch_exception(failed_class)) return none();  // try the next match
             return nullptr;
@@ -264,9 +264,9 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
             for (Py_ssize_t k = 0; k < n_before; ++k) argv[i++] = PyTuple_GET_ITEM(before.get(), k);
             argv[i++] = replaced.get();
             for (Py_ssize_t k = 0; k < n_after; ++k) argv[i++] = PyTuple_GET_ITEM(after.get(), k);
-            result = Ref::steal(PyObject_Vectorcall(host_expression, argv.data() + 1,
-                                                    (i - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                                    nullptr));
+            result =
+                Ref::steal(PyObject_Vectorcall(host_expression, argv.data() + 1,
+                                               (i - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
             if (!result) return nullptr;
         } else {
             result = std::move(replaced);
@@ -294,7 +294,6 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
     }
 }
 
-
 // Closes the callback when the apply call is done with it, on every path.
 class CallbackScope {
 public:
@@ -310,8 +309,8 @@ private:
     Ref callback_;
 };
 
-Ref new_yield_match(PyObject* rule, PyObject* expression, PyObject* evaluation,
-                    bool return_list, Py_ssize_t max_list) {
+Ref new_yield_match(PyObject* rule, PyObject* expression, PyObject* evaluation, bool return_list,
+                    Py_ssize_t max_list) {
     Ref results;
     if (return_list) {
         results = Ref::steal(PyList_New(0));
@@ -414,7 +413,8 @@ PyObject* base_rule_apply(PyObject* self, PyObject* const* args, Py_ssize_t narg
         PyDict_SetItem(context.get(), s_fully, a.truth(2) ? Py_True : Py_False) < 0) {
         return nullptr;
     }
-    Ref matched = norvex::call_method_kw(pattern.get(), s_match, match_kwnames, expression, context);
+    Ref matched =
+        norvex::call_method_kw(pattern.get(), s_match, match_kwnames, expression, context);
     if (matched) {
         if (!return_list) return none();
         return Py_NewRef(reinterpret_cast<YieldMatch*>(callback.get())->result_list);
@@ -426,16 +426,12 @@ PyObject* base_rule_apply(PyObject* self, PyObject* const* args, Py_ssize_t narg
     return result.release();
 }
 
-norvex::Signature<4> step_signature{"apply_rule",
-                                    {{{"expression"},
-                                      {"vars", ArgType::Dict},
-                                      {"options", ArgType::Dict},
-                                      {"evaluation"}}}};
-norvex::Signature<4> function_step_signature{"apply_function",
-                                             {{{"expression"},
-                                               {"vars", ArgType::Dict},
-                                               {"options", ArgType::Dict},
-                                               {"evaluation"}}}};
+norvex::Signature<4> step_signature{
+    "apply_rule",
+    {{{"expression"}, {"vars", ArgType::Dict}, {"options", ArgType::Dict}, {"evaluation"}}}};
+norvex::Signature<4> function_step_signature{
+    "apply_function",
+    {{{"expression"}, {"vars", ArgType::Dict}, {"options", ArgType::Dict}, {"evaluation"}}}};
 
 PyObject* base_rule_apply_rule(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
@@ -592,8 +588,7 @@ PyObject* rule_pattern_precedence(PyObject* self) {
             PyErr_SetString(PyExc_IndexError, "pattern_precedence of the pattern is empty");
             return nullptr;
         }
-        Ref first = Ref::steal(
-            PyNumber_And(PyList_GET_ITEM(items.get(), 0), host_conditional_key));
+        Ref first = Ref::steal(PyNumber_And(PyList_GET_ITEM(items.get(), 0), host_conditional_key));
         if (!first || PyList_SetItem(items.get(), 0, first.release()) < 0) return nullptr;
         key = Ref::steal(PyList_AsTuple(items.get()));
         if (!key) return nullptr;
@@ -629,8 +624,7 @@ PyObject* function_rule_init(PyObject* self, PyObject* const* args, Py_ssize_t n
     Ref done = norvex::call_super_vector(function_apply_rule_class, self, s_init, argv, 1,
                                          function_init_kwnames);
     if (!done) return nullptr;
-    if (PyObject_SetAttr(self, s_name, a[0]) < 0 ||
-        PyObject_SetAttr(self, s_location, a[2]) < 0 ||
+    if (PyObject_SetAttr(self, s_name, a[0]) < 0 || PyObject_SetAttr(self, s_location, a[2]) < 0 ||
         PyObject_SetAttr(self, s_function, a[2]) < 0 ||
         PyObject_SetAttr(self, s_check_options, a[3]) < 0) {
         return nullptr;
@@ -671,8 +665,8 @@ Ref call_with_variables(PyObject* function, PyObject* evaluation, PyObject* opti
         argv[static_cast<size_t>(i) + 1] = value;  // vars_noctx keeps it alive during the call
         ++i;
     }
-    return Ref::steal(
-        PyObject_Vectorcall(function, argv.data() + 1, PY_VECTORCALL_ARGUMENTS_OFFSET, names.get()));
+    return Ref::steal(PyObject_Vectorcall(function, argv.data() + 1, PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                          names.get()));
 }
 
 PyObject* function_rule_apply_function(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
@@ -795,30 +789,30 @@ PyMethodDef python_function_arguments_def = {
     "_python_function_arguments(f)\n--\n\n"
     "The names of the parameters of `f`, in declaration order."};
 
-PyMethodDef function_arguments_def = {
-    "function_arguments", NORVEX_FASTCALL(function_arguments), METH_FASTCALL | METH_KEYWORDS,
-    "function_arguments(f)\n--\n\n"
-    "The names of the parameters of `f`, in declaration order."};
+PyMethodDef function_arguments_def = {"function_arguments", NORVEX_FASTCALL(function_arguments),
+                                      METH_FASTCALL | METH_KEYWORDS,
+                                      "function_arguments(f)\n--\n\n"
+                                      "The names of the parameters of `f`, in declaration order."};
 
 // -- loading --------------------------------------------------------------------------------
 
 int exec_rules(PyObject* module) {
     if (norvex::import_into(
-            module, {{"abc", "ABC", &abc_class},
-                     {"inspect", "signature", &host_signature},
-                     {"itertools", "chain", &chain},
-                     {"typing", "Callable", &callable_type},
-                     {"typing", "Optional", &optional_type},
-                     {"norvex.core.element", "BaseElement", &base_element},
-                     {"norvex.core.evaluation", "Evaluation", &evaluation_class},
-                     {"norvex.core.expression", "Expression", &host_expression},
-                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL",
-                      &host_conditional_key},
-                     {"norvex.core.keycomparable", "KeyComparable", &key_comparable},
-                     {"norvex.core.pattern", "BasePattern", &host_base_pattern},
-                     {"norvex.core.pattern", "StopGenerator", &stop_generator},
-                     {"norvex.core.symbols", "SymbolTrue", &host_symbol_true},
-                     {"norvex.core.symbols", "strip_context", &host_strip_context}}) < 0) {
+            module,
+            {{"abc", "ABC", &abc_class},
+             {"inspect", "signature", &host_signature},
+             {"itertools", "chain", &chain},
+             {"typing", "Callable", &callable_type},
+             {"typing", "Optional", &optional_type},
+             {"norvex.core.element", "BaseElement", &base_element},
+             {"norvex.core.evaluation", "Evaluation", &evaluation_class},
+             {"norvex.core.expression", "Expression", &host_expression},
+             {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL", &host_conditional_key},
+             {"norvex.core.keycomparable", "KeyComparable", &key_comparable},
+             {"norvex.core.pattern", "BasePattern", &host_base_pattern},
+             {"norvex.core.pattern", "StopGenerator", &stop_generator},
+             {"norvex.core.symbols", "SymbolTrue", &host_symbol_true},
+             {"norvex.core.symbols", "strip_context", &host_strip_context}}) < 0) {
         return -1;
     }
     if (!PyType_Check(host_expression.get())) {
@@ -881,8 +875,7 @@ int exec_rules(PyObject* module) {
                     "apply_rule($self, expression, vars, options, evaluation)\n--\n\n"
                     "The replacement with `vars` substituted; RuleApplicationFailed when one "
                     "of its conditions does not give True.")
-            .method("get_replace_value", rule_get_replace_value,
-                    "get_replace_value($self)\n--\n\n")
+            .method("get_replace_value", rule_get_replace_value, "get_replace_value($self)\n--\n\n")
             .method("__repr__", rule_repr, "__repr__($self)\n--\n\n")
             .property("pattern_precedence", rule_pattern_precedence)
             .build();

@@ -25,8 +25,8 @@ norvex::Name s_value{"value"};
 norvex::Kept atom_class;
 PyTypeObject* atom_type = nullptr;  // atom_class as a type, borrowed from it
 norvex::Kept stop_generator;
-norvex::Kept stop_class;     // _StopGeneratorBaseElementIsFree
-norvex::Kept match_kwnames;  // ("pattern_context",)
+norvex::Kept stop_class;                   // _StopGeneratorBaseElementIsFree
+norvex::Kept match_kwnames;                // ("pattern_context",)
 PyTypeObject* yield_match_type = nullptr;  // kept for the life of the process
 
 // The match callback: yield_match(vars, rest) ignores its arguments and ends the match.
@@ -42,7 +42,6 @@ PyObject* yield_match_call(PyObject*, PyObject* const*, size_t, PyObject*) noexc
 }
 
 using YieldMatchType = norvex::CallbackType<YieldMatch>;
-
 
 Ref new_yield_match() {
     auto* cb = YieldMatchType::alloc(yield_match_type, yield_match_call);

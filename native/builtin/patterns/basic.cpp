@@ -34,8 +34,8 @@ norvex::InstanceAttr sequence_head{s_head};
 const char* const kModule = "norvex.builtin.patterns.basic";
 
 // Set at exec and kept for the life of the process (the module is initialised once).
-norvex::Kept blank_base;          // _Blank
-norvex::Kept init_kwnames;        // ("evaluation",)
+norvex::Kept blank_base;    // _Blank
+norvex::Kept init_kwnames;  // ("evaluation",)
 norvex::Kept basic_atom_key;
 norvex::Kept count_one_or_more;   // (1, None)
 norvex::Kept count_zero_or_more;  // (0, None)
@@ -54,8 +54,8 @@ norvex::Signature<2> sig_init{"init",
                               {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
 norvex::Signature<2> sig_match{"match",
                                {{{"expression"}, {"pattern_context", norvex::ArgType::Dict}}}};
-norvex::Signature<1> sig_get_match_count{
-    "get_match_count", {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
+norvex::Signature<1> sig_get_match_count{"get_match_count",
+                                         {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
 
 // The candidate and the context of a match call, the context checked to be exactly a dict.
 // The matcher passes both by position; rule application and the free-of walk name the context.
@@ -372,8 +372,8 @@ Ref display_rules(const char* name, const char* text) {
     Ref bare_pattern =
         Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][], %s]", name, forms));
     Ref bare_text = Ref::steal(PyUnicode_FromFormat("\"%s\"", text));
-    Ref head_pattern = Ref::steal(
-        PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][head_Symbol], %s]", name, forms));
+    Ref head_pattern =
+        Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][head_Symbol], %s]", name, forms));
     Ref head_text = Ref::steal(PyUnicode_FromFormat("\"%s\" <> MakeBoxes[head, f]", text));
     if (!bare_pattern || !bare_text || !head_pattern || !head_text ||
         PyDict_SetItem(rules.get(), bare_pattern.get(), bare_text.get()) < 0 ||
@@ -422,15 +422,15 @@ int exec_basic(PyObject* module) {
     if (!count_zero_or_more) return -1;
 
     Ref arg_counts = Ref::steal(Py_BuildValue("[ii]", 0, 1));
-    Ref blank_base_class = norvex::ClassBuilder("_Blank", kModule)
-                               .base(pattern_object)
-                               .base(abc_class)
-                               .attr("arg_counts", arg_counts)
-                               .attr("_instance", Py_None)
-                               .static_new<blank_new>()
-                               .method("init", blank_init,
-                                       "init($self, expr, evaluation=None)\n--\n\n")
-                               .build();
+    Ref blank_base_class =
+        norvex::ClassBuilder("_Blank", kModule)
+            .base(pattern_object)
+            .base(abc_class)
+            .attr("arg_counts", arg_counts)
+            .attr("_instance", Py_None)
+            .static_new<blank_new>()
+            .method("init", blank_init, "init($self, expr, evaluation=None)\n--\n\n")
+            .build();
     if (norvex::add_object(module, "_Blank", blank_base_class) < 0) return -1;
     blank_base = std::move(blank_base_class);
 
@@ -461,16 +461,16 @@ int exec_basic(PyObject* module) {
             .build();
     if (norvex::add_object(module, "BlankNullSequence", null_sequence) < 0) return -1;
 
-    Ref sequence = norvex::ClassBuilder("BlankSequence", kModule, kBlankSequenceDoc)
-                       .base(blank_base)
-                       .attr("rules", display_rules("BlankSequence", "__"))
-                       .attr("summary_text", text("match to a non-empty sequence of elements"))
-                       .method("match", sequence_match<true>, match_signature)
-                       .method("get_match_count", sequence_match_count<&count_one_or_more>,
-                               count_signature)
-                       .property("element_order", element_order_tuple)
-                       .property("pattern_precedence", precedence_of<&sequence_keys>)
-                       .build();
+    Ref sequence =
+        norvex::ClassBuilder("BlankSequence", kModule, kBlankSequenceDoc)
+            .base(blank_base)
+            .attr("rules", display_rules("BlankSequence", "__"))
+            .attr("summary_text", text("match to a non-empty sequence of elements"))
+            .method("match", sequence_match<true>, match_signature)
+            .method("get_match_count", sequence_match_count<&count_one_or_more>, count_signature)
+            .property("element_order", element_order_tuple)
+            .property("pattern_precedence", precedence_of<&sequence_keys>)
+            .build();
     if (norvex::add_object(module, "BlankSequence", sequence) < 0) return -1;
     return 0;
 }

@@ -47,8 +47,8 @@ norvex::Signature<2> sig_init{"init",
                               {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
 norvex::Signature<2> sig_match{"match",
                                {{{"expression"}, {"pattern_context", norvex::ArgType::Dict}}}};
-norvex::Signature<1> sig_get_match_count{
-    "get_match_count", {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
+norvex::Signature<1> sig_get_match_count{"get_match_count",
+                                         {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
 
 // init(self, expr, evaluation=None): the wrapped pattern from the first element; the second,
 // when there are exactly two, is the default as it stands.
@@ -259,15 +259,14 @@ norvex::Kept infix_operator, pattern_object;
 
 int exec_defaults(PyObject* module) {
     if (norvex::import_into(
-            module,
-            {{"typing", "Optional", &optional_type, "OptionalType"},
-             {"norvex.core.builtin", "InfixOperator", &infix_operator},
-             {"norvex.core.builtin", "PatternObject", &pattern_object},
-             {"norvex.core.evaluation", "Evaluation", &evaluation_class},
-             {"norvex.core.expression", "Expression", &expression_class},
-             {"norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL", &optional_key},
-             {"norvex.core.pattern", "BasePattern", &base_pattern},
-             {"norvex.eval.patterns", "get_default_value", &get_default_value}}) < 0) {
+            module, {{"typing", "Optional", &optional_type, "OptionalType"},
+                     {"norvex.core.builtin", "InfixOperator", &infix_operator},
+                     {"norvex.core.builtin", "PatternObject", &pattern_object},
+                     {"norvex.core.evaluation", "Evaluation", &evaluation_class},
+                     {"norvex.core.expression", "Expression", &expression_class},
+                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL", &optional_key},
+                     {"norvex.core.pattern", "BasePattern", &base_pattern},
+                     {"norvex.eval.patterns", "get_default_value", &get_default_value}}) < 0) {
         return -1;
     }
     if (host::bind() < 0) return -1;
@@ -284,8 +283,7 @@ int exec_defaults(PyObject* module) {
 
     const char* forms = "f:StandardForm|TraditionalForm|InputForm|OutputForm";
     Ref named_rule = Ref::steal(PyUnicode_FromFormat(
-        "MakeBoxes[Verbatim[Optional][Verbatim[Pattern][symbol_Symbol, Verbatim[_]]], %s]",
-        forms));
+        "MakeBoxes[Verbatim[Optional][Verbatim[Pattern][symbol_Symbol, Verbatim[_]]], %s]", forms));
     Ref bare_rule =
         Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[Optional][Verbatim[_]], %s]", forms));
     if (!named_rule || !bare_rule) return -1;
