@@ -6,6 +6,7 @@
 // asked of the candidate go through the host accessors' direct routes.
 #include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
+#include "norvex/patterns.hpp"
 
 namespace {
 
@@ -16,16 +17,13 @@ norvex::Name s_expression{"expression"};
 norvex::Name s_elements{"elements"};
 norvex::Name s_instance{"_instance"};
 norvex::Name s_init{"init"};
-norvex::Name s_expr{"expr"};
 norvex::Name s_head{"head"};
 norvex::Name s_evaluation{"evaluation"};
 norvex::Name s_vars_dict{"vars_dict"};
 norvex::Name s_yield_func{"yield_func"};
-norvex::Name s_element_order{"element_order"};
 norvex::Name s_pattern_precedence{"pattern_precedence"};
 norvex::Name s_optimize{"optimize"};
 norvex::Name s_sequence_name{"System`Sequence"};
-norvex::Name s_pattern_context{"pattern_context"};
 
 // Per-call reads of the blank's head, from its instance dict.
 norvex::InstanceAttr blank_head{s_head};
@@ -49,35 +47,6 @@ struct PrecedenceKeys {
     norvex::Kept general;
 };
 PrecedenceKeys blank_keys, sequence_keys, null_sequence_keys;
-
-norvex::Signature<2> sig_init{"init",
-                              {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
-norvex::Signature<2> sig_match{"match",
-                               {{{"expression"}, {"pattern_context", norvex::ArgType::Dict}}}};
-norvex::Signature<1> sig_get_match_count{"get_match_count",
-                                         {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
-
-// The candidate and the context of a match call, the context checked to be exactly a dict.
-// The matcher passes both by position; rule application and the free-of walk name the context.
-bool parse_match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject*& expression,
-                 PyObject*& context) {
-    if ((kwnames == nullptr && nargs == 2) ||
-        (nargs == 1 && kwnames != nullptr && PyTuple_GET_SIZE(kwnames) == 1 &&
-         PyTuple_GET_ITEM(kwnames, 0) == s_pattern_context.get())) {
-        if (!PyDict_CheckExact(args[1])) {
-            norvex::raise_arg_type_error("pattern_context", "dict", args[1]);
-            return false;
-        }
-        expression = args[0];
-        context = args[1];
-        return true;
-    }
-    norvex::Args<2> a;
-    if (!sig_match.parse(args, nargs, kwnames, a)) return false;
-    expression = a[0];
-    context = a[1];
-    return true;
-}
 
 // context[key], owned: KeyError naming the key when absent.
 Ref required_key(PyObject* context, PyObject* key) {
@@ -178,7 +147,7 @@ PyObject* blank_new(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 // init(self, expr, evaluation=None): the base sets expr and elements; the head is kept raw.
 PyObject* blank_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     norvex::Args<2> a;
-    if (!sig_init.parse(args, nargs, kwnames, a)) return nullptr;
+    if (!norvex::patterns::parse_init(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
     PyObject* argv[] = {expr, a[1]};
     Ref done = norvex::call_super_vector(blank_base, self, s_init, argv, 1, init_kwnames);
@@ -193,21 +162,6 @@ PyObject* blank_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 // --- shared by the three blanks ----------------------------------------------------------------
-
-PyObject* expr_element_order(PyObject* self, bool must_be_tuple) {
-    Ref expr = norvex::getattr(self, s_expr);
-    if (!expr) return nullptr;
-    Ref order = norvex::getattr(expr.get(), s_element_order);
-    if (!order) return nullptr;
-    if (must_be_tuple && order.get() != Py_None && !PyTuple_CheckExact(order.get())) {
-        PyErr_Format(PyExc_TypeError, "Expected tuple, got %.200s", Py_TYPE(order.get())->tp_name);
-        return nullptr;
-    }
-    return order.release();
-}
-
-PyObject* element_order_any(PyObject* self) { return expr_element_order(self, false); }
-PyObject* element_order_tuple(PyObject* self) { return expr_element_order(self, true); }
 
 // (first key, BASIC_ATOM_PATTERN_SORT_KEY, precedences of the element patterns)
 PyObject* precedence(PyObject* self, const PrecedenceKeys& keys) {
@@ -239,20 +193,7 @@ PyObject* precedence_of(PyObject* self) {
 template <const norvex::Kept* Counts>
 PyObject* sequence_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
-    PyObject* vars_dict = Py_None;
-    if (kwnames != nullptr || nargs != 1) {
-        if (!(kwnames == nullptr && nargs == 0)) {
-            norvex::Args<1> a;
-            if (!sig_get_match_count.parse(args, nargs, kwnames, a)) return nullptr;
-            vars_dict = a[0];
-        }
-    } else {
-        vars_dict = args[0];
-    }
-    if (vars_dict != Py_None && !PyDict_CheckExact(vars_dict)) {
-        norvex::raise_arg_type_error("vars_dict", "dict", vars_dict);
-        return nullptr;
-    }
+    if (!norvex::patterns::parse_match_count(args, nargs, kwnames)) return nullptr;
     return Py_NewRef(*Counts);
 }
 
@@ -260,7 +201,7 @@ PyObject* sequence_match_count(PyObject*, PyObject* const* args, Py_ssize_t narg
 
 PyObject* blank_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject *expression, *context;
-    if (!parse_match(args, nargs, kwnames, expression, context)) return nullptr;
+    if (!norvex::patterns::parse_match(args, nargs, kwnames, expression, context)) return nullptr;
     Ref vars_dict, yield_func;
     if (!read_context(context, vars_dict, yield_func)) return nullptr;
     int empty = host::has_form(expression, s_sequence_name, 0);
@@ -284,7 +225,7 @@ template <bool NonEmpty>
 PyObject* sequence_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
     PyObject *expression, *context;
-    if (!parse_match(args, nargs, kwnames, expression, context)) return nullptr;
+    if (!norvex::patterns::parse_match(args, nargs, kwnames, expression, context)) return nullptr;
     Ref vars_dict, yield_func;
     if (!read_context(context, vars_dict, yield_func)) return nullptr;
     Ref run = host::get_sequence(expression);
@@ -383,8 +324,6 @@ Ref display_rules(const char* name, const char* text) {
     return rules;
 }
 
-Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
-
 // --- module ------------------------------------------------------------------------------------
 
 int exec_basic(PyObject* module) {
@@ -409,8 +348,8 @@ int exec_basic(PyObject* module) {
     }
     if (host::bind() < 0) return -1;
 
-    if (norvex::add_object(module, "sort_order", text("norvex.builtin.rules-and-patterns.basic")) <
-        0) {
+    if (norvex::add_object(module, "sort_order",
+                           norvex::text("norvex.builtin.rules-and-patterns.basic")) < 0) {
         return -1;
     }
 
@@ -434,15 +373,15 @@ int exec_basic(PyObject* module) {
     if (norvex::add_object(module, "_Blank", blank_base_class) < 0) return -1;
     blank_base = std::move(blank_base_class);
 
-    const char* match_signature = "match($self, expression, pattern_context)\n--\n\n";
-    const char* count_signature = "get_match_count($self, vars_dict=None)\n--\n\n";
+    using norvex::patterns::kMatchCountDoc;
+    using norvex::patterns::kMatchDoc;
 
     Ref blank = norvex::ClassBuilder("Blank", kModule, kBlankDoc)
                     .base(blank_base)
-                    .attr("summary_text", text("match to any single expression"))
+                    .attr("summary_text", norvex::text("match to any single expression"))
                     .attr("rules", display_rules("Blank", "_"))
-                    .method("match", blank_match, match_signature)
-                    .property("element_order", element_order_any)
+                    .method("match", blank_match, kMatchDoc)
+                    .property("element_order", norvex::patterns::element_order<false>)
                     .property("pattern_precedence", precedence_of<&blank_keys>)
                     .build();
     if (norvex::add_object(module, "Blank", blank) < 0) return -1;
@@ -451,12 +390,12 @@ int exec_basic(PyObject* module) {
         norvex::ClassBuilder("BlankNullSequence", kModule, kBlankNullSequenceDoc)
             .base(blank_base)
             .attr("rules", display_rules("BlankNullSequence", "___"))
-            .attr("summary_text", text("match to a sequence of zero or more elements"))
+            .attr("summary_text", norvex::text("match to a sequence of zero or more elements"))
             .method("match", sequence_match<false>,
                     "match($self, expression, pattern_context)\n--\n\n"
                     "Match with a BlankNullSequence")
-            .property("element_order", element_order_tuple)
-            .method("get_match_count", sequence_match_count<&count_zero_or_more>, count_signature)
+            .property("element_order", norvex::patterns::element_order<true>)
+            .method("get_match_count", sequence_match_count<&count_zero_or_more>, kMatchCountDoc)
             .property("pattern_precedence", precedence_of<&null_sequence_keys>)
             .build();
     if (norvex::add_object(module, "BlankNullSequence", null_sequence) < 0) return -1;
@@ -465,10 +404,10 @@ int exec_basic(PyObject* module) {
         norvex::ClassBuilder("BlankSequence", kModule, kBlankSequenceDoc)
             .base(blank_base)
             .attr("rules", display_rules("BlankSequence", "__"))
-            .attr("summary_text", text("match to a non-empty sequence of elements"))
-            .method("match", sequence_match<true>, match_signature)
-            .method("get_match_count", sequence_match_count<&count_one_or_more>, count_signature)
-            .property("element_order", element_order_tuple)
+            .attr("summary_text", norvex::text("match to a non-empty sequence of elements"))
+            .method("match", sequence_match<true>, kMatchDoc)
+            .method("get_match_count", sequence_match_count<&count_one_or_more>, kMatchCountDoc)
+            .property("element_order", norvex::patterns::element_order<true>)
             .property("pattern_precedence", precedence_of<&sequence_keys>)
             .build();
     if (norvex::add_object(module, "BlankSequence", sequence) < 0) return -1;

@@ -3,6 +3,7 @@
 // value the user gave for that argument of the head being matched.
 #include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
+#include "norvex/patterns.hpp"
 
 namespace {
 
@@ -14,7 +15,6 @@ norvex::Name s_create{"create"};
 norvex::Name s_match{"match"};
 norvex::Name s_message{"message"};
 norvex::Name s_get_name{"get_name"};
-norvex::Name s_expr{"expr"};
 norvex::Name s_pattern{"pattern"};
 norvex::Name s_default{"default"};
 norvex::Name s_head{"head"};
@@ -23,7 +23,6 @@ norvex::Name s_element_index{"element_index"};
 norvex::Name s_element_count{"element_count"};
 norvex::Name s_vars_dict{"vars_dict"};
 norvex::Name s_yield_func{"yield_func"};
-norvex::Name s_element_order{"element_order"};
 norvex::Name s_pattern_precedence{"pattern_precedence"};
 norvex::Name s_sequence_name{"System`Sequence"};
 norvex::Name s_Pattern{"Pattern"};
@@ -43,19 +42,12 @@ norvex::Kept optional_key;        // PATTERN_SORT_KEY_OPTIONAL
 norvex::Kept evaluation_kwnames;  // ("evaluation",)
 norvex::Kept zero_or_one;         // (0, 1)
 
-norvex::Signature<2> sig_init{"init",
-                              {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
-norvex::Signature<2> sig_match{"match",
-                               {{{"expression"}, {"pattern_context", norvex::ArgType::Dict}}}};
-norvex::Signature<1> sig_get_match_count{"get_match_count",
-                                         {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
-
 // init(self, expr, evaluation=None): the wrapped pattern from the first element; the second,
 // when there are exactly two, is the default as it stands.
 PyObject* optional_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                         PyObject* kwnames) {
     norvex::Args<2> a;
-    if (!sig_init.parse(args, nargs, kwnames, a)) return nullptr;
+    if (!norvex::patterns::parse_init(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
     PyObject* evaluation = a[1];
     PyObject* argv[] = {expr, evaluation};
@@ -104,19 +96,7 @@ Ref looked_up_default(PyObject* head, PyObject* evaluation, PyObject* element_in
 PyObject* optional_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
     PyObject *expression, *context;
-    if (kwnames == nullptr && nargs == 2) {
-        expression = args[0];
-        context = args[1];
-        if (!PyDict_CheckExact(context)) {
-            norvex::raise_arg_type_error("pattern_context", "dict", context);
-            return nullptr;
-        }
-    } else {
-        norvex::Args<2> a;
-        if (!sig_match.parse(args, nargs, kwnames, a)) return nullptr;
-        expression = a[0];
-        context = a[1];
-    }
+    if (!norvex::patterns::parse_match(args, nargs, kwnames, expression, context)) return nullptr;
     Ref head = context_value(context, s_head, false);
     if (!head) return nullptr;
     Ref evaluation = context_value(context, s_evaluation, true);
@@ -167,31 +147,8 @@ PyObject* optional_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 // get_match_count(self, vars_dict=None) -> (0, 1): no element or one. vars_dict is not used.
 PyObject* optional_get_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
-    PyObject* vars_dict = Py_None;
-    if (kwnames == nullptr && nargs == 1) {
-        vars_dict = args[0];
-    } else if (kwnames != nullptr || nargs != 0) {
-        norvex::Args<1> a;
-        if (!sig_get_match_count.parse(args, nargs, kwnames, a)) return nullptr;
-        vars_dict = a[0];
-    }
-    if (vars_dict != Py_None && !PyDict_CheckExact(vars_dict)) {
-        norvex::raise_arg_type_error("vars_dict", "dict", vars_dict);
-        return nullptr;
-    }
+    if (!norvex::patterns::parse_match_count(args, nargs, kwnames)) return nullptr;
     return Py_NewRef(zero_or_one);
-}
-
-PyObject* optional_element_order(PyObject* self) {
-    Ref expr = norvex::getattr(self, s_expr);
-    if (!expr) return nullptr;
-    Ref order = norvex::getattr(expr.get(), s_element_order);
-    if (!order) return nullptr;
-    if (order.get() != Py_None && !PyTuple_CheckExact(order.get())) {
-        PyErr_Format(PyExc_TypeError, "Expected tuple, got %.200s", Py_TYPE(order.get())->tp_name);
-        return nullptr;
-    }
-    return order.release();
 }
 
 // The wrapped pattern's precedence with PATTERN_SORT_KEY_OPTIONAL and-ed into its first item.
@@ -240,18 +197,6 @@ const char* const kOptionalDoc =
     ">> h[a] /. h[x_, y_.] -> {x, y}\n"
     " = {a, 2}\n";
 
-Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
-
-Ref mapping(std::initializer_list<std::pair<const char*, const char*>> entries) {
-    Ref result = Ref::steal(PyDict_New());
-    if (!result) return result;
-    for (const auto& [key, value] : entries) {
-        Ref v = text(value);
-        if (!v || PyDict_SetItemString(result.get(), key, v.get()) < 0) return {};
-    }
-    return result;
-}
-
 // Bound in the module namespace only (the class bodies of the host read them there).
 norvex::Kept optional_type, evaluation_class, expression_class;
 // The bases of Optional.
@@ -272,7 +217,8 @@ int exec_defaults(PyObject* module) {
     if (host::bind() < 0) return -1;
 
     if (norvex::add_object(module, "sort_order",
-                           text("norvex.builtin.rules-and-patterns.patttern-defaults")) < 0) {
+                           norvex::text("norvex.builtin.rules-and-patterns.patttern-defaults")) <
+        0) {
         return -1;
     }
 
@@ -287,8 +233,9 @@ int exec_defaults(PyObject* module) {
     Ref bare_rule =
         Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[Optional][Verbatim[_]], %s]", forms));
     if (!named_rule || !bare_rule) return -1;
-    Ref rules = mapping({{PyUnicode_AsUTF8(named_rule.get()), "MakeBoxes[symbol, f] <> \"_.\""},
-                         {PyUnicode_AsUTF8(bare_rule.get()), "\"_.\""}});
+    Ref rules =
+        norvex::text_dict({{PyUnicode_AsUTF8(named_rule.get()), "MakeBoxes[symbol, f] <> \"_.\""},
+                           {PyUnicode_AsUTF8(bare_rule.get()), "\"_.\""}});
 
     Ref optional =
         norvex::ClassBuilder("Optional", kModule, kOptionalDoc)
@@ -297,16 +244,16 @@ int exec_defaults(PyObject* module) {
             .attr("arg_counts", Ref::steal(Py_BuildValue("[ii]", 1, 2)))
             .attr("default_formats", Py_False)
             .attr("formats",
-                  mapping({{"Verbatim[Optional][pattern_Pattern, default_]",
-                            "Infix[{HoldForm[pattern], HoldForm[default]}, \":\", 140, Right]"}}))
-            .attr("grouping", text("Right"))
+                  norvex::text_dict(
+                      {{"Verbatim[Optional][pattern_Pattern, default_]",
+                        "Infix[{HoldForm[pattern], HoldForm[default]}, \":\", 140, Right]"}}))
+            .attr("grouping", norvex::text("Right"))
             .attr("rules", rules)
-            .attr("summary_text", text("an optional argument with a default value"))
-            .method("init", optional_init, "init($self, expr, evaluation=None)\n--\n\n")
-            .method("match", optional_match, "match($self, expression, pattern_context)\n--\n\n")
-            .method("get_match_count", optional_get_match_count,
-                    "get_match_count($self, vars_dict=None)\n--\n\n")
-            .property("element_order", optional_element_order)
+            .attr("summary_text", norvex::text("an optional argument with a default value"))
+            .method("init", optional_init, norvex::patterns::kInitDoc)
+            .method("match", optional_match, norvex::patterns::kMatchDoc)
+            .method("get_match_count", optional_get_match_count, norvex::patterns::kMatchCountDoc)
+            .property("element_order", norvex::patterns::element_order<true>)
             .property("pattern_precedence", optional_pattern_precedence)
             .build();
     if (norvex::add_object(module, "Optional", optional) < 0) return -1;

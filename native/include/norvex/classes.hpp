@@ -11,9 +11,10 @@
 //       .base(PatternObject).base(ABC)                     // metaclass: the most derived one
 //       .attr("summary_text", norvex::Ref::steal(PyUnicode_FromString("...")))
 //       .method("match", blank_match, "match($self, expression, pattern_context)\n--\n\n")
-//       .method("eval", blank_eval, "eval($self, x, evaluation)\n--\n\nBlank[x_]")  // doc:
-//       Blank[x_] .property("arg_counts", get_arg_counts) .static_new<blank_new>() .build(); //
-//       empty Ref: error set
+//       .method("eval", blank_eval, "eval($self, x, evaluation)\n--\n\nBlank[x_]")
+//       .property("arg_counts", get_arg_counts)
+//       .static_new<blank_new>()
+//       .build();                                          // empty Ref: error set
 //   if (!cls || PyModule_AddObjectRef(module, "Blank", cls.get()) < 0) return -1;
 //
 // Methods are norvex method descriptors: CPython calls `obj.match(...)` without a bound-method
@@ -25,7 +26,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "norvex/ref.hpp"
@@ -221,6 +224,24 @@ inline int set_item(PyObject* mapping, const char* key, PyObject* value) {
     Ref k = Ref::steal(PyUnicode_InternFromString(key));
     if (!k) return -1;
     return PyObject_SetItem(mapping, k.get(), value);
+}
+
+// A str from UTF-8 text, for class attributes; empty with the error set on failure.
+inline Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
+
+// A dict of str to str from (key, value) pairs, in order.
+template <class Pairs>
+Ref text_dict(const Pairs& entries) {
+    Ref d = Ref::steal(PyDict_New());
+    if (!d) return d;
+    for (const auto& [key, value] : entries) {
+        Ref v = text(value);
+        if (!v || PyDict_SetItemString(d.get(), key, v.get()) < 0) return {};
+    }
+    return d;
+}
+inline Ref text_dict(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    return text_dict<std::initializer_list<std::pair<const char*, const char*>>>(entries);
 }
 
 class ClassBuilder {
