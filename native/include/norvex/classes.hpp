@@ -146,9 +146,35 @@ inline PyTypeObject*& method_type_slot() {
     return type;
 }
 
+// One type for the method descriptors of every norvex module: the first module to need it makes
+// it and leaves it in the interpreter's dict for extensions, under a key that names the layout;
+// the others take it from there. All modules are built from this header, so they agree on the
+// layout (checked by size); extension modules are never unloaded, so the type's functions,
+// which live in the module that made it, stay valid.
 inline PyTypeObject* method_type() {
     PyTypeObject*& type = method_type_slot();
-    if (type == nullptr) type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&method_spec));
+    if (type != nullptr) return type;
+    PyObject* shared = PyInterpreterState_GetDict(PyInterpreterState_Get());  // borrowed
+    if (shared == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "no interpreter dict for the norvex method type");
+        return nullptr;
+    }
+    Ref key = Ref::steal(PyUnicode_FromFormat("norvex.native_method/%zu", sizeof(MethodObject)));
+    if (!key) return nullptr;
+    PyObject* found = PyDict_GetItemWithError(shared, key.get());  // borrowed
+    if (found == nullptr) {
+        if (PyErr_Occurred()) return nullptr;
+        Ref made = Ref::steal(PyType_FromSpec(&method_spec));
+        if (!made || PyDict_SetItem(shared, key.get(), made.get()) < 0) return nullptr;
+        type = reinterpret_cast<PyTypeObject*>(made.release());
+        return type;
+    }
+    if (!PyType_Check(found) || reinterpret_cast<PyTypeObject*>(found)->tp_basicsize !=
+                                    static_cast<Py_ssize_t>(sizeof(MethodObject))) {
+        PyErr_SetString(PyExc_ImportError, "the norvex method type of another module differs");
+        return nullptr;
+    }
+    type = reinterpret_cast<PyTypeObject*>(Py_NewRef(found));
     return type;
 }
 
@@ -183,9 +209,11 @@ inline Ref make_method(const char* name, const char* qualname, const char* modul
     Ref text_signature, rest;
     if (!detail::split_doc(name, doc, text_signature, rest)) return {};
     Ref py_name = Ref::steal(PyUnicode_InternFromString(name));
+    if (!py_name) return {};
     Ref py_qualname = Ref::steal(PyUnicode_FromString(qualname));
+    if (!py_qualname) return {};
     Ref py_module = Ref::steal(PyUnicode_FromString(module));
-    if (!py_name || !py_qualname || !py_module) return {};
+    if (!py_module) return {};
     auto* m = PyObject_New(detail::MethodObject, type);
     if (m == nullptr) return {};
     m->vectorcall = detail::method_vectorcall;
