@@ -1,6 +1,8 @@
 // norvex.builtin.patterns.defaults: Optional (p:d and p_.), the pattern that matches its
 // pattern or, for an omitted argument, matches it against a default: its own, or the Default
 // value the user gave for that argument of the head being matched.
+#include <tuple>
+
 #include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
 #include "norvex/patterns.hpp"
@@ -34,13 +36,28 @@ norvex::InstanceAttr optional_pattern{s_pattern};
 
 const char* const kModule = "norvex.builtin.patterns.defaults";
 
-// Set at exec and kept for the life of the process (the module is initialised once).
-norvex::Kept optional_class;
-norvex::Kept base_pattern;        // BasePattern
-norvex::Kept get_default_value;   // norvex.eval.patterns.get_default_value
-norvex::Kept optional_key;        // PATTERN_SORT_KEY_OPTIONAL
-norvex::Kept evaluation_kwnames;  // ("evaluation",)
-norvex::Kept zero_or_one;         // (0, 1)
+// The module's imports and the objects it makes, owned by the module object.
+struct DefaultsState {
+    Ref optional_class;
+    Ref base_pattern;        // BasePattern
+    Ref get_default_value;   // norvex.eval.patterns.get_default_value
+    Ref optional_key;        // PATTERN_SORT_KEY_OPTIONAL
+    Ref evaluation_kwnames;  // ("evaluation",)
+    Ref zero_or_one;         // (0, 1)
+    // Bound in the module namespace only (the host's class bodies read them there), and the
+    // bases of Optional.
+    Ref optional_type, evaluation_class, expression_class, infix_operator, pattern_object;
+    auto refs() {
+        return std::tie(optional_class, base_pattern, get_default_value, optional_key,
+                        evaluation_kwnames, zero_or_one, optional_type, evaluation_class,
+                        expression_class, infix_operator, pattern_object);
+    }
+};
+
+// Optional's methods reach the state through this pointer (they are called with an instance,
+// not the module): the loading rules keep the one initialised module object alive for the life
+// of the process (one interpreter, no re-initialisation), so its state never moves or goes.
+const DefaultsState* state = nullptr;
 
 // init(self, expr, evaluation=None): the wrapped pattern from the first element; the second,
 // when there are exactly two, is the default as it stands.
@@ -51,14 +68,15 @@ PyObject* optional_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     PyObject* expr = a[0];
     PyObject* evaluation = a[1];
     PyObject* argv[] = {expr, evaluation};
-    Ref done = norvex::call_super_vector(optional_class, self, s_init, argv, 1, evaluation_kwnames);
+    Ref done = norvex::call_super_vector(state->optional_class.get(), self, s_init, argv, 1,
+                                         state->evaluation_kwnames.get());
     if (!done) return nullptr;
     Ref elements = host::elements(expr);
     if (!elements) return nullptr;
     Ref first = Ref::steal(PySequence_GetItem(elements.get(), 0));
     if (!first) return nullptr;
-    Ref pattern =
-        norvex::call_method_kw(base_pattern, s_create, evaluation_kwnames, first, evaluation);
+    Ref pattern = norvex::call_method_kw(state->base_pattern.get(), s_create,
+                                         state->evaluation_kwnames.get(), first, evaluation);
     if (!pattern || PyObject_SetAttr(self, s_pattern, pattern.get()) < 0) return nullptr;
     Py_ssize_t count = PyObject_Size(elements.get());
     if (count < 0) return nullptr;
@@ -88,7 +106,8 @@ Ref looked_up_default(PyObject* head, PyObject* evaluation, PyObject* element_in
     if (head == Py_None) return {};
     Ref name = norvex::call_method(head, s_get_name);
     if (!name) return {};
-    Ref value = norvex::call(get_default_value, name, evaluation, element_index, element_count);
+    Ref value = norvex::call(state->get_default_value.get(), name, evaluation, element_index,
+                             element_count);
     if (value && value.get() == Py_None) return {};
     return value;
 }
@@ -148,7 +167,7 @@ PyObject* optional_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 PyObject* optional_get_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
     if (!norvex::patterns::parse_match_count(args, nargs, kwnames)) return nullptr;
-    return Py_NewRef(zero_or_one);
+    return Py_NewRef(state->zero_or_one.get());
 }
 
 // The wrapped pattern's precedence with PATTERN_SORT_KEY_OPTIONAL and-ed into its first item.
@@ -164,7 +183,7 @@ PyObject* optional_pattern_precedence(PyObject* self) {
         return nullptr;
     }
     Ref first = Ref::borrow(PyList_GET_ITEM(items.get(), 0));
-    Ref combined = Ref::steal(PyNumber_And(first.get(), optional_key));
+    Ref combined = Ref::steal(PyNumber_And(first.get(), state->optional_key.get()));
     if (!combined || PyList_SetItem(items.get(), 0, combined.release()) < 0) return nullptr;
     return PyList_AsTuple(items.get());
 }
@@ -197,21 +216,18 @@ const char* const kOptionalDoc =
     ">> h[a] /. h[x_, y_.] -> {x, y}\n"
     " = {a, 2}\n";
 
-// Bound in the module namespace only (the class bodies of the host read them there).
-norvex::Kept optional_type, evaluation_class, expression_class;
-// The bases of Optional.
-norvex::Kept infix_operator, pattern_object;
-
 int exec_defaults(PyObject* module) {
+    DefaultsState* st = norvex::make_state<DefaultsState>(module);
+    if (st == nullptr) return -1;
     if (norvex::import_into(
-            module, {{"typing", "Optional", &optional_type, "OptionalType"},
-                     {"norvex.core.builtin", "InfixOperator", &infix_operator},
-                     {"norvex.core.builtin", "PatternObject", &pattern_object},
-                     {"norvex.core.evaluation", "Evaluation", &evaluation_class},
-                     {"norvex.core.expression", "Expression", &expression_class},
-                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL", &optional_key},
-                     {"norvex.core.pattern", "BasePattern", &base_pattern},
-                     {"norvex.eval.patterns", "get_default_value", &get_default_value}}) < 0) {
+            module, {{"typing", "Optional", &st->optional_type, "OptionalType"},
+                     {"norvex.core.builtin", "InfixOperator", &st->infix_operator},
+                     {"norvex.core.builtin", "PatternObject", &st->pattern_object},
+                     {"norvex.core.evaluation", "Evaluation", &st->evaluation_class},
+                     {"norvex.core.expression", "Expression", &st->expression_class},
+                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL", &st->optional_key},
+                     {"norvex.core.pattern", "BasePattern", &st->base_pattern},
+                     {"norvex.eval.patterns", "get_default_value", &st->get_default_value}}) < 0) {
         return -1;
     }
     if (host::bind() < 0) return -1;
@@ -222,10 +238,10 @@ int exec_defaults(PyObject* module) {
         return -1;
     }
 
-    evaluation_kwnames = norvex::kwnames({s_evaluation});
-    if (!evaluation_kwnames) return -1;
-    zero_or_one = Ref::steal(Py_BuildValue("(ii)", 0, 1));
-    if (!zero_or_one) return -1;
+    st->evaluation_kwnames = norvex::kwnames({s_evaluation});
+    if (!st->evaluation_kwnames) return -1;
+    st->zero_or_one = Ref::steal(Py_BuildValue("(ii)", 0, 1));
+    if (!st->zero_or_one) return -1;
 
     const char* forms = "f:StandardForm|TraditionalForm|InputForm|OutputForm";
     Ref named_rule = Ref::steal(PyUnicode_FromFormat(
@@ -239,8 +255,8 @@ int exec_defaults(PyObject* module) {
 
     Ref optional =
         norvex::ClassBuilder("Optional", kModule, kOptionalDoc)
-            .base(infix_operator)
-            .base(pattern_object)
+            .base(st->infix_operator)
+            .base(st->pattern_object)
             .attr("arg_counts", Ref::steal(Py_BuildValue("[ii]", 1, 2)))
             .attr("default_formats", Py_False)
             .attr("formats",
@@ -257,11 +273,13 @@ int exec_defaults(PyObject* module) {
             .property("pattern_precedence", optional_pattern_precedence)
             .build();
     if (norvex::add_object(module, "Optional", optional) < 0) return -1;
-    optional_class = std::move(optional);
+    st->optional_class = std::move(optional);
+    state = st;
     return 0;
 }
 
 }  // namespace
 
-NORVEX_MODULE(defaults, "norvex.builtin.patterns.defaults",
-              "The Optional pattern (p:d and p_.) of the rewriting language.", exec_defaults)
+NORVEX_MODULE_WITH_STATE(defaults, "norvex.builtin.patterns.defaults",
+                         "The Optional pattern (p:d and p_.) of the rewriting language.",
+                         exec_defaults, DefaultsState)
