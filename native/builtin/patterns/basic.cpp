@@ -4,6 +4,8 @@
 // `match` runs for every candidate the matcher tries, so it looks up nothing by name that is
 // known at load: the key strings are interned, the sort keys are held here, and the questions
 // asked of the candidate go through the host accessors' direct routes.
+#include <tuple>
+
 #include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
 #include "norvex/patterns.hpp"
@@ -31,22 +33,37 @@ norvex::InstanceAttr sequence_head{s_head};
 
 const char* const kModule = "norvex.builtin.patterns.basic";
 
-// Set at exec and kept for the life of the process (the module is initialised once).
-norvex::Kept blank_base;    // _Blank
-norvex::Kept init_kwnames;  // ("evaluation",)
-norvex::Kept basic_atom_key;
-norvex::Kept count_one_or_more;   // (1, None)
-norvex::Kept count_zero_or_more;  // (0, None)
-// Bound in the module namespace: the bases of _Blank, and names the host's class bodies read.
-norvex::Kept abc_class, pattern_object, optional_type, evaluation_class, expression_class,
-    base_element;
-
 // The first precedence component of each blank: with a head, and without.
 struct PrecedenceKeys {
-    norvex::Kept with_head;
-    norvex::Kept general;
+    Ref with_head;
+    Ref general;
 };
-PrecedenceKeys blank_keys, sequence_keys, null_sequence_keys;
+
+// The module's imports and the objects it makes, owned by the module object.
+struct BasicState {
+    Ref blank_base;    // _Blank
+    Ref init_kwnames;  // ("evaluation",)
+    Ref basic_atom_key;
+    Ref count_one_or_more;   // (1, None)
+    Ref count_zero_or_more;  // (0, None)
+    PrecedenceKeys blank_keys, sequence_keys, null_sequence_keys;
+    // Bound in the module namespace: the bases of _Blank, and names the host's class bodies read.
+    Ref abc_class, pattern_object, optional_type, evaluation_class, expression_class, base_element;
+    auto refs() {
+        return std::tie(blank_base, init_kwnames, basic_atom_key, count_one_or_more,
+                        count_zero_or_more, blank_keys.with_head, blank_keys.general,
+                        sequence_keys.with_head, sequence_keys.general,
+                        null_sequence_keys.with_head, null_sequence_keys.general, abc_class,
+                        pattern_object, optional_type, evaluation_class, expression_class,
+                        base_element);
+    }
+};
+
+// The blanks' methods reach the state through this pointer (they are called with an instance or
+// a class, not the module; match runs for every candidate, so it must cost no lookup): the
+// loading rules keep the one initialised module object alive for the life of the process (one
+// interpreter, no re-initialisation), so its state never moves or goes.
+const BasicState* state = nullptr;
 
 // context[key], owned: KeyError naming the key when absent.
 Ref required_key(PyObject* context, PyObject* key) {
@@ -76,7 +93,7 @@ PyObject* report_match(const Ref& yield_func, const Ref& vars_dict) {
 // --- _Blank ------------------------------------------------------------------------------------
 
 PyObject* super_new(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return norvex::call_super_new_vector(blank_base, args[0], args + 1,
+    return norvex::call_super_new_vector(state->blank_base.get(), args[0], args + 1,
                                          static_cast<size_t>(nargs - 1), kwnames)
         .release();
 }
@@ -150,7 +167,8 @@ PyObject* blank_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     if (!norvex::patterns::parse_init(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
     PyObject* argv[] = {expr, a[1]};
-    Ref done = norvex::call_super_vector(blank_base, self, s_init, argv, 1, init_kwnames);
+    Ref done = norvex::call_super_vector(state->blank_base.get(), self, s_init, argv, 1,
+                                         state->init_kwnames.get());
     if (!done) return nullptr;
     Ref elements = host::elements(expr);
     if (!elements) return nullptr;
@@ -180,21 +198,21 @@ PyObject* precedence(PyObject* self, const PrecedenceKeys& keys) {
         if (p == nullptr) return nullptr;
         PyTuple_SET_ITEM(inner.get(), i, p);
     }
-    return PyTuple_Pack(3, (non_empty ? keys.with_head : keys.general).get(), basic_atom_key.get(),
-                        inner.get());
+    return PyTuple_Pack(3, (non_empty ? keys.with_head : keys.general).get(),
+                        state->basic_atom_key.get(), inner.get());
 }
 
-template <const PrecedenceKeys* Keys>
+template <PrecedenceKeys BasicState::* Keys>
 PyObject* precedence_of(PyObject* self) {
-    return precedence(self, *Keys);
+    return precedence(self, state->*Keys);
 }
 
 // get_match_count(self, vars_dict=None): vars_dict a dict or None, and not used.
-template <const norvex::Kept* Counts>
+template <Ref BasicState::* Counts>
 PyObject* sequence_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
     if (!norvex::patterns::parse_match_count(args, nargs, kwnames)) return nullptr;
-    return Py_NewRef(*Counts);
+    return Py_NewRef((state->*Counts).get());
 }
 
 // --- Blank -------------------------------------------------------------------------------------
@@ -327,23 +345,25 @@ Ref display_rules(const char* name, const char* text) {
 // --- module ------------------------------------------------------------------------------------
 
 int exec_basic(PyObject* module) {
+    BasicState* st = norvex::make_state<BasicState>(module);
+    if (st == nullptr) return -1;
     const char* keys = "norvex.core.keycomparable";
     if (norvex::import_into(
             module,
-            {{"abc", "ABC", &abc_class},
-             {"typing", "Optional", &optional_type, "OptionalType"},
-             {"norvex.core.builtin", "PatternObject", &pattern_object},
-             {"norvex.core.evaluation", "Evaluation", &evaluation_class},
-             {"norvex.core.expression", "Expression", &expression_class},
-             {keys, "BASIC_ATOM_PATTERN_SORT_KEY", &basic_atom_key},
-             {keys, "BLANK_GENERAL_PATTERN_SORT_KEY", &blank_keys.general},
-             {keys, "BLANK_WITH_PATTERN_PATTERN_SORT_KEY", &blank_keys.with_head},
-             {keys, "BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY", &null_sequence_keys.general},
+            {{"abc", "ABC", &st->abc_class},
+             {"typing", "Optional", &st->optional_type, "OptionalType"},
+             {"norvex.core.builtin", "PatternObject", &st->pattern_object},
+             {"norvex.core.evaluation", "Evaluation", &st->evaluation_class},
+             {"norvex.core.expression", "Expression", &st->expression_class},
+             {keys, "BASIC_ATOM_PATTERN_SORT_KEY", &st->basic_atom_key},
+             {keys, "BLANK_GENERAL_PATTERN_SORT_KEY", &st->blank_keys.general},
+             {keys, "BLANK_WITH_PATTERN_PATTERN_SORT_KEY", &st->blank_keys.with_head},
+             {keys, "BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY", &st->null_sequence_keys.general},
              {keys, "BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY",
-              &null_sequence_keys.with_head},
-             {keys, "BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY", &sequence_keys.general},
-             {keys, "BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY", &sequence_keys.with_head},
-             {"norvex.core.symbols", "BaseElement", &base_element}}) < 0) {
+              &st->null_sequence_keys.with_head},
+             {keys, "BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY", &st->sequence_keys.general},
+             {keys, "BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY", &st->sequence_keys.with_head},
+             {"norvex.core.symbols", "BaseElement", &st->base_element}}) < 0) {
         return -1;
     }
     if (host::bind() < 0) return -1;
@@ -353,68 +373,72 @@ int exec_basic(PyObject* module) {
         return -1;
     }
 
-    init_kwnames = norvex::kwnames({s_evaluation});
-    if (!init_kwnames) return -1;
-    count_one_or_more = Ref::steal(Py_BuildValue("(iO)", 1, Py_None));
-    if (!count_one_or_more) return -1;
-    count_zero_or_more = Ref::steal(Py_BuildValue("(iO)", 0, Py_None));
-    if (!count_zero_or_more) return -1;
+    st->init_kwnames = norvex::kwnames({s_evaluation});
+    if (!st->init_kwnames) return -1;
+    st->count_one_or_more = Ref::steal(Py_BuildValue("(iO)", 1, Py_None));
+    if (!st->count_one_or_more) return -1;
+    st->count_zero_or_more = Ref::steal(Py_BuildValue("(iO)", 0, Py_None));
+    if (!st->count_zero_or_more) return -1;
 
     Ref arg_counts = Ref::steal(Py_BuildValue("[ii]", 0, 1));
     Ref blank_base_class =
         norvex::ClassBuilder("_Blank", kModule)
-            .base(pattern_object)
-            .base(abc_class)
+            .base(st->pattern_object)
+            .base(st->abc_class)
             .attr("arg_counts", arg_counts)
             .attr("_instance", Py_None)
             .static_new<blank_new>()
             .method("init", blank_init, "init($self, expr, evaluation=None)\n--\n\n")
             .build();
     if (norvex::add_object(module, "_Blank", blank_base_class) < 0) return -1;
-    blank_base = std::move(blank_base_class);
+    st->blank_base = std::move(blank_base_class);
 
     using norvex::patterns::kMatchCountDoc;
     using norvex::patterns::kMatchDoc;
 
     Ref blank = norvex::ClassBuilder("Blank", kModule, kBlankDoc)
-                    .base(blank_base)
+                    .base(st->blank_base)
                     .attr("summary_text", norvex::text("match to any single expression"))
                     .attr("rules", display_rules("Blank", "_"))
                     .method("match", blank_match, kMatchDoc)
                     .property("element_order", norvex::patterns::element_order<false>)
-                    .property("pattern_precedence", precedence_of<&blank_keys>)
+                    .property("pattern_precedence", precedence_of<&BasicState::blank_keys>)
                     .build();
     if (norvex::add_object(module, "Blank", blank) < 0) return -1;
 
     Ref null_sequence =
         norvex::ClassBuilder("BlankNullSequence", kModule, kBlankNullSequenceDoc)
-            .base(blank_base)
+            .base(st->blank_base)
             .attr("rules", display_rules("BlankNullSequence", "___"))
             .attr("summary_text", norvex::text("match to a sequence of zero or more elements"))
             .method("match", sequence_match<false>,
                     "match($self, expression, pattern_context)\n--\n\n"
                     "Match with a BlankNullSequence")
             .property("element_order", norvex::patterns::element_order<true>)
-            .method("get_match_count", sequence_match_count<&count_zero_or_more>, kMatchCountDoc)
-            .property("pattern_precedence", precedence_of<&null_sequence_keys>)
+            .method("get_match_count", sequence_match_count<&BasicState::count_zero_or_more>,
+                    kMatchCountDoc)
+            .property("pattern_precedence", precedence_of<&BasicState::null_sequence_keys>)
             .build();
     if (norvex::add_object(module, "BlankNullSequence", null_sequence) < 0) return -1;
 
     Ref sequence =
         norvex::ClassBuilder("BlankSequence", kModule, kBlankSequenceDoc)
-            .base(blank_base)
+            .base(st->blank_base)
             .attr("rules", display_rules("BlankSequence", "__"))
             .attr("summary_text", norvex::text("match to a non-empty sequence of elements"))
             .method("match", sequence_match<true>, kMatchDoc)
-            .method("get_match_count", sequence_match_count<&count_one_or_more>, kMatchCountDoc)
+            .method("get_match_count", sequence_match_count<&BasicState::count_one_or_more>,
+                    kMatchCountDoc)
             .property("element_order", norvex::patterns::element_order<true>)
-            .property("pattern_precedence", precedence_of<&sequence_keys>)
+            .property("pattern_precedence", precedence_of<&BasicState::sequence_keys>)
             .build();
     if (norvex::add_object(module, "BlankSequence", sequence) < 0) return -1;
+    state = st;
     return 0;
 }
 
 }  // namespace
 
-NORVEX_MODULE(basic, "norvex.builtin.patterns.basic",
-              "The blank patterns _, __ and ___ of the rewriting language.", exec_basic)
+NORVEX_MODULE_WITH_STATE(basic, "norvex.builtin.patterns.basic",
+                         "The blank patterns _, __ and ___ of the rewriting language.", exec_basic,
+                         BasicState)
