@@ -9,6 +9,7 @@
 //
 // All rule state lives in the instance __dict__, so rules pickle as plain objects.
 #include <climits>
+#include <tuple>
 #include <vector>
 
 #include "norvex/attrs.hpp"
@@ -76,32 +77,48 @@ norvex::SlotAttr result_is_ordered{s_is_ordered};
 norvex::SlotAttr result_location{s_location};
 norvex::SlotAttr expression_location{s_location};
 
-// Host objects and the module's own classes, set at exec and kept for the life of the process
-// (the module is initialised once).
-norvex::Kept host_signature;
-norvex::Kept host_expression;
-norvex::Kept host_base_pattern;
-norvex::Kept host_symbol_true;
-norvex::Kept host_strip_context;
-norvex::Kept host_conditional_key;  // PATTERN_SORT_KEY_CONDITIONAL
-norvex::Kept host_flatten;          // Expression.flatten_pattern_sequence, a function without dict
-norvex::Kept host_flatten_code;
-norvex::Kept stop_class;    // StopGenerator_BaseRule
-norvex::Kept failed_class;  // RuleApplicationFailed
-norvex::Kept rule_class;
-norvex::Kept function_apply_rule_class;
-PyTypeObject* yield_match_type = nullptr;  // kept for the life of the process
-norvex::Kept match_kwnames;                // ("pattern_context",)
-norvex::Kept create_kwnames;               // ("attributes", "evaluation")
-norvex::Kept copy_kwnames;                 // ("reevaluate",)
-norvex::Kept rule_init_kwnames;            // ("system", "evaluation", "attributes")
-norvex::Kept function_init_kwnames;        // ("system", "attributes", "evaluation")
-// Bound in the module namespace: the bases of the classes, and names the host reads there.
-norvex::Kept abc_class, base_element, evaluation_class, key_comparable, stop_generator, chain,
-    callable_type, optional_type;
+// The module's imports and the objects it makes, owned by the module object.
+struct RulesState {
+    Ref host_signature;
+    Ref host_expression;
+    Ref host_base_pattern;
+    Ref host_symbol_true;
+    Ref host_strip_context;
+    Ref host_conditional_key;  // PATTERN_SORT_KEY_CONDITIONAL
+    Ref host_flatten;          // Expression.flatten_pattern_sequence, a function without dict
+    Ref host_flatten_code;
+    Ref stop_class;    // StopGenerator_BaseRule
+    Ref failed_class;  // RuleApplicationFailed
+    Ref rule_class;
+    Ref function_apply_rule_class;
+    Ref yield_match_type;
+    Ref match_kwnames;          // ("pattern_context",)
+    Ref create_kwnames;         // ("attributes", "evaluation")
+    Ref copy_kwnames;           // ("reevaluate",)
+    Ref rule_init_kwnames;      // ("system", "evaluation", "attributes")
+    Ref function_init_kwnames;  // ("system", "attributes", "evaluation")
+    // Bound in the module namespace: the bases of the classes, and names the host reads there.
+    Ref abc_class, base_element, evaluation_class, key_comparable, stop_generator, chain,
+        callable_type, optional_type;
+    auto refs() {
+        return std::tie(host_signature, host_expression, host_base_pattern, host_symbol_true,
+                        host_strip_context, host_conditional_key, host_flatten, host_flatten_code,
+                        stop_class, failed_class, rule_class, function_apply_rule_class,
+                        yield_match_type, match_kwnames, create_kwnames, copy_kwnames,
+                        rule_init_kwnames, function_init_kwnames, abc_class, base_element,
+                        evaluation_class, key_comparable, stop_generator, chain, callable_type,
+                        optional_type);
+    }
+};
+
+// The rules' methods and the match callback reach the state through this pointer (they are
+// called with an instance, not the module, and apply is a hot path): the loading rules keep the
+// one initialised module object alive for the life of the process (one interpreter, no
+// re-initialisation), so its state never moves or goes.
+const RulesState* state = nullptr;
 
 bool is_expression(PyObject* obj) {
-    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(host_expression.get()));
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->host_expression.get()));
 }
 
 PyObject* none() { return Py_NewRef(Py_None); }
@@ -110,18 +127,19 @@ PyObject* none() { return Py_NewRef(Py_None); }
 // gives the expression itself when no element is an expression, without a call into it.
 Ref flatten_pattern_sequence(Ref result, PyObject* evaluation) {
     PyObject* obj = result.get();
-    if (host_flatten != nullptr &&
-        Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(host_expression.get()) &&
-        _PyType_Lookup(Py_TYPE(obj), s_flatten_pattern_sequence) == host_flatten &&
-        PyFunction_GET_CODE(host_flatten) == host_flatten_code &&
-        PyDict_GetItemWithError(PyFunction_GET_GLOBALS(host_flatten), s_expression_name) ==
-            host_expression) {
+    if (state->host_flatten.get() != nullptr &&
+        Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(state->host_expression.get()) &&
+        _PyType_Lookup(Py_TYPE(obj), s_flatten_pattern_sequence) == state->host_flatten.get() &&
+        PyFunction_GET_CODE(state->host_flatten.get()) == state->host_flatten_code.get() &&
+        PyDict_GetItemWithError(PyFunction_GET_GLOBALS(state->host_flatten.get()),
+                                s_expression_name) == state->host_expression.get()) {
         Ref elements = norvex::host::elements(obj);
         if (!elements) return {};
         if (PyTuple_CheckExact(elements.get())) {
             bool nested = false;
             for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(elements.get()); i < n && !nested; ++i) {
-                int is = PyObject_IsInstance(PyTuple_GET_ITEM(elements.get(), i), host_expression);
+                int is = PyObject_IsInstance(PyTuple_GET_ITEM(elements.get(), i),
+                                             state->host_expression.get());
                 if (is < 0) return {};
                 nested = is;
             }
@@ -162,7 +180,7 @@ using YieldMatchType = norvex::CallbackType<YieldMatch, yield_match_close>;
 
 // Raises the early stop carrying `value`.
 PyObject* stop_with(PyObject* value) {
-    Ref e = norvex::new_exception_with_value(stop_class, value, s_value);
+    Ref e = norvex::new_exception_with_value(state->stop_class.get(), value, s_value);
     if (e) PyErr_SetRaisedException(e.release());
     return nullptr;
 }
@@ -248,7 +266,8 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
         Ref replaced =
             norvex::call_method(rule.get(), cb->step, expression, vars, options, evaluation);
         if (!replaced) {
-            if (norvex::catch_exception(failed_class)) return none();  // try the next match
+            if (norvex::catch_exception(state->failed_class.get()))
+                return none();  // try the next match
             return nullptr;
         }
 
@@ -265,7 +284,7 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
             argv[i++] = replaced.get();
             for (Py_ssize_t k = 0; k < n_after; ++k) argv[i++] = PyTuple_GET_ITEM(after.get(), k);
             result =
-                Ref::steal(PyObject_Vectorcall(host_expression, argv.data() + 1,
+                Ref::steal(PyObject_Vectorcall(state->host_expression.get(), argv.data() + 1,
                                                (i - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
             if (!result) return nullptr;
         } else {
@@ -316,9 +335,10 @@ Ref new_yield_match(PyObject* rule, PyObject* expression, PyObject* evaluation, 
         results = Ref::steal(PyList_New(0));
         if (!results) return {};
     }
-    bool is_function_rule =
-        PyObject_TypeCheck(rule, reinterpret_cast<PyTypeObject*>(function_apply_rule_class.get()));
-    auto* cb = YieldMatchType::alloc(yield_match_type, yield_match_call);
+    bool is_function_rule = PyObject_TypeCheck(
+        rule, reinterpret_cast<PyTypeObject*>(state->function_apply_rule_class.get()));
+    auto* cb = YieldMatchType::alloc(reinterpret_cast<PyTypeObject*>(state->yield_match_type.get()),
+                                     yield_match_call);
     if (cb == nullptr) return {};
     cb->rule = Py_NewRef(rule);
     cb->expression = Py_NewRef(expression);
@@ -344,9 +364,9 @@ PyObject* base_rule_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     norvex::Args<4> a;
     if (!base_init_signature.parse(args, nargs, kwnames, a)) return nullptr;
     if (PyObject_SetAttr(self, s_location, Py_None) < 0) return nullptr;
-    Ref create = norvex::getattr(host_base_pattern, s_create);
+    Ref create = norvex::getattr(state->host_base_pattern.get(), s_create);
     if (!create) return nullptr;
-    Ref pattern = norvex::call_kw(create.get(), create_kwnames, a[0], a[3], a[2]);
+    Ref pattern = norvex::call_kw(create.get(), state->create_kwnames.get(), a[0], a[3], a[2]);
     if (!pattern || PyObject_SetAttr(self, s_pattern, pattern.get()) < 0) return nullptr;
     if (PyObject_SetAttr(self, s_system, a.truth(1) ? Py_True : Py_False) < 0) return nullptr;
     return none();
@@ -413,13 +433,13 @@ PyObject* base_rule_apply(PyObject* self, PyObject* const* args, Py_ssize_t narg
         PyDict_SetItem(context.get(), s_fully, a.truth(2) ? Py_True : Py_False) < 0) {
         return nullptr;
     }
-    Ref matched =
-        norvex::call_method_kw(pattern.get(), s_match, match_kwnames, expression, context);
+    Ref matched = norvex::call_method_kw(pattern.get(), s_match, state->match_kwnames.get(),
+                                         expression, context);
     if (matched) {
         if (!return_list) return none();
         return Py_NewRef(reinterpret_cast<YieldMatch*>(callback.get())->result_list);
     }
-    Ref stop = norvex::catch_exception(stop_class);
+    Ref stop = norvex::catch_exception(state->stop_class.get());
     if (!stop) return nullptr;
     Ref result = norvex::getattr(stop.get(), s_value);
     if (!result || finish_result(expression, result.get()) < 0) return nullptr;
@@ -495,7 +515,8 @@ PyObject* rule_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
     norvex::Args<5> a;
     if (!rule_init_signature.parse(args, nargs, kwnames, a)) return nullptr;
     PyObject* argv[] = {a[0], a[2], a[3], a[4]};
-    Ref done = norvex::call_super_vector(rule_class, self, s_init, argv, 1, rule_init_kwnames);
+    Ref done = norvex::call_super_vector(state->rule_class.get(), self, s_init, argv, 1,
+                                         state->rule_init_kwnames.get());
     if (!done) return nullptr;
     if (PyObject_SetAttr(self, s_replace, a[1]) < 0) return nullptr;
     return none();
@@ -538,13 +559,14 @@ PyObject* rule_apply_rule(PyObject* self, PyObject* const* args, Py_ssize_t narg
             test = norvex::call_method(test.get(), s_evaluate, evaluation);
             if (!test) return nullptr;
         }
-        if (test.get() != host_symbol_true) {
-            PyErr_SetNone(failed_class);
+        if (test.get() != state->host_symbol_true.get()) {
+            PyErr_SetNone(state->failed_class.get());
             return nullptr;
         }
     }
     if (PyDict_GET_SIZE(options) > 0) {
-        return norvex::call_method_kw(element.get(), s_copy, copy_kwnames, Py_True).release();
+        return norvex::call_method_kw(element.get(), s_copy, state->copy_kwnames.get(), Py_True)
+            .release();
     }
     return element.release();
 }
@@ -588,7 +610,8 @@ PyObject* rule_pattern_precedence(PyObject* self) {
             PyErr_SetString(PyExc_IndexError, "pattern_precedence of the pattern is empty");
             return nullptr;
         }
-        Ref first = Ref::steal(PyNumber_And(PyList_GET_ITEM(items.get(), 0), host_conditional_key));
+        Ref first = Ref::steal(
+            PyNumber_And(PyList_GET_ITEM(items.get(), 0), state->host_conditional_key.get()));
         if (!first || PyList_SetItem(items.get(), 0, first.release()) < 0) return nullptr;
         key = Ref::steal(PyList_AsTuple(items.get()));
         if (!key) return nullptr;
@@ -621,8 +644,8 @@ PyObject* function_rule_init(PyObject* self, PyObject* const* args, Py_ssize_t n
         return nullptr;
     }
     PyObject* argv[] = {a[1], system ? Py_True : Py_False, attributes.get(), a[5]};
-    Ref done = norvex::call_super_vector(function_apply_rule_class, self, s_init, argv, 1,
-                                         function_init_kwnames);
+    Ref done = norvex::call_super_vector(state->function_apply_rule_class.get(), self, s_init, argv,
+                                         1, state->function_init_kwnames.get());
     if (!done) return nullptr;
     if (PyObject_SetAttr(self, s_name, a[0]) < 0 || PyObject_SetAttr(self, s_location, a[2]) < 0 ||
         PyObject_SetAttr(self, s_function, a[2]) < 0 ||
@@ -704,7 +727,7 @@ PyObject* function_rule_apply_function(PyObject* self, PyObject* const* args, Py
     if (!items || !vars_noctx) return nullptr;
     for (Py_ssize_t k = 0, n = PyList_GET_SIZE(items.get()); k < n; ++k) {
         PyObject* item = PyList_GET_ITEM(items.get(), k);
-        Ref name = norvex::call(host_strip_context, PyTuple_GET_ITEM(item, 0));
+        Ref name = norvex::call(state->host_strip_context.get(), PyTuple_GET_ITEM(item, 0));
         if (!name || PyDict_SetItem(vars_noctx.get(), name.get(), PyTuple_GET_ITEM(item, 1)) < 0) {
             return nullptr;
         }
@@ -762,7 +785,7 @@ norvex::Signature<1> arguments_signature{"_python_function_arguments", {{{"f"}}}
 norvex::Signature<1> public_arguments_signature{"function_arguments", {{{"f"}}}};
 
 PyObject* parameter_names(PyObject* f) {
-    Ref sig = norvex::call(host_signature, f);
+    Ref sig = norvex::call(state->host_signature.get(), f);
     if (!sig) return nullptr;
     Ref parameters = norvex::getattr(sig.get(), s_parameters);
     if (!parameters) return nullptr;
@@ -797,25 +820,27 @@ PyMethodDef function_arguments_def = {"function_arguments", NORVEX_FASTCALL(func
 // -- loading --------------------------------------------------------------------------------
 
 int exec_rules(PyObject* module) {
+    RulesState* st = norvex::make_state<RulesState>(module);
+    if (st == nullptr) return -1;
     if (norvex::import_into(
-            module,
-            {{"abc", "ABC", &abc_class},
-             {"inspect", "signature", &host_signature},
-             {"itertools", "chain", &chain},
-             {"typing", "Callable", &callable_type},
-             {"typing", "Optional", &optional_type},
-             {"norvex.core.element", "BaseElement", &base_element},
-             {"norvex.core.evaluation", "Evaluation", &evaluation_class},
-             {"norvex.core.expression", "Expression", &host_expression},
-             {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL", &host_conditional_key},
-             {"norvex.core.keycomparable", "KeyComparable", &key_comparable},
-             {"norvex.core.pattern", "BasePattern", &host_base_pattern},
-             {"norvex.core.pattern", "StopGenerator", &stop_generator},
-             {"norvex.core.symbols", "SymbolTrue", &host_symbol_true},
-             {"norvex.core.symbols", "strip_context", &host_strip_context}}) < 0) {
+            module, {{"abc", "ABC", &st->abc_class},
+                     {"inspect", "signature", &st->host_signature},
+                     {"itertools", "chain", &st->chain},
+                     {"typing", "Callable", &st->callable_type},
+                     {"typing", "Optional", &st->optional_type},
+                     {"norvex.core.element", "BaseElement", &st->base_element},
+                     {"norvex.core.evaluation", "Evaluation", &st->evaluation_class},
+                     {"norvex.core.expression", "Expression", &st->host_expression},
+                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL",
+                      &st->host_conditional_key},
+                     {"norvex.core.keycomparable", "KeyComparable", &st->key_comparable},
+                     {"norvex.core.pattern", "BasePattern", &st->host_base_pattern},
+                     {"norvex.core.pattern", "StopGenerator", &st->stop_generator},
+                     {"norvex.core.symbols", "SymbolTrue", &st->host_symbol_true},
+                     {"norvex.core.symbols", "strip_context", &st->host_strip_context}}) < 0) {
         return -1;
     }
-    if (!PyType_Check(host_expression.get())) {
+    if (!PyType_Check(st->host_expression.get())) {
         PyErr_SetString(PyExc_ImportError, "norvex.core.expression.Expression is not a class");
         return -1;
     }
@@ -829,7 +854,7 @@ int exec_rules(PyObject* module) {
     const char* mod = "norvex.core.rules";
     Ref stop = norvex::ClassBuilder("StopGenerator_BaseRule", mod,
                                     "There are no more rules to check for pattern matching.")
-                   .base(stop_generator)
+                   .base(st->stop_generator)
                    .build();
     if (norvex::add_object(module, "StopGenerator_BaseRule", stop) < 0) return -1;
     Ref failed = norvex::ClassBuilder("RuleApplicationFailed", mod,
@@ -842,8 +867,8 @@ int exec_rules(PyObject* module) {
     Ref base_rule =
         norvex::ClassBuilder("BaseRule", mod,
                              "A rewrite rule: a pattern and a way to produce the replacement.")
-            .base(key_comparable)
-            .base(abc_class)
+            .base(st->key_comparable)
+            .base(st->abc_class)
             .method("__init__", base_rule_init,
                     "__init__($self, pattern, system=False, evaluation=None, attributes=None)\n"
                     "--\n\n")
@@ -899,14 +924,14 @@ int exec_rules(PyObject* module) {
     if (norvex::add_object(module, "FunctionApplyRule", function_rule) < 0) return -1;
 
     const struct {
-        norvex::Kept* member;
+        Ref* member;
         std::initializer_list<PyObject*> names;
     } kwname_tuples[] = {
-        {&match_kwnames, {s_pattern_context}},
-        {&create_kwnames, {s_attributes, s_evaluation}},
-        {&copy_kwnames, {s_reevaluate}},
-        {&rule_init_kwnames, {s_system, s_evaluation, s_attributes}},
-        {&function_init_kwnames, {s_system, s_attributes, s_evaluation}},
+        {&st->match_kwnames, {s_pattern_context}},
+        {&st->create_kwnames, {s_attributes, s_evaluation}},
+        {&st->copy_kwnames, {s_reevaluate}},
+        {&st->rule_init_kwnames, {s_system, s_evaluation, s_attributes}},
+        {&st->function_init_kwnames, {s_system, s_attributes, s_evaluation}},
     };
     for (const auto& row : kwname_tuples) {
         Ref names = norvex::kwnames(row.names);
@@ -916,23 +941,24 @@ int exec_rules(PyObject* module) {
     Ref callback_type = YieldMatchType::make("norvex.core.rules.yield_match");
     if (!callback_type) return -1;
 
-    PyObject* flatten = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(host_expression.get()),
+    PyObject* flatten = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(st->host_expression.get()),
                                        s_flatten_pattern_sequence);
-    auto* expression_type = reinterpret_cast<PyTypeObject*>(host_expression.get());
+    auto* expression_type = reinterpret_cast<PyTypeObject*>(st->host_expression.get());
     if (flatten != nullptr && PyFunction_Check(flatten) && expression_type->tp_dictoffset == 0 &&
         !(expression_type->tp_flags & Py_TPFLAGS_MANAGED_DICT)) {
-        host_flatten = Ref::borrow(flatten);
-        host_flatten_code = Ref::borrow(PyFunction_GET_CODE(flatten));
+        st->host_flatten = Ref::borrow(flatten);
+        st->host_flatten_code = Ref::borrow(PyFunction_GET_CODE(flatten));
     }
-    stop_class = std::move(stop);
-    failed_class = std::move(failed);
-    rule_class = std::move(rule);
-    function_apply_rule_class = std::move(function_rule);
-    yield_match_type = reinterpret_cast<PyTypeObject*>(callback_type.release());
+    st->stop_class = std::move(stop);
+    st->failed_class = std::move(failed);
+    st->rule_class = std::move(rule);
+    st->function_apply_rule_class = std::move(function_rule);
+    st->yield_match_type = std::move(callback_type);
+    state = st;
     return 0;
 }
 
 }  // namespace
 
-NORVEX_MODULE(rules, "norvex.core.rules", "Rule objects and the driver that applies them.",
-              exec_rules)
+NORVEX_MODULE_WITH_STATE(rules, "norvex.core.rules",
+                         "Rule objects and the driver that applies them.", exec_rules, RulesState)
