@@ -13,6 +13,19 @@
 //   NORVEX_MODULE(test, "norvex.eval.test", "module doc", exec_test)
 //
 // Every Name declared in the module is interned before the module's exec function runs.
+//
+// A module that keeps objects holds them in a state struct of Refs inside the module object:
+//   struct State {
+//       Ref expression, kwnames;
+//       auto refs() { return std::tie(expression, kwnames); }   // traverse / clear / free
+//   };
+//   int exec(PyObject* module) {
+//       State* st = norvex::make_state<State>(module);
+//       if (!st || norvex::import_into(module, {{"norvex.core.expression", "Expression",
+//                                                 &st->expression}}) < 0) return -1;
+//       ...
+//   }
+//   NORVEX_MODULE_WITH_STATE(name, "norvex.x.name", "doc", exec, State)
 #pragma once
 
 #include <cstring>
