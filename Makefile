@@ -6,7 +6,7 @@ export NORVEX_VENV := $(abspath $(VENV))
 export NORVEX_BUILD := $(abspath $(BUILD))
 PY := $(VENV)/bin/python
 
-.PHONY: all bootstrap test bench lint format test-asan fuzz
+.PHONY: all bootstrap test bench lint format docs test-asan fuzz
 
 all: test
 
@@ -29,7 +29,12 @@ bench: bootstrap
 lint: bootstrap
 	$(VENV)/bin/ruff check .
 	$(VENV)/bin/ruff format --check .
+	$(VENV)/bin/mypy
 	$(VENV)/bin/clang-format --dry-run --Werror $$(find native -name '*.cpp' -o -name '*.hpp')
+
+# The reference of the builtins, one HTML page each, read from their documentation.
+docs: bootstrap
+	$(PY) docs/generate.py docs/build
 
 format: bootstrap
 	$(VENV)/bin/ruff format .

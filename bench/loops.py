@@ -5,7 +5,8 @@
 
 import json
 import sys
-import time
+
+from bench.timing import best_of
 
 STEPS = 10**5
 LOOPS = {
@@ -32,15 +33,6 @@ PLAIN = {
 }
 
 
-def _best(run, rounds: int) -> float:
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def measure(rounds: int = 2) -> dict:
     """{loop: {"norvex": seconds, "Python": seconds}}, the best of `rounds` runs of each."""
     from norvex.session import Session
@@ -50,8 +42,8 @@ def measure(rounds: int = 2) -> dict:
     times = {}
     for name, text in LOOPS.items():
         times[name] = {
-            "norvex": _best(lambda text=text: session.evaluate(text), rounds),
-            "Python": _best(PLAIN[name], rounds * 5),
+            "norvex": best_of(lambda text=text: session.evaluate(text), rounds),
+            "Python": best_of(PLAIN[name], rounds * 5),
         }
     return times
 

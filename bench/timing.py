@@ -37,3 +37,13 @@ def compare(candidates: dict, rounds: int = 15) -> dict:
         if gc_was_enabled:
             gc.enable()
     return {name: statistics.median(values) for name, values in samples.items()}
+
+
+def best_of(run, rounds: int) -> float:
+    """The shortest of `rounds` timed calls of `run()`, in seconds."""
+    best = float("inf")
+    for _ in range(rounds):
+        start = time.perf_counter()
+        run()
+        best = min(best, time.perf_counter() - start)
+    return best

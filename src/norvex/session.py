@@ -8,8 +8,25 @@ from norvex.core.evaluation.evaluator import exact_integer_text, python_stack_fo
 from norvex.core.expression import Expression
 from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
-from norvex.core.symbols import BaseElement, SymbolNull
-from norvex.core.systemsymbols import SymbolOut
+from norvex.core.symbols import BaseElement, Symbol, SymbolNull
+
+IN, OUT, LINE = "System`In", "System`Out", "System`$Line"
+SymbolIn, SymbolOut, SymbolLine = Symbol(IN), Symbol(OUT), Symbol(LINE)
+# A result wrapped in one of these shows in the form; Out keeps what it wraps.
+OUTPUT_FORM_WRAPPERS = frozenset(
+    "System`" + name
+    for name in (
+        "FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm", "TeXForm",
+        "MathMLForm", "MatrixForm", "TableForm", "NumberForm", "ScientificForm", "BaseForm",
+        "Short", "Shallow",
+    )
+)  # fmt: skip
+# An input that is one of these symbols alone ends the session, as their call with no
+# arguments does.
+_LEAVING = (Symbol("System`Quit"), Symbol("System`Exit"))
+
+# What Session.evaluate takes: the text of inputs, an expression, or a SymPy object.
+Input = object
 
 
 def _as_a_session_runs(method: Callable) -> Callable:
@@ -31,18 +48,23 @@ class Session:
     >>> session.run("Sum[k, {k, 1, n}]")
     'n (1 + n) / 2'
 
-    Each input gets the next number n (In[n], Out[n]); `%`, `%%` and `%n` in an input stand
-    for earlier results. `messages` holds the messages ("Symbol::tag: text") reported while
-    the last `evaluate` or `evaluate_expression` call ran; `on_message`, when given, is also
-    called with each message as it is reported.
+    Each input gets the next number n: `In[n]` gives it again and `Out[n]` (`%n`) its result;
+    `%`, `%%` and `$Line` work as at the prompt. `messages` holds the messages
+    ("Symbol::tag: text") reported while the last `evaluate` or `evaluate_expression` call
+    ran; `on_message`, when given, is also called with each message as it is reported, and
+    `on_print` with each line `Print` shows (else it goes to standard output).
     """
 
-    def __init__(self, on_message: Callable[[str], None] | None = None):
+    def __init__(
+        self,
+        on_message: Callable[[str], None] | None = None,
+        on_print: Callable[[str], None] | None = None,
+    ):
         from norvex.core.evaluation import Evaluation
         from norvex.core.evaluation.definitions import Definitions
 
         self.definitions = Definitions(add_builtin=True)
-        self.evaluation = Evaluation(self.definitions, on_message=on_message)
+        self.evaluation = Evaluation(self.definitions, on_message=on_message, on_print=on_print)
         self.messages: list[str] = []
         self.line_number = 0
         self.outputs: dict[int, BaseElement] = {}
@@ -54,26 +76,38 @@ class Session:
 
     @_as_a_session_runs
     def evaluate_expression(self, expr: BaseElement) -> BaseElement:
-        """Evaluate one input as the next numbered line."""
-        self.line_number += 1
+        """Evaluate one input as the next numbered line. `Quit[code]` raises SystemExit."""
+        from norvex.core.rules import Rule
+
+        if expr in _LEAVING:
+            raise SystemExit(0)
+        self.line_number = self._line_setting() + 1
+        line = Integer(self.line_number)
+        self._set_line(line)
+        self.definitions.add_rule(IN, Rule(Expression(SymbolIn, line), expr))
         start = len(self.evaluation.messages)
-        result = self.evaluation.evaluate(self._with_outputs(expr))
-        self.outputs[self.line_number] = result
+        result = self.evaluation.evaluate(expr)
+        kept = unwrapped(result)
+        self.outputs[self.line_number] = kept
+        self.definitions.add_rule(OUT, Rule(Expression(SymbolOut, line), kept))
         self.messages = self.evaluation.messages[start:]
         return result
 
-    def evaluate(self, text: str) -> BaseElement:
-        """Evaluate every input of `text`; the result of the last (Null when there is none)."""
+    def evaluate(self, source: Input) -> BaseElement:
+        """Evaluate every input of the text `source` and give the result of the last (Null
+        when there is none); `source` may also be one expression, or a SymPy object."""
+        if not isinstance(source, str):
+            return self.evaluate_expression(_as_element(source))
         start = len(self.evaluation.messages)
-        result = SymbolNull
-        for expr in self.parse(text):
+        result: BaseElement = SymbolNull
+        for expr in self.parse(source):
             result = self.evaluate_expression(expr)
         self.messages = self.evaluation.messages[start:]
         return result
 
     @_as_a_session_runs
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
-        """The text of `expr` in `form` (FullForm, InputForm, OutputForm ...)."""
+        """The text of `expr` in `form` (FullForm, InputForm, OutputForm, TeXForm ...)."""
         return format_expr(expr, form, self.evaluation)
 
     def run(self, text: str, form: str = "OutputForm") -> str | None:
@@ -83,24 +117,42 @@ class Session:
             return None
         return self.format(result, form)
 
-    def _with_outputs(self, expr: BaseElement) -> BaseElement:
-        """`expr` with Out[], Out[-k] and Out[n] replaced by the results they name."""
-        if not isinstance(expr, Expression):
-            return expr
-        if expr.head is SymbolOut and len(expr.elements) <= 1:
-            if not expr.elements:
-                index = self.line_number - 1
-            elif type(expr.elements[0]) is Integer:
-                index = expr.elements[0].value
-                if index < 0:
-                    index += self.line_number
-            else:
-                return expr
-            return self.outputs.get(index, expr)
-        head = self._with_outputs(expr.head)
-        elements = [self._with_outputs(element) for element in expr.elements]
-        if head is expr.head and all(
-            new is old for new, old in zip(elements, expr.elements, strict=True)
-        ):
-            return expr
-        return Expression(head, *elements)
+    def _line_setting(self) -> int:
+        """The number of the last line: `$Line` as the last input left it (a user may set it)."""
+        for rule in self.definitions.get_ownvalues(LINE):
+            value = getattr(rule, "replace", None)
+            if type(value) is Integer and value.value >= 0:
+                return value.value
+        return self.line_number
+
+    def _set_line(self, line: Integer) -> None:
+        from norvex.core.rules import Rule
+
+        definition = self.definitions.get_definition(LINE)
+        assert definition is not None  # made when missing
+        definition.ownvalues = [Rule(SymbolLine, line)]
+
+
+def output_form_of(result: BaseElement) -> str | None:
+    """The short name of the output form `result` is wrapped in, None when it is not."""
+    if isinstance(result, Expression) and result.elements:
+        name = result.get_head_name()
+        if name in OUTPUT_FORM_WRAPPERS:
+            return name[len("System`") :]
+    return None
+
+
+def unwrapped(result: BaseElement) -> BaseElement:
+    """`result` without its output form wrapper: what `Out` keeps."""
+    if output_form_of(result) is not None:
+        assert isinstance(result, Expression)
+        return result.elements[0]
+    return result
+
+
+def _as_element(source: object) -> BaseElement:
+    if isinstance(source, BaseElement):
+        return source
+    from norvex.core.convert.sympy import from_sympy
+
+    return from_sympy(source)

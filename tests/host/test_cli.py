@@ -55,6 +55,7 @@ def test_sum_at_the_command_line():
         ("OutputForm", "{integer, x_}\n"),
         ("InputForm", '{"integer", x_}\n'),
         ("FullForm", 'List["integer", Pattern[x, Blank[]]]\n'),
+        ("TeXForm", "\\{\\text{integer},x\\_\\}\n"),
     ],
 )
 def test_form_option(form, expected):
@@ -89,10 +90,10 @@ def test_messages_go_to_stderr():
     assert done.returncode == 0
 
 
-def test_syntax_error_shows_position_and_nothing_runs():
-    done = norvex_command("-e", "f[1]", "-e", "g[x]] + 1")
+def test_syntax_error_shows_position_and_the_other_inputs_still_run():
+    done = norvex_command("-e", "f[1]", "-e", "g[x]] + 1", "-e", "2")
     assert done.returncode == 1
-    assert done.stdout == ""
+    assert done.stdout == "f[1]\n2\n"
     assert done.stderr == (
         'norvex: -e input 2:\nSyntax error at line 1, column 5: unexpected "]"\ng[x]] + 1\n    ^\n'
     )
@@ -114,9 +115,9 @@ def test_unreadable_file():
 
 
 def test_unknown_form_is_a_usage_error():
-    done = norvex_command("--form", "TeXForm", "-e", "1")
+    done = norvex_command("--form", "MatrixForm", "-e", "1")
     assert done.returncode == 2
-    assert "invalid choice: 'TeXForm'" in done.stderr
+    assert "invalid choice: 'MatrixForm'" in done.stderr
 
 
 class Typed:
@@ -153,6 +154,14 @@ def test_prompt_numbers_inputs_and_continues_open_brackets(capsys):
     assert 'unexpected "]"' in err
 
 
+def test_a_result_in_an_output_form_names_it_and_out_keeps_what_it_wraps(capsys):
+    Prompt("OutputForm", Typed("MatrixForm[{{1, 2}, {3, 4}}]", "%")).loop()
+    out, _ = capsys.readouterr()
+    assert out == (
+        "Out[1]//MatrixForm= 1   2\n                    3   4\n\nOut[2]= {{1, 2}, {3, 4}}\n\n\n"
+    )
+
+
 def test_ctrl_c_while_typing_drops_the_line(capsys):
     typed = Typed("f[x,", KeyboardInterrupt, "g[1]")
     Prompt("InputForm", typed).loop()
@@ -181,3 +190,66 @@ def test_a_reader_that_stops_early_ends_the_command_quietly():
         process.stdout.close()
         assert process.wait(timeout=120) == 141
         assert process.stderr.read() == ""
+
+
+def test_in_out_and_line_number_the_inputs():
+    done = norvex_command(
+        "-e", "x = 5", "-e", "x + 1", "-e", "{In[2], Out[1], %%, $Line}", "-e", "$Line = 10",
+        "-e", "{$Line, Out[4]}",
+    )  # fmt: skip
+    assert done.stdout == "5\n6\n{6, 5, 5, 3}\n10\n{11, 10}\n"
+
+
+@pytest.mark.parametrize(
+    "arguments, code",
+    [
+        (["-e", "1", "-e", "Quit[3]", "-e", "2"], 3),
+        (["-e", "Exit[]", "-e", "2"], 0),
+        (["-e", "Quit", "-e", "2"], 0),
+    ],
+)
+def test_quit_and_exit_end_the_command_with_their_code(arguments, code):
+    done = norvex_command(*arguments)
+    assert done.returncode == code
+    assert "2" not in done.stdout
+
+
+def test_quit_in_a_file_ends_it(tmp_path):
+    script = tmp_path / "leave.nv"
+    script.write_text("Print[1]\nIf[1 < 2, Quit[4]]\nPrint[2]\n")
+    done = norvex_command(str(script))
+    assert (done.stdout, done.returncode) == ("1\n", 4)
+
+
+def test_help_requests_and_names():
+    done = norvex_command("-e", "?Sin", "-e", "??Information", "-e", 'Names["StringJ*"]')
+    assert done.stdout.startswith(
+        "Sin[z]: the sine of z (in radians).\n\n"
+        "Attributes[Sin] = {Listable, NumericFunction, Protected}\n"
+    )
+    assert "Options[Information] = {LongForm -> False}\n" in done.stdout
+    assert done.stdout.endswith("{StringJoin}\n")
+
+
+def test_help_on_a_definition_of_the_user():
+    done = norvex_command("-e", "sq[x_] := x^2; sq[0] = 0", "-e", "?sq", "-e", "?Zq*")
+    assert done.stdout == "0\nGlobal`sq\n\nsq[0] = 0\nsq[x_] := x^2\nNo names match Zq*\n"
+
+
+def test_help_shows_the_usage_message_a_user_gave():
+    done = norvex_command("-e", 'twice::usage = "twice[x] doubles x."', "-e", "?twice")
+    assert done.stdout == "twice[x] doubles x.\ntwice[x] doubles x.\n"
+
+
+def test_help_on_an_unknown_name():
+    done = norvex_command("-e", "?neverMentioned")
+    assert (done.stdout, done.stderr) == (
+        "",
+        "Information::notfound: Symbol neverMentioned not found.\n",
+    )
+
+
+def test_version_symbols():
+    done = norvex_command("-e", "$VersionNumber", "-e", "$Version")
+    assert done.stdout.splitlines()[0] == "0.1"
+    assert done.stdout.splitlines()[1].startswith(f"norvex {norvex.__version__} (Python 3.")

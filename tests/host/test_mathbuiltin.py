@@ -46,10 +46,10 @@ def session():
         # exact arguments go through SymPy, inexact ones through mpmath
         ("Erf[0]", "0"),
         ("Erf[Infinity]", "1"),
-        ("Erf[0.5]", "0.5204998778130465"),
-        ("Erf[1. + I]", "1.3161512816979477 + 0.19045346923783468 I"),
+        ("Erf[0.5]", "0.5205"),
+        ("Erf[1. + I]", "1.31615 + 0.190453 I"),
         ("Erf[x]", "Erf[x]"),
-        ("Erf[{0, 0.5}]", "{0, 0.5204998778130465}"),
+        ("Erf[{0, 0.5}]", "{0, 0.5205}"),
         ("NumericQ[Erf[2]]", "True"),
         ("Simplify[Erf[x] + Erf[x]]", "2 Erf[x]"),
         ("Simplify[Erf[-x] + Erf[x]]", "0"),

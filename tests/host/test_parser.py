@@ -95,6 +95,12 @@ OPERATORS = [
     ("x // f // g", "g[f[x]]"),
     ("a = b // f", "Set[a, f[b]]"),
     ('"a" <> b <> "c"', 'StringJoin["a", b, "c"]'),
+    ('"a" ~~ x_ ~~ "c"', 'StringExpression["a", Pattern[x, Blank[]], "c"]'),
+    (
+        'x : "a" | "b" ~~ c /; t',
+        'Condition[StringExpression[Pattern[x, Alternatives["a", "b"]], c], t]',
+    ),
+    ("a ~f~ b ~~ c", "StringExpression[f[a, b], c]"),
     ("Infinity::indet", 'MessageName[Infinity, "indet"]'),
     ("a = 1", "Set[a, 1]"),
     ("a = b = c", "Set[a, Set[b, c]]"),

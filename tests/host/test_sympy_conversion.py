@@ -153,7 +153,7 @@ def test_strings_have_no_sympy_form():
         (sympy.zoo, E("DirectedInfinity")),
         (sympy.nan, Symbol("System`Indeterminate")),
         (sympy.exp(sx), E("Power", Symbol("System`E"), x)),
-        (sympy.gamma(sx), E("Factorial", E("Plus", x, Integer(-1)))),
+        (sympy.gamma(sx), E("Gamma", x)),
         (sympy.Tuple(1, sx), ListExpression(Integer1, x)),
         (
             sympy.Piecewise((sx, sx > 0), (0, True)),
@@ -174,10 +174,10 @@ def test_numbers_from_sympy_are_atoms_not_expressions():
 
 
 def test_sympy_functions_without_a_builtin_come_back_as_expressions():
-    result = from_sympy(sympy.besselj(1, sx))
+    result = from_sympy(sympy.airyai(sx))
     assert isinstance(result, Expression)
-    assert result.get_head_name() == "System`Besselj"
-    assert str(result) == "Besselj[1, x]"
+    assert result.get_head_name() == "System`Airyai"
+    assert str(result) == "Airyai[x]"
 
 
 def test_sympy_expression_carries_an_element_through_sympy():

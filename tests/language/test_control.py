@@ -4,6 +4,7 @@ Return, Break, Continue, Catch/Throw, Reap/Sow, Abort, TimeConstrained, Timing, 
 from tests.language.table import language_test
 
 ITERB = "Do::iterb: Iterator {i, a} does not have appropriate bounds."
+ITFORM = "Do::itform: Argument `1` at position `2` does not have the correct form for an iterator."
 
 test_conditionals = language_test(
     [
@@ -33,8 +34,6 @@ test_conditionals = language_test(
                 "Switch must be called with an odd number of arguments."
             ],
         ),
-        ("Attributes[Switch]", "{HoldRest, Protected}"),
-        ("Attributes[Which]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -50,6 +49,9 @@ test_do = language_test(
         ("Reap[Do[Sow[i], {i, {a, b, c}}]]", "{Null, {{a, b, c}}}"),
         ("Reap[Do[Sow[i], {i, n, n + 2}]]", "{Null, {{n, 1 + n, 2 + n}}}"),
         ("Reap[Do[Sow[i], {i, 5, 1}]]", "{Null, {}}"),
+        # bounds far beyond machine reals are counted exactly
+        ("n = 0; Do[n = n + 1, {i, 10^18, 10^18 + 3}]; n", "4"),
+        ("Reap[Do[Sow[i], {i, 1, 2, 2/3}]]", "{Null, {{1, 5 / 3}}}"),
         ("Reap[Do[Sow[{i, j}], {i, 2}, {j, i, 2}]]", "{Null, {{{1, 1}, {1, 2}, {2, 2}}}}"),
         (
             "Reap[Do[Sow[i j k], {i, 2}, {j, 2}, {k, {1, 10}}]]",
@@ -63,25 +65,18 @@ test_do = language_test(
         (
             "Do[x, y]",
             "Do[x, y]",
-            [
-                "Do::itform: Argument y at position 2 does not have the correct form for an "
-                "iterator."
-            ],
+            [ITFORM.replace("`1`", "y").replace("`2`", "2")],
         ),
         (
             "Do[x, {i, 2}, {1, 2}]",
             "Do[x, {i, 2}, {1, 2}]",
-            [
-                "Do::itform: Argument {1, 2} at position 3 does not have the correct form for an "
-                "iterator."
-            ],
+            [ITFORM.replace("`1`", "{1, 2}").replace("`2`", "3")],
         ),
         (
             "Do[x]",
             "Do[x]",
             ["Do::argmu: Do called with 1 argument; 2 or more arguments are expected."],
         ),
-        ("Attributes[Do]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -90,7 +85,6 @@ test_loops = language_test(
         ("Reap[For[i = 1, i < 4, i = i + 1, Sow[i]]]", "{Null, {{1, 2, 3}}}"),
         ("For[i = 1, i < 1000, i = 2 i]; i", "1024"),
         ("For[i = 0, i < 3, i = i + 1, If[i == 1, Return[done]]]", "done"),
-        ("Attributes[For]", "{HoldAll, Protected}"),
         ("i = 0; While[i < 5, i = i + 1]; i", "5"),
         ("i = 0; While[(i = i + 1) < 5]; i", "5"),
         ("i = 0; While[True, i = i + 1; If[i > 3, Break[]]]; i", "4"),
@@ -161,7 +155,6 @@ test_catch_throw = language_test(
         ("x = 1; CheckAbort[Block[{x = 2}, Abort[]], x]", "1"),
         ("Print[1]; Abort[]; Print[2]", "$Aborted"),
         ("CheckAbort[Abort[]; 1, 2]", "2"),
-        ("Attributes[Catch]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -187,6 +180,19 @@ test_time = language_test(
         ('TimeConstrained[While[True], 0.2, "too long"]', "too long"),
         ("TimeConstrained[While[True], 1/5]", "$Aborted"),
         ("TimeConstrained[1 + 1, 10]", "2"),
+        # a long library computation (SymPy's simplification) is stopped as promptly
+        ("TimeConstrained[Simplify[Sum[Sin[k x]^2/k!, {k, 1, 60}]], 0.3, slow]\n1 + 1", "2"),
+        ("TimeConstrained[Simplify[Sum[Sin[k x]^2/k!, {k, 1, 60}]], 0.3, slow]", "slow"),
+        ("TimeConstrained[Pause[5]; done, 0.2]", "$Aborted"),
+        ("TimeConstrained[Pause[0.01]; done, 5]", "done"),
+        (
+            "Pause[-1]",
+            "Pause[-1]",
+            [
+                "Pause::numnm: "
+                "Non-negative machine-sized number expected at position 1 in Pause[-1]."
+            ],
+        ),
         ("TimeConstrained[1 + 1, Infinity]", "2"),
         ("TimeConstrained[TimeConstrained[While[True], 10, inner], 0.2, outer]", "outer"),
         ("TimeConstrained[TimeConstrained[While[True], 0.1, inner] + 1, 10, outer]", "1 + inner"),
@@ -202,7 +208,6 @@ test_time = language_test(
         ("Timing[1 + 1] /. {t_, v_} :> {Head[t], v}", "{Real, 2}"),
         ("AbsoluteTiming[x = 3; x^2] /. {t_, v_} :> {Head[t], v}", "{Real, 9}"),
         ("Timing[Do[Null, {10^4}]] /. {t_, _} -> t > 0", "True"),
-        ("Attributes[Timing]", "{HoldAll, Protected}"),
     ]
 )
 
@@ -214,5 +219,36 @@ test_compound_and_echo = language_test(
         ("x = 1; x = x + 1; x", "2"),
         ("Echo[1 + 1] + 1", "3"),
         ("Echo[2, label, #^2 &]", "2"),
+    ]
+)
+
+
+# Each builtin that runs code it is given holds it until its time comes.
+test_holding = language_test(
+    [
+        (f"Attributes[{name}]", attributes)
+        for name, attributes in [
+            ("Do", "{HoldAll, Protected}"),
+            ("For", "{HoldAll, Protected}"),
+            ("While", "{HoldAll, Protected}"),
+            ("Which", "{HoldAll, Protected}"),
+            ("Switch", "{HoldRest, Protected}"),
+            ("If", "{HoldRest, Protected}"),
+            ("Catch", "{HoldAll, Protected}"),
+            ("CheckAbort", "{HoldAll, Protected}"),
+            ("Reap", "{HoldFirst, Protected}"),
+            ("Check", "{HoldAll, Protected}"),
+            ("Quiet", "{HoldAll, Protected}"),
+            ("Off", "{HoldAll, Protected}"),
+            ("On", "{HoldAll, Protected}"),
+            ("TimeConstrained", "{HoldAll, Protected}"),
+            ("Timing", "{HoldAll, Protected}"),
+            ("AbsoluteTiming", "{HoldAll, Protected}"),
+            ("Function", "{HoldAll, Protected}"),
+            ("Module", "{HoldAll, Protected}"),
+            ("Block", "{HoldAll, Protected}"),
+            ("With", "{HoldAll, Protected}"),
+            ("CompoundExpression", "{HoldAll, Protected}"),
+        ]
     ]
 )

@@ -1,5 +1,6 @@
 """Division of integers, common divisors, modular arithmetic, parity, signs and bits."""
 
+from norvex.session import Session
 from tests.language.table import language_test
 
 test_division = language_test(
@@ -10,6 +11,7 @@ test_division = language_test(
         ("Mod[7, 3, 1]", "1"),
         ("Mod[9, 3, 1]", "3"),
         ("Mod[5.5, 2]", "1.5"),
+        ("Mod[1.*^20, 7]", "2."),
         ("Mod[7/2, 2]", "3 / 2"),
         ("Mod[Pi, 3]", "-3 + Pi"),
         ("Mod[x, 3]", "Mod[x, 3]"),
@@ -136,3 +138,10 @@ test_bits = language_test(
         ("BitLength[{255, 256, 0, -1, -2}]", "{8, 9, 0, 0, 1}"),
     ]
 )
+
+
+def test_a_modular_power_of_huge_numbers_is_turned_down() -> None:
+    session = Session()
+    result = session.run("Head[PowerMod[3, 10^5000, 10^5000 + 1]]")
+    names = [message.split(": ", 1)[0] for message in session.messages]
+    assert (result, names) == ("PowerMod", ["PowerMod::largp"])

@@ -88,7 +88,8 @@ def test_a_symbolic_sum_that_sympy_cannot_close_stays():
     [
         ("Table[i, {i, 10^30}]", "Table::steps: An iteration of 10{zeros} steps is too long"),
         ("Table[x, {10^30}]", "Table::steps: An iteration of 10{zeros} steps is too long"),
-        ("Sum[k, {k, 1, 10^30}]", "Sum::steps: An iteration of 10{zeros} steps is too long"),
+        # a term without a closed form (a range of polynomial terms is summed in closed form)
+        ("Sum[Sin[k], {k, 1, 10^30}]", "Sum::steps: An iteration of 10{zeros} steps is too long"),
         ("Range[10^30]", "Range::size: A list of 10{zeros} elements is too long to be built."),
     ],
 )

@@ -35,9 +35,8 @@ test_random_forms = language_test(
         ("s = RandomSample[{0, 1, 1} -> {a, b, c}, 3]; {Length[s], Apply[Times, s]}", "{2, b c}"),
         # a seed makes the draws repeat
         (
-            "SeedRandom[42]; a = {RandomInteger[{1, 6}, 5], RandomReal[], RandomSample[Range[5]]}; "
-            "SeedRandom[42]; "
-            "a == {RandomInteger[{1, 6}, 5], RandomReal[], RandomSample[Range[5]]}",
+            "draw := {RandomInteger[{1, 6}, 5], RandomReal[], RandomSample[Range[5]]};"
+            " SeedRandom[42]; a = draw; SeedRandom[42]; a == draw",
             "True",
         ),
         ('SeedRandom["word"]; a = RandomReal[]; SeedRandom["word"]; a == RandomReal[]', "True"),

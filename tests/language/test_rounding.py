@@ -22,13 +22,18 @@ test_rounding = language_test(
         ("Floor[x]", "Floor[x]"),
         ("Round[x, 2]", "Round[x, 2]"),
         ("Floor[1.*^20]", "100000000000000000000"),
+        (
+            "{Floor[Infinity], Round[-Infinity], IntegerPart[Infinity]}",
+            "{Infinity, -Infinity, Infinity}",
+        ),
+        ("FractionalPart[Infinity]", "FractionalPart[Infinity]"),
     ]
 )
 
 test_parts = language_test(
     [
         ("IntegerPart[{2.7, -2.7, -7/2, Pi}]", "{2, -2, -3, 3}"),
-        ("FractionalPart[2.5]", "0.5"),
+        ("FractionalPart[{2.5, 3}]", "{0.5, 0}"),
         ("FractionalPart[-7/2]", "-1 / 2"),
         ("FractionalPart[Pi]", "-3 + Pi"),
         ("IntegerPart[x]", "IntegerPart[x]"),

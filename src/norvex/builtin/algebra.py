@@ -28,9 +28,9 @@ def _expanded(obj, deep: bool = False):
     return expanded.xreplace({dummy: part for part, dummy in masked.items()})
 
 
-def _variables_of(spec, evaluation) -> list | None:
+def _variables_of(given, evaluation) -> list | None:
     """The SymPy forms of a variable or a list of variables."""
-    items = spec.elements if spec.has_form("List", None) else (spec,)
+    items = given.elements if given.has_form("List", None) else (given,)
     return sympy_forms(items, evaluation)
 
 
@@ -219,16 +219,16 @@ class Collect(Builtin):
     attributes = A_PROTECTED
     summary_text = "collect terms by powers of variables"
 
-    def eval(self, expr, spec, evaluation):
-        "Collect[expr_, spec_]"
-        converted, variables = sympy_form(expr, evaluation), _variables_of(spec, evaluation)
+    def eval(self, expr, given, evaluation):
+        "Collect[expr_, given_]"
+        converted, variables = sympy_form(expr, evaluation), _variables_of(given, evaluation)
         if converted is None or variables is None:
             return None
         return call_sympy(lambda: sympy.collect(_expanded(converted), variables))
 
-    def eval_head(self, expr, spec, head, evaluation):
-        "Collect[expr_, spec_, head_]"
-        converted, variables = sympy_form(expr, evaluation), _variables_of(spec, evaluation)
+    def eval_head(self, expr, given, head, evaluation):
+        "Collect[expr_, given_, head_]"
+        converted, variables = sympy_form(expr, evaluation), _variables_of(given, evaluation)
         if converted is None or variables is None:
             return None
         try:
@@ -285,9 +285,9 @@ class CoefficientList(Builtin):
     attributes = A_PROTECTED
     summary_text = "list of coefficients of a polynomial"
 
-    def eval(self, expr, spec, evaluation):
-        "CoefficientList[expr_, spec_]"
-        converted, variables = sympy_form(expr, evaluation), _variables_of(spec, evaluation)
+    def eval(self, expr, given, evaluation):
+        "CoefficientList[expr_, given_]"
+        converted, variables = sympy_form(expr, evaluation), _variables_of(given, evaluation)
         if converted is None or variables is None:
             return None
         try:
@@ -389,9 +389,9 @@ class PolynomialQ(Builtin):
         variables = Variables(expression=False).eval(expr, evaluation)
         return self.eval_in(expr, variables, evaluation)
 
-    def eval_in(self, expr, spec, evaluation):
-        "PolynomialQ[expr_, spec_]"
-        converted, variables = sympy_form(expr, evaluation), _variables_of(spec, evaluation)
+    def eval_in(self, expr, given, evaluation):
+        "PolynomialQ[expr_, given_]"
+        converted, variables = sympy_form(expr, evaluation), _variables_of(given, evaluation)
         if converted is None or variables is None:
             return SymbolFalse
         try:

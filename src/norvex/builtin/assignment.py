@@ -232,12 +232,21 @@ class Set(Builtin):
     messages = {
         "setraw": "Cannot assign to raw object `1`.",
         "shape": "Lists `1` and `2` are not the same shape.",
+        "noval": "Symbol `1` in part assignment does not have an immediate value.",
+        "setps": "`1` in the part assignment is not a symbol.",
         "attnf": "`1` is not a known attribute.",
     }
     summary_text = "set a value"
 
     def eval(self, lhs, rhs, evaluation):
         "Set[lhs_, rhs_]"
+        from norvex.builtin.parts import assign_key, assign_part
+
+        if lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
+            assign_part(lhs, rhs, evaluation)
+            return rhs
+        if isinstance(lhs, Expression) and assign_key(lhs, rhs, evaluation):
+            return rhs
         if lhs.has_form("System`List", None):
             _assign_list(lhs, rhs, evaluation, "Set")
             return rhs

@@ -4,7 +4,7 @@ BitNot, the shifts and BitLength."""
 import operator
 from functools import reduce
 
-from norvex.builtin.integers import integer_values
+from norvex.builtin.integers import integer_values, overflow
 from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer
 from norvex.core.attributes import (
@@ -15,8 +15,6 @@ from norvex.core.attributes import (
     A_PROTECTED,
 )
 from norvex.core.builtin import Builtin
-from norvex.core.expression import Expression
-from norvex.core.symbols import Symbol
 
 _BITWISE = A_FLAT | A_LISTABLE | A_ONE_IDENTITY | A_ORDERLESS | A_PROTECTED
 
@@ -38,7 +36,12 @@ class _Bitwise(Builtin):
 class BitAnd(_Bitwise):
     """BitAnd[n1, n2, ...]: the bits set in every one of the integers.
 
-    BitAnd[12, 10] is 8, BitAnd[-1, 5] is 5, BitAnd[] is -1.
+    >> BitAnd[12, 10]
+     = 8
+    >> BitAnd[-1, 5]
+     = 5
+    >> BitAnd[]
+     = -1
     """
 
     summary_text = "bitwise AND"
@@ -48,7 +51,10 @@ class BitAnd(_Bitwise):
 class BitOr(_Bitwise):
     """BitOr[n1, n2, ...]: the bits set in any of the integers.
 
-    BitOr[12, 10] is 14, BitOr[] is 0.
+    >> BitOr[12, 10]
+     = 14
+    >> BitOr[]
+     = 0
     """
 
     summary_text = "bitwise OR"
@@ -58,7 +64,10 @@ class BitOr(_Bitwise):
 class BitXor(_Bitwise):
     """BitXor[n1, n2, ...]: the bits set in an odd number of the integers.
 
-    BitXor[12, 10] is 6, BitXor[5, 5] is 0.
+    >> BitXor[12, 10]
+     = 6
+    >> BitXor[5, 5]
+     = 0
     """
 
     summary_text = "bitwise XOR"
@@ -68,7 +77,10 @@ class BitXor(_Bitwise):
 class BitNot(Builtin):
     """BitNot[n]: n with every bit flipped, -1 - n.
 
-    BitNot[5] is -6, BitNot[-1] is 0.
+    >> BitNot[5]
+     = -6
+    >> BitNot[-1]
+     = 0
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -84,8 +96,7 @@ def _shift(n, k, evaluation, direction: int):
     """n shifted by k bits to the left (direction 1) or to the right (-1)."""
     shift = k.value * direction
     if shift > 0 and n.value and n.value.bit_length() + shift > MAX_EXACT_POWER_BITS:
-        evaluation.message("Overflow", "ovfl")
-        return Expression(Symbol("System`Overflow"))
+        return overflow(evaluation)
     return Integer(n.value << shift if shift >= 0 else n.value >> -shift)
 
 
@@ -93,7 +104,12 @@ class BitShiftLeft(Builtin):
     """BitShiftLeft[n, k]: n with its bits moved k places to the left, n 2^k; BitShiftLeft[n]:
     by one place.
 
-    BitShiftLeft[3, 4] is 48, BitShiftLeft[5] is 10, BitShiftLeft[48, -4] is 3.
+    >> BitShiftLeft[3, 4]
+     = 48
+    >> BitShiftLeft[5]
+     = 10
+    >> BitShiftLeft[48, -4]
+     = 3
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -113,7 +129,10 @@ class BitShiftRight(Builtin):
     """BitShiftRight[n, k]: n with its bits moved k places to the right, Floor[n / 2^k];
     BitShiftRight[n]: by one place.
 
-    BitShiftRight[48, 4] is 3, BitShiftRight[-5] is -3.
+    >> BitShiftRight[48, 4]
+     = 3
+    >> BitShiftRight[-5]
+     = -3
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -132,7 +151,14 @@ class BitShiftRight(Builtin):
 class BitLength(Builtin):
     """BitLength[n]: the number of bits of n, not counting the sign bits of a negative n.
 
-    BitLength[255] is 8, BitLength[256] is 9, BitLength[0] is 0, BitLength[-1] is 0.
+    >> BitLength[255]
+     = 8
+    >> BitLength[256]
+     = 9
+    >> BitLength[0]
+     = 0
+    >> BitLength[-1]
+     = 0
     """
 
     attributes = A_LISTABLE | A_PROTECTED

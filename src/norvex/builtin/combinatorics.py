@@ -19,14 +19,13 @@ from sympy.functions.combinatorial.numbers import (
     stirling,
 )
 
-from norvex.builtin.integers import integer_values
+from norvex.builtin.integers import integer_values, overflow
 from norvex.builtin.numbers import MAX_EXACT_FACTORIAL, MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_ORDERLESS, A_PROTECTED
 from norvex.core.builtin import MPMathFunction
 from norvex.core.convert.sympy import from_sympy
-from norvex.core.expression import Expression
-from norvex.core.systemsymbols import SymbolComplexInfinity, SymbolOverflow
+from norvex.core.systemsymbols import SymbolComplexInfinity
 
 # Beyond these the exact numbers take SymPy more than a second or two.
 MAX_STIRLING = 2000
@@ -36,9 +35,12 @@ MAX_PARTITIONS = 10**8
 MAX_FIBONACCI = int(MAX_EXACT_POWER_BITS / math.log2((1 + math.sqrt(5)) / 2))
 
 
-def _overflow(evaluation):
-    evaluation.message("Overflow", "ovfl")
-    return Expression(SymbolOverflow)
+# SymPy works out symbolic and exact non-integer arguments up to this size.
+MAX_SYMBOLIC_ARGUMENT = 1000
+
+
+def _too_large(arg) -> bool:
+    return type(arg) in (Integer, Rational) and abs(arg.value) > MAX_SYMBOLIC_ARGUMENT
 
 
 class _Counting(MPMathFunction):
@@ -70,11 +72,17 @@ class _Counting(MPMathFunction):
         return None
 
     def inexact(self, z, evaluation):
-        """The value for arguments one of which is an inexact number: mpmath's."""
+        """The value for arguments one of which is an inexact number: mpmath's, for a function
+        mpmath has."""
+        if self.mpmath_name is None:
+            return None
         return MPMathFunction.eval(self, z, evaluation)
 
     def symbolic(self, z, evaluation):
-        """The value for arguments not all whole numbers and none inexact: SymPy's."""
+        """The value for arguments not all whole numbers and none inexact: SymPy's, for
+        arguments small enough that SymPy does not spend long on them."""
+        if any(_too_large(arg) for arg in z.get_sequence()):
+            return None
         return MPMathFunction.eval(self, z, evaluation)
 
 
@@ -97,7 +105,14 @@ def _binomial_bits(n: int, k: int) -> int:
 class Binomial(_Counting):
     """Binomial[n, k]: the binomial coefficient, n! / (k! (n - k)!), for any numbers n and k.
 
-    Binomial[5, 2] is 10, Binomial[-3, 2] is 6, Binomial[1/2, 3] is 1/16, Binomial[n, 1] is n.
+    >> Binomial[5, 2]
+     = 10
+    >> Binomial[-3, 2]
+     = 6
+    >> Binomial[1/2, 3]
+     = 1 / 16
+    >> Binomial[n, 1]
+     = n
     """
 
     expected_args = 2
@@ -109,14 +124,19 @@ class Binomial(_Counting):
     def exact(self, values, evaluation):
         n, k = values
         if _binomial_bits(n, k) > MAX_EXACT_POWER_BITS:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return Integer(_binomial(n, k))
 
 
 class Multinomial(_Counting):
     """Multinomial[n1, n2, ...]: (n1 + n2 + ...)! / (n1! n2! ...).
 
-    Multinomial[2, 3] is 10, Multinomial[1, 2, 3] is 60, Multinomial[] is 1.
+    >> Multinomial[2, 3]
+     = 10
+    >> Multinomial[1, 2, 3]
+     = 60
+    >> Multinomial[]
+     = 1
     """
 
     attributes = A_LISTABLE | A_NUMERIC_FUNCTION | A_ORDERLESS | A_PROTECTED
@@ -130,7 +150,7 @@ class Multinomial(_Counting):
         if any(value < 0 for value in values):
             return None
         if sum(values) > MAX_EXACT_FACTORIAL:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         result, total = 1, 0
         for value in values:
             total += value
@@ -160,7 +180,14 @@ class Multinomial(_Counting):
 class Factorial2(_Counting):
     """Factorial2[n] (n!!): the product n (n - 2) (n - 4) ... down to 1 or 2.
 
-    Factorial2[7] is 105, Factorial2[8] is 384, Factorial2[0] is 1, Factorial2[-3] is -1.
+    >> Factorial2[7]
+     = 105
+    >> Factorial2[8]
+     = 384
+    >> Factorial2[0]
+     = 1
+    >> Factorial2[-3]
+     = -1
     """
 
     expected_args = 1
@@ -173,7 +200,7 @@ class Factorial2(_Counting):
         if n < 0 and n % 2 == 0:
             return SymbolComplexInfinity
         if n > 2 * MAX_EXACT_FACTORIAL:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return from_sympy(sympy.factorial2(n))
 
 
@@ -189,13 +216,20 @@ MAX_POLYNOMIAL_DEGREE = 1000
 def _fibonacci_polynomial(n: int, x):
     if not 0 <= n <= MAX_POLYNOMIAL_DEGREE:
         return None
+    if n == 0:
+        return Integer(0)
     return from_sympy(sympy.expand(fibonacci(n, x)))
 
 
 class Fibonacci(_Counting):
     """Fibonacci[n]: the n-th Fibonacci number; Fibonacci[n, x]: the Fibonacci polynomial.
 
-    Fibonacci[10] is 55, Fibonacci[-4] is -3, Fibonacci[4, x] is 2 x + x^3.
+    >> Fibonacci[10]
+     = 55
+    >> Fibonacci[-4]
+     = -3
+    >> Fibonacci[4, x]
+     = 2 x + x ^ 3
     """
 
     expected_args = (1, 2)
@@ -208,7 +242,7 @@ class Fibonacci(_Counting):
         if len(values) == 2:
             return _fibonacci_polynomial(n, values[1])
         if abs(n) > MAX_FIBONACCI:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         if n < 0:
             # F(-n) = (-1) ^ (n + 1) F(n)
             return Integer(_alternating(-n, 1) * int(fibonacci(-n)))
@@ -225,7 +259,12 @@ class Fibonacci(_Counting):
 class LucasL(_Counting):
     """LucasL[n]: the n-th Lucas number, 2, 1, 3, 4, 7, 11, ...
 
-    LucasL[10] is 123, LucasL[-3] is -4, LucasL[0] is 2.
+    >> LucasL[10]
+     = 123
+    >> LucasL[-3]
+     = -4
+    >> LucasL[0]
+     = 2
     """
 
     expected_args = 1
@@ -235,7 +274,7 @@ class LucasL(_Counting):
     def exact(self, values, evaluation):
         (n,) = values
         if abs(n) > MAX_FIBONACCI:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         if n < 0:
             # L(-n) = (-1) ^ n L(n)
             return Integer(_alternating(-n, 0) * int(lucas(-n)))
@@ -248,13 +287,21 @@ class LucasL(_Counting):
         # L(x) = phi ^ x + cos(pi x) phi ^ -x
         phi = (1 + math.sqrt(5)) / 2
         value = x.value
-        return Real(phi**value + math.cos(math.pi * value) * phi**-value)
+        try:
+            return Real(phi**value + math.cos(math.pi * value) * phi**-value)
+        except OverflowError:
+            return overflow(evaluation)
 
 
 class CatalanNumber(_Counting):
     """CatalanNumber[n]: the n-th Catalan number, Binomial[2 n, n] / (n + 1).
 
-    CatalanNumber[5] is 42, CatalanNumber[0] is 1, CatalanNumber[-1] is -1/2.
+    >> CatalanNumber[5]
+     = 42
+    >> CatalanNumber[0]
+     = 1
+    >> CatalanNumber[-1]
+     = -1 / 2
     """
 
     expected_args = 1
@@ -264,7 +311,7 @@ class CatalanNumber(_Counting):
     def exact(self, values, evaluation):
         (n,) = values
         if n > MAX_EXACT_FACTORIAL:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return from_sympy(catalan(n))
 
     def inexact(self, z, evaluation):
@@ -283,7 +330,7 @@ class _Stirling(_Counting):
         if n < 0 or k < 0:
             return None
         if n > MAX_STIRLING:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return Integer(int(stirling(n, k, kind=self.kind, signed=self.kind == 1)))
 
     def symbolic(self, z, evaluation):
@@ -294,7 +341,12 @@ class StirlingS1(_Stirling):
     """StirlingS1[n, k]: the Stirling number of the first kind, with its sign: (-1)^(n - k)
     times the number of permutations of n elements with k cycles.
 
-    StirlingS1[5, 2] is -50, StirlingS1[4, 4] is 1, StirlingS1[3, 5] is 0.
+    >> StirlingS1[5, 2]
+     = -50
+    >> StirlingS1[4, 4]
+     = 1
+    >> StirlingS1[3, 5]
+     = 0
     """
 
     summary_text = "Stirling numbers of the first kind"
@@ -304,7 +356,12 @@ class StirlingS2(_Stirling):
     """StirlingS2[n, k]: the Stirling number of the second kind, the number of ways to split n
     elements into k non-empty sets.
 
-    StirlingS2[5, 2] is 15, StirlingS2[4, 4] is 1, StirlingS2[3, 5] is 0.
+    >> StirlingS2[5, 2]
+     = 15
+    >> StirlingS2[4, 4]
+     = 1
+    >> StirlingS2[3, 5]
+     = 0
     """
 
     summary_text = "Stirling numbers of the second kind"
@@ -315,7 +372,12 @@ class BernoulliB(_Counting):
     """BernoulliB[n]: the n-th Bernoulli number, with BernoulliB[1] = -1/2; BernoulliB[n, x]:
     the Bernoulli polynomial.
 
-    BernoulliB[2] is 1/6, BernoulliB[3] is 0, BernoulliB[2, x] is 1/6 - x + x^2.
+    >> BernoulliB[2]
+     = 1 / 6
+    >> BernoulliB[3]
+     = 0
+    >> BernoulliB[2, x]
+     = 1 / 6 - x + x ^ 2
     """
 
     expected_args = (1, 2)
@@ -327,8 +389,10 @@ class BernoulliB(_Counting):
         if n < 0:
             return None
         if n > MAX_BERNOULLI:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         if len(values) == 2:
+            if n > MAX_POLYNOMIAL_DEGREE:
+                return None
             return from_sympy(sympy.expand(bernoulli(n, values[1])))
         # The first Bernoulli number is taken as -1/2 (SymPy takes +1/2).
         return from_sympy(sympy.Rational(-1, 2) if n == 1 else bernoulli(n))
@@ -349,7 +413,12 @@ class PartitionsP(_Counting):
     """PartitionsP[n]: the number of ways to write n as a sum of positive integers, the order of
     the terms not counting.
 
-    PartitionsP[5] is 7, PartitionsP[100] is 190569292, PartitionsP[-1] is 0.
+    >> PartitionsP[5]
+     = 7
+    >> PartitionsP[100]
+     = 190569292
+    >> PartitionsP[-1]
+     = 0
     """
 
     expected_args = 1
@@ -358,7 +427,7 @@ class PartitionsP(_Counting):
     def exact(self, values, evaluation):
         (n,) = values
         if n > MAX_PARTITIONS:
-            return _overflow(evaluation)
+            return overflow(evaluation)
         return Integer(int(partition(n)) if n >= 0 else 0)
 
     def symbolic(self, z, evaluation):

@@ -1,5 +1,9 @@
 """Mathematical constants and the symbols for infinite and undefined values."""
 
+import math
+
+import sympy
+
 from norvex.core.attributes import A_CONSTANT, A_PROTECTED, A_READ_PROTECTED
 from norvex.core.builtin import Builtin, Predefined, SympyObject
 
@@ -88,3 +92,12 @@ class Undefined(Builtin):
 
     summary_text = "undefined value"
     attributes = _CONSTANT
+
+
+class MachinePrecision(_MathConstant):
+    """MachinePrecision: the number of decimal digits of a machine real, 53 Log10[2]."""
+
+    summary_text = "the precision of machine reals"
+
+    def to_sympy(self, expr, **kwargs):
+        return sympy.Float(53 * math.log10(2))

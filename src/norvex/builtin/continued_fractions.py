@@ -1,8 +1,9 @@
 """Continued fractions and rational approximation: ContinuedFraction, FromContinuedFraction,
 Convergents and Rationalize.
 
-The terms of a negative number are those of its magnitude, negated. SymPy finds the terms of
-exact numbers, and the repeating period of a quadratic irrational such as Sqrt[2].
+The terms of a negative number are those of its magnitude, negated. SymPy finds the repeating
+period of a quadratic irrational such as Sqrt[2]; other exact quantities expand from their
+numeric value, worked out to as many digits as the terms need.
 """
 
 import itertools
@@ -10,11 +11,7 @@ import math
 from fractions import Fraction
 
 import sympy
-from sympy.ntheory.continued_fraction import (
-    continued_fraction,
-    continued_fraction_iterator,
-    continued_fraction_reduce,
-)
+from sympy.ntheory.continued_fraction import continued_fraction, continued_fraction_reduce
 
 from norvex.builtin.integers import exact_value, integer_values
 from norvex.core.atoms import Integer, Rational, Real, from_fraction
@@ -26,12 +23,21 @@ from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
 
 # Longer expansions are not worked out.
-MAX_TERMS = 10**5
+MAX_TERMS = 10**4
+
+
+def _euclid_terms(value: Fraction):
+    """The terms of the continued fraction of a rational value, one at a time, by Euclid's
+    algorithm."""
+    numerator, denominator = value.numerator, value.denominator
+    while denominator:
+        whole, rest = divmod(numerator, denominator)
+        yield whole
+        numerator, denominator = denominator, rest
 
 
 def _fraction_terms(value: Fraction) -> list[int]:
-    """The terms of the continued fraction of a rational value >= 0."""
-    return [int(t) for t in continued_fraction(sympy.Rational(value.numerator, value.denominator))]
+    return list(_euclid_terms(value))
 
 
 def _real_terms(value: float) -> list[int]:
@@ -46,18 +52,41 @@ def _from_terms(terms: list[int]) -> Fraction:
     return value
 
 
+def _numeric_terms(value, count: int) -> list[int] | None:
+    """The first `count` terms of an exact positive irrational SymPy quantity: those that the
+    two ends of an interval around its numeric value share, the digits doubled until enough
+    are shared."""
+    digits = count + 30
+    for _ in range(6):
+        approximation = value.evalf(digits)
+        if not approximation.is_Float:
+            return None
+        exact = sympy.Rational(approximation)
+        centre = Fraction(int(exact.p), int(exact.q))
+        width = abs(centre) / 10 ** (digits - 5) + Fraction(1, 10**digits)
+        # every number between the two ends has the terms that both ends share
+        shared = []
+        low, high = _euclid_terms(centre - width), _euclid_terms(centre + width)
+        for a, b in zip(low, high, strict=False):
+            if a != b or len(shared) == count:
+                break
+            shared.append(a)
+        if len(shared) == count:
+            return shared
+        digits *= 2
+    return None
+
+
 def _sympy_terms(x, count: int | None) -> list | None:
     """The terms of an exact positive quantity (all, or the first `count`): a list whose last
     element is the repeating period (a list) for a quadratic irrational."""
     converted = x.to_sympy()
-    if converted is None or not converted.is_real:
+    if converted is None or not converted.is_extended_real:
         return None
     try:
         terms = continued_fraction(converted)
-    except ValueError:
-        if count is None:
-            return None
-        return [int(t) for t in itertools.islice(continued_fraction_iterator(converted), count)]
+    except (ValueError, TypeError, NotImplementedError):
+        return None if count is None else _numeric_terms(converted, count)
     if count is None:
         return terms
     if isinstance(terms[-1], list):
@@ -108,8 +137,12 @@ class ContinuedFraction(Builtin):
     x, or of a quadratic irrational, whose repeating terms come last as a list;
     ContinuedFraction[x, n]: its first n terms, for any real number x.
 
-    ContinuedFraction[13/5] is {2, 1, 1, 2}, ContinuedFraction[Sqrt[2]] is {1, {2}},
-    ContinuedFraction[Pi, 5] is {3, 7, 15, 1, 292}.
+    >> ContinuedFraction[13/5]
+     = {2, 1, 1, 2}
+    >> ContinuedFraction[Sqrt[2]]
+     = {1, {2}}
+    >> ContinuedFraction[Pi, 5]
+     = {3, 7, 15, 1, 292}
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -146,7 +179,10 @@ class FromContinuedFraction(Builtin):
     """FromContinuedFraction[{a0, a1, ...}]: a0 + 1 / (a1 + 1 / (...)); a last element that is a
     list repeats for ever.
 
-    FromContinuedFraction[{2, 1, 1, 2}] is 13/5, FromContinuedFraction[{1, {2}}] is Sqrt[2].
+    >> FromContinuedFraction[{2, 1, 1, 2}]
+     = 13 / 5
+    >> FromContinuedFraction[{1, {2}}]
+     = Sqrt[2]
     """
 
     attributes = A_PROTECTED
@@ -166,14 +202,32 @@ class FromContinuedFraction(Builtin):
             return from_sympy(sympy.nsimplify(continued_fraction_reduce([*head, period])))
         values = integer_values(items)
         if values is not None:
-            if 0 in values[1:]:
-                return _from_continued(items, evaluation)
-            return from_fraction(_from_terms(values))
+            convergents = _integer_convergents(values)
+            if convergents is not None:
+                return convergents[-1]
         return _from_continued(items, evaluation)
 
 
+def _integer_convergents(values: list[int]) -> list | None:
+    """The convergents p/q of whole-number terms, or None when one of them is infinite."""
+    # p/q after each term: p = a p' + p'', q = a q' + q'' from the two before
+    fractions = []
+    p, p_before, q, q_before = 1, 0, 0, 1
+    for a in values:
+        p, p_before = a * p + p_before, p
+        q, q_before = a * q + q_before, q
+        if q == 0:
+            return None
+        fractions.append(from_fraction(Fraction(p, q)))
+    return fractions
+
+
 def _convergents(items, evaluation) -> ListExpression:
-    return ListExpression(*(_from_continued(items[: i + 1], evaluation) for i in range(len(items))))
+    values = integer_values(items)
+    fractions = None if values is None else _integer_convergents(values)
+    if fractions is None:
+        fractions = [_from_continued(items[: i + 1], evaluation) for i in range(len(items))]
+    return ListExpression(*fractions)
 
 
 class Convergents(Builtin):
@@ -181,7 +235,10 @@ class Convergents(Builtin):
     each term; Convergents[x]: those of the continued fraction of x; Convergents[x, n]: the
     first n of them.
 
-    Convergents[{3, 7, 15}] is {3, 22/7, 333/106}, Convergents[Pi, 3] likewise.
+    >> Convergents[{3, 7, 15}]
+     = {3, 22 / 7, 333 / 106}
+    >> Convergents[Pi, 4]
+     = {3, 22 / 7, 333 / 106, 355 / 113}
     """
 
     attributes = A_PROTECTED
@@ -267,8 +324,16 @@ class Rationalize(Builtin):
     has a small enough denominator; Rationalize[x, dx]: by the rational of least denominator
     within dx of it (within its precision for dx = 0).
 
-    Rationalize[0.25] is 1/4, Rationalize[N[Pi]] stays, Rationalize[Pi, 0.01] is 22/7,
-    Rationalize[N[Pi], 0] is 245850922/78256779, Rationalize[0.5 x] is x / 2.
+    >> Rationalize[0.25]
+     = 1 / 4
+    >> Rationalize[N[Pi]]
+     = 3.14159
+    >> Rationalize[Pi, 0.01]
+     = 22 / 7
+    >> Rationalize[N[Pi], 0]
+     = 245850922 / 78256779
+    >> Rationalize[0.5 x]
+     = x / 2
     """
 
     attributes = A_LISTABLE | A_PROTECTED

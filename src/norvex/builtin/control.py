@@ -2,6 +2,7 @@
 and `While`, and `Print` and `Echo` for what a program shows on its way."""
 
 import math
+from fractions import Fraction
 
 from norvex.builtin.flow import loop_step, matches
 from norvex.core.atoms import Integer, Rational, Real, String
@@ -112,6 +113,9 @@ def _span(low, high, step, evaluation) -> int | None:
     if all(type(x) in numbers for x in (low, high, step)):
         if step.value == 0:
             return None
+        if type(low) is not Real and type(high) is not Real and type(step) is not Real:
+            # exact: integers and fractions
+            return max((Fraction(high.value) - low.value) // step.value, -1)
         span = (high.value - low.value) / step.value
     else:
         quotient = Expression(
@@ -182,31 +186,24 @@ def _do(body, iterators, position: int, evaluation):
 
     variable, values = iterator_values(iterators[position], evaluation, "Do", position + 2)
     last = position == len(iterators) - 1
-    if variable is None:
-        for _ in values:
-            ended = (
-                loop_step(body, evaluation)
-                if last
-                else _do(body, iterators, position + 1, evaluation)
-            )
-            if ended is not None:
-                return ended
-        return None
     # The variable has each value in turn as Block would give it, bound directly.
-    definition = evaluation.definitions.get_definition(variable.name)
-    saved = definition.ownvalues
+    definition = None
+    if variable is not None:
+        definition = evaluation.definitions.get_definition(variable.name)
+        saved = definition.ownvalues
     try:
         for value in values:
-            definition.ownvalues = [Rule(variable, value)]
-            ended = (
-                loop_step(body, evaluation)
-                if last
-                else _do(body, iterators, position + 1, evaluation)
-            )
+            if definition is not None:
+                definition.ownvalues = [Rule(variable, value)]
+            if last:
+                ended = loop_step(body, evaluation)
+            else:
+                ended = _do(body, iterators, position + 1, evaluation)
             if ended is not None:
                 return ended
     finally:
-        definition.ownvalues = saved
+        if definition is not None:
+            definition.ownvalues = saved
     return None
 
 
@@ -279,6 +276,7 @@ class Switch(Builtin):
     """
 
     attributes = A_HOLD_REST | A_PROTECTED
+    expected_args = (1, None)
     messages = {
         "argctu": "Switch called with 1 argument.",
         "argct": (

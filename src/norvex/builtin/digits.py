@@ -14,6 +14,8 @@ _LISTABLE = A_LISTABLE | A_PROTECTED
 
 # Numbers of more digits than this are not taken apart.
 MAX_DIGITS = 10**7
+# DigitCount[n, b] lists the counts of all digits for bases up to this.
+MAX_COUNTED_BASE = 1 << 16
 # Below this many digits a number is taken apart digit by digit; above, by halves.
 _SMALL_DIGITS = 64
 
@@ -79,8 +81,14 @@ class IntegerDigits(Builtin):
     """IntegerDigits[n]: the decimal digits of |n|; IntegerDigits[n, b]: its digits in base b;
     IntegerDigits[n, b, len]: the last len of them, padded with zeros on the left.
 
-    IntegerDigits[1234] is {1, 2, 3, 4}, IntegerDigits[-6, 2] is {1, 1, 0},
-    IntegerDigits[5, 2, 6] is {0, 0, 0, 1, 0, 1}, IntegerDigits[0] is {0}.
+    >> IntegerDigits[1234]
+     = {1, 2, 3, 4}
+    >> IntegerDigits[-6, 2]
+     = {1, 1, 0}
+    >> IntegerDigits[5, 2, 6]
+     = {0, 0, 0, 1, 0, 1}
+    >> IntegerDigits[0]
+     = {0}
     """
 
     attributes = _LISTABLE
@@ -139,8 +147,14 @@ class FromDigits(Builtin):
     FromDigits[digits, b]: in base b. The digits may be any expressions; a string of digits
     (letters for digits above 9) gives an integer.
 
-    FromDigits[{1, 2, 3}] is 123, FromDigits["1011", 2] is 11, FromDigits["ff", 16] is 255,
-    FromDigits[{a, b}, x] is b + a x.
+    >> FromDigits[{1, 2, 3}]
+     = 123
+    >> FromDigits["1011", 2]
+     = 11
+    >> FromDigits["ff", 16]
+     = 255
+    >> FromDigits[{a, b, c}]
+     = 100 a + 10 b + c
     """
 
     attributes = A_PROTECTED
@@ -189,7 +203,12 @@ class IntegerLength(Builtin):
     """IntegerLength[n]: the number of decimal digits of |n|; IntegerLength[n, b]: of its digits
     in base b.
 
-    IntegerLength[12345] is 5, IntegerLength[255, 16] is 2, IntegerLength[0] is 0.
+    >> IntegerLength[12345]
+     = 5
+    >> IntegerLength[255, 16]
+     = 2
+    >> IntegerLength[0]
+     = 0
     """
 
     attributes = _LISTABLE
@@ -222,7 +241,10 @@ class DigitCount(Builtin):
     """DigitCount[n, b, d]: how many of the base-b digits of |n| are d; DigitCount[n, b]: the
     list of these counts for d = 1, 2, ..., b - 1, 0; DigitCount[n]: in base 10.
 
-    DigitCount[1022, 10, 2] is 2, DigitCount[5, 2] is {2, 1}.
+    >> DigitCount[1022, 10, 2]
+     = 2
+    >> DigitCount[5, 2]
+     = {2, 1}
     """
 
     attributes = _LISTABLE
@@ -236,6 +258,8 @@ class DigitCount(Builtin):
 
     def eval_all(self, n, base, evaluation):
         "DigitCount[n_, base_]"
+        if type(base) is Integer and base.value > MAX_COUNTED_BASE:
+            return None
         digits = digits_or_message(n, base, evaluation, "DigitCount")
         if digits is None:
             return None
@@ -252,7 +276,12 @@ class IntegerReverse(Builtin):
     """IntegerReverse[n]: the integer with the decimal digits of n in reverse order;
     IntegerReverse[n, b]: of its digits in base b.
 
-    IntegerReverse[1234] is 4321, IntegerReverse[1200] is 21, IntegerReverse[6, 2] is 3.
+    >> IntegerReverse[1234]
+     = 4321
+    >> IntegerReverse[1200]
+     = 21
+    >> IntegerReverse[6, 2]
+     = 3
     """
 
     attributes = _LISTABLE

@@ -14,7 +14,7 @@ from norvex.core.evaluation.evaluator import returned_value
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull, SymbolTrue
-from norvex.core.systemsymbols import SymbolHold, SymbolNone, SymbolReturn, SymbolThrow
+from norvex.core.systemsymbols import SymbolHold, SymbolNone, SymbolThrow
 
 
 class _LoopInterrupt(EvaluationInterrupt):
@@ -64,9 +64,7 @@ def loop_step(body, evaluation):
         return None
     except LoopBreak:
         return SymbolNull
-    if isinstance(result, Expression) and result.head is SymbolReturn:
-        return returned_value(result)
-    return None
+    return returned_value(result)
 
 
 def matches(expr, form, evaluation) -> bool:
@@ -88,7 +86,19 @@ class Return(Builtin):
     summary_text = "return from a function"
 
 
-class Break(Builtin):
+class _LoopExit(Builtin):
+    """Break or Continue: raises its interruption for the innermost loop to take."""
+
+    expected_args = 0
+    messages = {"nofwd": "No enclosing For, While, or Do found for `1`."}
+    interruption: type = _LoopInterrupt
+
+    def eval(self, evaluation):
+        "%(name)s[]"
+        raise self.interruption()
+
+
+class Break(_LoopExit):
     """`Break[]`: leaves the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i > 2, Break[]]; Print[i], {i, 5}]
@@ -96,16 +106,11 @@ class Break(Builtin):
      | 2
     """
 
-    expected_args = 0
-    messages = {"nofwd": "No enclosing For, While, or Do found for `1`."}
+    interruption = LoopBreak
     summary_text = "exit a For, While, or Do loop"
 
-    def eval(self, evaluation):
-        "Break[]"
-        raise LoopBreak()
 
-
-class Continue(Builtin):
+class Continue(_LoopExit):
     """`Continue[]`: goes on with the next pass of the innermost `Do`, `For` or `While` loop.
 
     >> Do[If[i == 2, Continue[]]; Print[i], {i, 3}]
@@ -113,13 +118,8 @@ class Continue(Builtin):
      | 3
     """
 
-    expected_args = 0
-    messages = {"nofwd": "No enclosing For, While, or Do found for `1`."}
+    interruption = LoopContinue
     summary_text = "continue with the next step in a loop"
-
-    def eval(self, evaluation):
-        "Continue[]"
-        raise LoopContinue()
 
 
 class Throw(Builtin):
@@ -204,7 +204,8 @@ class Abort(Builtin):
 
 
 class CheckAbort(Builtin):
-    """`CheckAbort[expr, failexpr]`: failexpr when the evaluation of expr is aborted.
+    """`CheckAbort[expr, failexpr]`: failexpr when the evaluation of expr is aborted (by
+    `Abort[]` or Ctrl-C).
 
     >> CheckAbort[Abort[]; 1, 2]
      = 2
@@ -219,6 +220,11 @@ class CheckAbort(Builtin):
         try:
             return expr.evaluate(evaluation)
         except AbortEvaluation:
+            return failexpr
+        except KeyboardInterrupt as interrupt:
+            # Ctrl-C; a time constraint's interruption (a kind of it) is the constraint's
+            if type(interrupt) is not KeyboardInterrupt:
+                raise
             return failexpr
 
 

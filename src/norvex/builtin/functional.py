@@ -1,6 +1,5 @@
 """Functions as values: `Function` (written body &) and its slots # and ##, `Identity`,
-`Composition` (f @* g) and `RightComposition` (f /* g), `Through`, `Thread` and `MapThread`,
-and `Map` (f /@ expr)."""
+`Composition` (f @* g) and `RightComposition` (f /* g), `Through`, `Thread` and `MapThread`."""
 
 from norvex.builtin.scoping import substitute
 from norvex.core.atoms import Integer
@@ -85,7 +84,10 @@ class Function(Builtin):
 
     def eval_named(self, vars, body, args, evaluation):
         "Function[vars_, body_][args___]"
-        return self._named(Expression(SymbolFunction, vars, body), vars, body, args, evaluation)
+        function = Expression(SymbolFunction, vars, body)
+        if vars is SymbolNull:
+            return self._slots(function, body, args, evaluation)
+        return self._named(function, vars, body, args, evaluation)
 
     def eval_attributes(self, vars, body, attributes, args, evaluation):
         "Function[vars_, body_, attributes_][args___]"
@@ -120,19 +122,6 @@ class SlotSequence(Builtin):
 
     attributes = A_N_HOLD_ALL | A_PROTECTED
     summary_text = "the arguments of a pure function from one on"
-
-
-class Map(Builtin):
-    """`Map[f, expr]` or `f /@ expr`: `f` applied to each element of `expr`."""
-
-    expected_args = 2
-    summary_text = "map a function over a list or the elements of an expression"
-
-    def eval(self, f, expr, evaluation):
-        "Map[f_, expr_]"
-        if not isinstance(expr, Expression):
-            return expr
-        return Expression(expr.head, *(Expression(f, element) for element in expr.elements))
 
 
 class Identity(Builtin):
@@ -317,6 +306,8 @@ class MapThread(Builtin):
             evaluation.message("MapThread", "list", call, Integer(2))
             return None
         items = lists.elements
+        if not items:
+            return ListExpression()
         shapes = [_dimensions(item, level) for item in items]
         for index, shape in enumerate(shapes):
             if len(shape) < level:

@@ -28,6 +28,12 @@ _NUMERIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
 _COMMON = A_FLAT | A_LISTABLE | A_ONE_IDENTITY | A_ORDERLESS | A_PROTECTED
 
 
+def overflow(evaluation):
+    """Overflow[], reported: an exact result too large to be worked out."""
+    evaluation.message("Overflow", "ovfl")
+    return Expression(Symbol("System`Overflow"))
+
+
 def exact_value(x) -> Fraction | None:
     """The value of an Integer or Rational as a Fraction, else None."""
     if type(x) is Integer:
@@ -83,7 +89,8 @@ def _mod(m, n, d, evaluation):
         return from_fraction(m_value - n_value * ((m_value - d_value) // n_value))
     if _real_numbers(m, n, d):
         m_value, n_value, d_value = (float(x.value) for x in (m, n, d))
-        return Real(m_value - n_value * ((m_value - d_value) // n_value))
+        # the remainder of floats is exact, where m - n Floor[m / n] would round
+        return Real(d_value + (m_value - d_value) % n_value)
     quotient = _floored_ratio(m, n, d, evaluation)
     if quotient is None:
         return None
@@ -95,7 +102,16 @@ class Mod(Builtin):
     """Mod[m, n]: the remainder of m on division by n, with the sign of n; Mod[m, n, d]: the
     remainder in the range d to d + n.
 
-    Mod[7, 3] is 1, Mod[-7, 3] is 2, Mod[7, 3, 1] is 1, Mod[5.5, 2] is 1.5, Mod[x, 3] stays.
+    >> Mod[7, 3]
+     = 1
+    >> Mod[-7, 3]
+     = 2
+    >> Mod[7, 3, 1]
+     = 1
+    >> Mod[5.5, 2]
+     = 1.5
+    >> Mod[x, 3]
+     = Mod[x, 3]
     """
 
     attributes = _NUMERIC
@@ -128,7 +144,12 @@ class Quotient(Builtin):
     """Quotient[m, n]: the whole number of times n goes into m, Floor[m / n]; Quotient[m, n, d]:
     Floor[(m - d) / n].
 
-    Quotient[17, 5] is 3, Quotient[-17, 5] is -4, Quotient[7.5, 2] is 3.
+    >> Quotient[17, 5]
+     = 3
+    >> Quotient[-17, 5]
+     = -4
+    >> Quotient[7.5, 2]
+     = 3
     """
 
     attributes = _NUMERIC
@@ -148,7 +169,10 @@ class Quotient(Builtin):
 class QuotientRemainder(Builtin):
     """QuotientRemainder[m, n]: {Quotient[m, n], Mod[m, n]}.
 
-    QuotientRemainder[17, 5] is {3, 2}, QuotientRemainder[-17, 5] is {-4, 3}.
+    >> QuotientRemainder[17, 5]
+     = {3, 2}
+    >> QuotientRemainder[-17, 5]
+     = {-4, 3}
     """
 
     attributes = _NUMERIC
@@ -192,44 +216,55 @@ def _lcm_of(values: list[Fraction]) -> Fraction:
     return Fraction(numerator, denominator or 1)
 
 
-class GCD(Builtin):
+class _Common(Builtin):
+    attributes = _COMMON
+
+    def eval(self, items, evaluation):
+        "%(name)s[items___]"
+        values = _exact_values(items.get_sequence())
+        return None if values is None else from_fraction(self.common(values))
+
+
+class GCD(_Common):
     """GCD[n1, n2, ...]: the greatest common divisor of integers (or rationals).
 
-    GCD[12, 18] is 6, GCD[1/2, 3/4] is 1/4, GCD[] is 0.
+    >> GCD[12, 18]
+     = 6
+    >> GCD[1/2, 3/4]
+     = 1 / 4
+    >> GCD[]
+     = 0
     """
 
-    attributes = _COMMON
     summary_text = "greatest common divisor"
-
-    def eval(self, items, evaluation):
-        "GCD[items___]"
-        values = _exact_values(items.get_sequence())
-        return None if values is None else from_fraction(_gcd_of(values))
+    common = staticmethod(_gcd_of)
 
 
-class LCM(Builtin):
+class LCM(_Common):
     """LCM[n1, n2, ...]: the least common multiple of integers (or rationals).
 
-    LCM[4, 6] is 12, LCM[1/2, 3/4] is 3/2, LCM[] is 1.
+    >> LCM[4, 6]
+     = 12
+    >> LCM[1/2, 3/4]
+     = 3 / 2
+    >> LCM[]
+     = 1
     """
 
-    attributes = _COMMON
     summary_text = "least common multiple"
-
-    def eval(self, items, evaluation):
-        "LCM[items___]"
-        values = _exact_values(items.get_sequence())
-        return None if values is None else from_fraction(_lcm_of(values))
+    common = staticmethod(_lcm_of)
 
 
 class ExtendedGCD(Builtin):
     """ExtendedGCD[n1, n2, ...]: {g, {r1, r2, ...}} with g the greatest common divisor of the
     integers and r1 n1 + r2 n2 + ... = g.
 
-    ExtendedGCD[3, 5] is {1, {2, -1}}.
+    >> ExtendedGCD[3, 5]
+     = {1, {2, -1}}
     """
 
     attributes = A_LISTABLE | A_PROTECTED
+    expected_args = (1, None)
     summary_text = "extended greatest common divisor"
 
     def eval(self, items, evaluation):
@@ -245,18 +280,27 @@ class ExtendedGCD(Builtin):
         return ListExpression(Integer(g), ListExpression(*(Integer(c) for c in coefficients)))
 
 
+# A modular power costs about the bits of the exponent times the square of the bits of the
+# modulus; beyond this it takes more than seconds.
+MAX_POWER_MOD_WORK = 1 << 40
+
+
 class PowerMod(Builtin):
     """PowerMod[a, b, m]: a ^ b modulo m, worked out without the full power; a negative b takes
     a power of the inverse of a modulo m.
 
-    PowerMod[2, 10, 1000] is 24, PowerMod[3, -1, 7] is 5.
+    >> PowerMod[2, 10, 1000]
+     = 24
+    >> PowerMod[3, -1, 7]
+     = 5
     """
 
-    attributes = _NUMERIC
+    attributes = A_LISTABLE | A_PROTECTED
     expected_args = 3
     messages = {
         "ninv": "`1` is not invertible modulo `2`.",
         "divz": "The argument `1` in `2` should be nonzero.",
+        "largp": "The arguments of `1` are too large for this implementation.",
     }
     summary_text = "modular exponentiation"
 
@@ -270,6 +314,9 @@ class PowerMod(Builtin):
         if b.value < 0 and gcd(a.value, m.value) != 1:
             evaluation.message("PowerMod", "ninv", a, m)
             return None
+        if abs(b.value).bit_length() * abs(m.value).bit_length() ** 2 > MAX_POWER_MOD_WORK:
+            evaluation.message("PowerMod", "largp", Expression(Symbol("System`PowerMod"), a, b, m))
+            return None
         return Integer(pow(a.value, b.value, m.value))
 
 
@@ -277,10 +324,13 @@ class ModularInverse(Builtin):
     """ModularInverse[k, n]: the number r in 0 .. n - 1 with r k = 1 modulo n; unevaluated when
     k and n have a common divisor.
 
-    ModularInverse[3, 7] is 5, ModularInverse[2, 4] stays.
+    >> ModularInverse[3, 7]
+     = 5
+    >> ModularInverse[2, 4]
+     = ModularInverse[2, 4]
     """
 
-    attributes = _NUMERIC
+    attributes = A_LISTABLE | A_PROTECTED
     expected_args = 2
     summary_text = "modular inverse"
 
@@ -295,7 +345,8 @@ class ChineseRemainder(Builtin):
     """ChineseRemainder[{r1, r2, ...}, {m1, m2, ...}]: the least non-negative x with x = ri
     modulo mi for every i; unevaluated when there is none.
 
-    ChineseRemainder[{2, 3, 2}, {3, 5, 7}] is 23.
+    >> ChineseRemainder[{2, 3, 2}, {3, 5, 7}]
+     = 23
     """
 
     attributes = A_PROTECTED
@@ -315,7 +366,12 @@ class ChineseRemainder(Builtin):
 class Divisible(Builtin):
     """Divisible[n, m]: True when n is an integer multiple of m.
 
-    Divisible[10, 5] is True, Divisible[10, 4] is False, Divisible[3/2, 1/2] is True.
+    >> Divisible[10, 5]
+     = True
+    >> Divisible[10, 4]
+     = False
+    >> Divisible[3/2, 1/2]
+     = True
     """
 
     attributes = A_LISTABLE | A_PROTECTED
@@ -337,10 +393,16 @@ class Divisible(Builtin):
 class CoprimeQ(Builtin):
     """CoprimeQ[n1, n2, ...]: True when no two of the integers have a common divisor but 1.
 
-    CoprimeQ[8, 15] is True, CoprimeQ[6, 9] is False, CoprimeQ[4, 9, 25] is True.
+    >> CoprimeQ[8, 15]
+     = True
+    >> CoprimeQ[6, 9]
+     = False
+    >> CoprimeQ[4, 9, 25]
+     = True
     """
 
     attributes = A_LISTABLE | A_PROTECTED
+    expected_args = (1, None)
     summary_text = "test whether elements are relatively prime"
 
     def eval(self, items, evaluation):
@@ -358,7 +420,12 @@ class CoprimeQ(Builtin):
 class EvenQ(Test):
     """EvenQ[expr]: True when expr is an even integer.
 
-    EvenQ[4] is True, EvenQ[3] is False, EvenQ[x] is False.
+    >> EvenQ[4]
+     = True
+    >> EvenQ[3]
+     = False
+    >> EvenQ[x]
+     = False
     """
 
     summary_text = "test whether one number is divisible by 2"
@@ -370,7 +437,12 @@ class EvenQ(Test):
 class OddQ(Test):
     """OddQ[expr]: True when expr is an odd integer.
 
-    OddQ[3] is True, OddQ[4] is False, OddQ[2.] is False.
+    >> OddQ[3]
+     = True
+    >> OddQ[4]
+     = False
+    >> OddQ[2.]
+     = False
     """
 
     summary_text = "test whether one number is not divisible by 2"

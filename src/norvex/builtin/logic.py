@@ -62,4 +62,15 @@ class Not(Builtin):
 
     attributes = A_PROTECTED
     summary_text = "logic negation"
-    rules = {"Not[True]": "False", "Not[False]": "True", "Not[Not[expr_]]": "expr"}
+    rules = {
+        "Not[True]": "False",
+        "Not[False]": "True",
+        "Not[Not[expr_]]": "expr",
+        # The negation of a relation between two quantities is the opposite relation.
+        "Not[Equal[a_, b_]]": "Unequal[a, b]",
+        "Not[Unequal[a_, b_]]": "Equal[a, b]",
+        "Not[Less[a_, b_]]": "GreaterEqual[a, b]",
+        "Not[LessEqual[a_, b_]]": "Greater[a, b]",
+        "Not[Greater[a_, b_]]": "LessEqual[a, b]",
+        "Not[GreaterEqual[a_, b_]]": "Less[a, b]",
+    }

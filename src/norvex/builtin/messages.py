@@ -80,20 +80,20 @@ class _Switch(Builtin):
         "%(name)s[names___]"
         off = evaluation.messages_off
         for element in names.get_sequence():
-            name = _message_name(element)
-            if name is None:
+            found = _message_names((element,))
+            if found is None:
                 evaluation.message(self.get_name(), "name", element)
                 continue
             if self.shown:
-                off.discard(name)
+                off.difference_update(found)
             else:
-                off.add(name)
+                off.update(found)
         return SymbolNull
 
 
 class Off(_Switch):
-    """`Off[symbol::tag, ...]`: the messages are no longer shown (`General::tag`: for every
-    symbol).
+    """`Off[symbol::tag, ...]` or `Off[{symbol::tag, ...}]`: the messages are no longer shown
+    (`General::tag`: for every symbol).
 
     >> Off[Power::infy]; 1/0
      = ComplexInfinity

@@ -3,7 +3,7 @@
 
 import math
 
-from norvex.core.atoms import Integer
+from norvex.core.atoms import Integer, Real
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
@@ -13,13 +13,28 @@ from norvex.core.systemsymbols import SymbolAll, SymbolAutomatic, SymbolInfinity
 _INTNM = "Non-negative machine-sized integer expected at position `2` in `1`."
 
 
+# The largest count a machine integer holds: larger ones are refused, as never to be reached.
+MACHINE_INTEGER = 2**63 - 1
+
+
 def _count(value) -> int | None:
-    """A non-negative integer count (Infinity: math.inf), or None."""
-    if type(value) is Integer and value.value >= 0:
+    """A non-negative machine-sized integer count (Infinity: math.inf), or None."""
+    if type(value) is Integer and 0 <= value.value <= MACHINE_INTEGER:
         return value.value
     if value is SymbolInfinity or value.has_form("System`DirectedInfinity", 1):
         return math.inf
     return None
+
+
+def _same(a, b) -> bool:
+    """Whether two successive results are the same: SameQ, machine reals being taken as the same
+    when they differ in their last seven binary digits only (an iteration in floating point
+    may otherwise swing between two neighbours for ever)."""
+    if type(a) is Real and type(b) is Real:
+        x, y = a.value, b.value
+        if isinstance(x, float) and isinstance(y, float):
+            return x == y or abs(x - y) <= 2**-46 * max(abs(x), abs(y))
+    return a.sameQ(b)
 
 
 def _apply(f, x, evaluation):
@@ -54,11 +69,12 @@ class Nest(_Nesting):
 
     def eval(self, f, expr, n, evaluation):
         "%(name)s[f_, expr_, n_]"
-        if type(n) is not Integer or n.value < 0:
+        count = _count(n)
+        if count is None or count == math.inf:
             self.bad_count(3, evaluation)
             return None
         results = [expr]
-        for _ in range(n.value):
+        for _ in range(count):
             value = _apply(f, results[-1], evaluation)
             if self.all_results:
                 results.append(value)
@@ -127,7 +143,7 @@ class NestWhile(_Nesting):
         if most is None:
             evaluation.message(self.get_name(), "intnp", call, Integer(5))
             return None
-        if type(n) is not Integer:
+        if type(n) is not Integer or abs(n.value) > MACHINE_INTEGER:
             evaluation.message(self.get_name(), "intnm", call, Integer(6))
             return None
         results = [expr]
@@ -160,9 +176,9 @@ class NestWhileList(NestWhile):
 
 
 class FixedPoint(_Nesting):
-    """`FixedPoint[f, expr]`: applies f until the result no longer changes (SameQ, or the
-    `SameTest` option's function of two successive results); `FixedPoint[f, expr, n]` stops
-    after n applications at most.
+    """`FixedPoint[f, expr]`: applies f until the result no longer changes (SameQ, machine reals
+    alike in all but their last seven bits; or the `SameTest` option's function of two
+    successive results); `FixedPoint[f, expr, n]` stops after n applications at most.
 
     >> FixedPoint[Floor[#/2] &, 100]
      = 0
@@ -199,7 +215,7 @@ class FixedPoint(_Nesting):
             previous = results[-1]
             results.append(value)
             if same is None or same is SymbolAutomatic:
-                if value.sameQ(previous):
+                if _same(previous, value):
                     break
             elif Expression(same, previous, value).evaluate(evaluation) is SymbolTrue:
                 break

@@ -7,17 +7,29 @@ on their arguments. SymPy's number theory is Python code here, so Ctrl-C stops i
 """
 
 from fractions import Fraction
+from math import gcd
 
 import sympy
-from sympy.functions.combinatorial.numbers import divisor_sigma, mobius, totient
-from sympy.ntheory import factorint, isprime, perfect_power, pollard_pm1, pollard_rho
+from sympy.functions.combinatorial.numbers import divisor_sigma, jacobi_symbol, mobius, totient
+from sympy.ntheory import (
+    factorint,
+    isprime,
+    multiplicity,
+    n_order,
+    perfect_power,
+    pollard_pm1,
+    pollard_rho,
+    primerange,
+    primitive_root,
+)
 
-from norvex.builtin.integers import exact_value
+from norvex.builtin.integers import exact_value, overflow
+from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.list import ListExpression
-from norvex.core.symbols import SymbolFalse, SymbolTrue
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
 _LISTABLE = A_LISTABLE | A_PROTECTED
 
@@ -28,13 +40,29 @@ MAX_FULL_FACTOR_BITS = 120
 TRIAL_LIMIT = 1 << 16
 # Counting primes up to this takes SymPy seconds.
 MAX_PRIME_PI = 10**11
-# Primes are searched for among numbers of at most this many bits, at most this many steps away.
-MAX_NEXT_PRIME_BITS = 4096
+# Primes are searched for at most this many steps away, and for at most this many steps times
+# the cube of the bits of the start (what a step costs, roughly): a second or two.
 MAX_NEXT_PRIME_STEPS = 10**5
+MAX_NEXT_PRIME_WORK = 1 << 33
+# Testing a number of more bits for primality takes SymPy more than seconds.
+MAX_PRIMALITY_BITS = 1 << 14
 # Lists of more divisors are not built.
 MAX_DIVISORS = 10**6
 
-_FACTOR_MESSAGE = {"lrg": "`1` has a composite factor of `2` digits, too large to split quickly."}
+_LARGE_MESSAGE = {"largp": "Argument `1` is too large for this implementation."}
+_FACTOR_MESSAGE = {
+    "lrg": "`1` has a composite factor of `2` digits, too large to split quickly.",
+    **_LARGE_MESSAGE,
+}
+
+
+def prime_test(n: int, evaluation, symbol: str, argument: int | None = None) -> bool | None:
+    """Whether n > 0 is prime, or None when n is too large to tell quickly, with a message of
+    `symbol` naming `argument` (by default n)."""
+    if n.bit_length() > MAX_PRIMALITY_BITS:
+        evaluation.message(symbol, "largp", Integer(n if argument is None else argument))
+        return None
+    return isprime(n)
 
 
 def _split(composite: int) -> int | None:
@@ -42,21 +70,44 @@ def _split(composite: int) -> int | None:
     return pollard_rho(composite, retries=2, max_steps=20000) or pollard_pm1(composite, B=20000)
 
 
+def _small_factors(n: int) -> tuple[dict[int, int], int]:
+    """The primes below the trial limit dividing n, with their exponents, and what is left of
+    n without them."""
+    found = {}
+    for p in primerange(2, TRIAL_LIMIT):
+        if n % p == 0:
+            exponent = int(multiplicity(p, n))
+            found[p] = exponent
+            n //= p**exponent
+    return found, n
+
+
 def factor_integer(n: int, evaluation, symbol: str) -> dict[int, int] | None:
     """The prime factorisation {p: e} of n > 0, or None (with a message of `symbol`) when a
-    composite part of it is too large to split quickly."""
-    found: dict[int, int] = {}
-    pending = list(
-        factorint(n, limit=TRIAL_LIMIT, use_rho=False, use_pm1=False, use_ecm=False).items()
-    )
+    part of it is too large to split or to test quickly."""
+    if n.bit_length() > MAX_PRIMALITY_BITS:
+        # SymPy's factorint would test the whole of n for primality first
+        found, rest = _small_factors(n)
+    else:
+        found = factorint(n, limit=TRIAL_LIMIT, use_rho=False, use_pm1=False, use_ecm=False)
+        rest = 1
+    pending = [(rest, 1)] if rest > 1 else []
+    pending.extend((p, e) for p, e in found.items() if p >= TRIAL_LIMIT)
+    found = {p: e for p, e in found.items() if p < TRIAL_LIMIT}
     while pending:
         part, exponent = pending.pop()
-        if part < TRIAL_LIMIT * TRIAL_LIMIT or isprime(part):
+        if part < TRIAL_LIMIT * TRIAL_LIMIT:
             found[part] = found.get(part, 0) + exponent
             continue
         power = perfect_power(part)
         if power:
             pending.append((power[0], exponent * power[1]))
+            continue
+        is_prime = prime_test(part, evaluation, symbol, n)
+        if is_prime is None:
+            return None
+        if is_prime:
+            found[part] = found.get(part, 0) + exponent
             continue
         if part.bit_length() <= MAX_FULL_FACTOR_BITS:
             pending.extend((p, e * exponent) for p, e in factorint(part).items())
@@ -78,21 +129,41 @@ def _positive_factorable(n, evaluation, symbol: str) -> int | None:
     return abs(n.value)
 
 
+def _group_order_factorable(n, evaluation, symbol: str) -> int | None:
+    """|n| for an Integer n != 0 when both it and the order EulerPhi[n] of its group of units
+    can be factored (orders and generators are found from these factors), else None."""
+    value = _positive_factorable(n, evaluation, symbol)
+    if value is None or factor_integer(int(totient(value)), evaluation, symbol) is None:
+        return None
+    return value
+
+
 class PrimeQ(Builtin):
     """PrimeQ[n]: True when n is a prime number, or the negative of one.
 
-    PrimeQ[7] is True, PrimeQ[1] is False, PrimeQ[-3] is True, PrimeQ[2^89 - 1] is True.
+    >> PrimeQ[7]
+     = True
+    >> PrimeQ[1]
+     = False
+    >> PrimeQ[-3]
+     = True
+    >> PrimeQ[2^89 - 1]
+     = True
     """
 
     attributes = _LISTABLE
     expected_args = 1
+    messages = _LARGE_MESSAGE
     summary_text = "test whether a number is prime"
 
     def eval(self, n, evaluation):
         "PrimeQ[n_]"
         if type(n) is not Integer:
             return SymbolFalse
-        return SymbolTrue if isprime(abs(n.value)) else SymbolFalse
+        is_prime = prime_test(abs(n.value), evaluation, "PrimeQ")
+        if is_prime is None:
+            return None
+        return SymbolTrue if is_prime else SymbolFalse
 
 
 def _next_prime(n: int, step: int) -> int:
@@ -111,7 +182,14 @@ class NextPrime(Builtin):
     """NextPrime[x]: the least prime above x; NextPrime[x, k]: the k-th prime above x (below x
     for a negative k), the negatives of primes counting as primes.
 
-    NextPrime[10] is 11, NextPrime[10, 3] is 17, NextPrime[10, -1] is 7, NextPrime[2, -1] is -2.
+    >> NextPrime[10]
+     = 11
+    >> NextPrime[10, 3]
+     = 17
+    >> NextPrime[10, -1]
+     = 7
+    >> NextPrime[2, -1]
+     = -2
     """
 
     attributes = _LISTABLE
@@ -133,7 +211,8 @@ class NextPrime(Builtin):
         value = Fraction(x.value)
         # From a non-integer x the search starts at the whole number on the far side of it.
         start = int(value // 1) if k.value > 0 else -int(-value // 1)
-        if abs(start).bit_length() > MAX_NEXT_PRIME_BITS:
+        bits = abs(start).bit_length()
+        if abs(k.value) * max(bits, 32) ** 3 > MAX_NEXT_PRIME_WORK:
             evaluation.message("NextPrime", "largp", x)
             return None
         step = 1 if k.value > 0 else -1
@@ -145,7 +224,12 @@ class NextPrime(Builtin):
 class PrimePi(Builtin):
     """PrimePi[x]: the number of primes not greater than x.
 
-    PrimePi[100] is 25, PrimePi[10^9] is 50847534, PrimePi[-3] is 0.
+    >> PrimePi[100]
+     = 25
+    >> PrimePi[10^9]
+     = 50847534
+    >> PrimePi[-3]
+     = 0
     """
 
     attributes = _LISTABLE
@@ -174,8 +258,12 @@ class FactorInteger(Builtin):
     """FactorInteger[n]: the list of {p, e} for the primes p dividing n, with their exponents e;
     a negative n has the factor {-1, 1}, a rational n negative exponents for its denominator.
 
-    FactorInteger[60] is {{2, 2}, {3, 1}, {5, 1}}, FactorInteger[-10/9] is
-    {{-1, 1}, {2, 1}, {3, -2}, {5, 1}}, FactorInteger[1] is {{1, 1}}.
+    >> FactorInteger[60]
+     = {{2, 2}, {3, 1}, {5, 1}}
+    >> FactorInteger[-10/9]
+     = {{-1, 1}, {2, 1}, {3, -2}, {5, 1}}
+    >> FactorInteger[1]
+     = {{1, 1}}
     """
 
     attributes = _LISTABLE
@@ -204,7 +292,10 @@ class FactorInteger(Builtin):
 class Divisors(Builtin):
     """Divisors[n]: the positive integers dividing n, in ascending order.
 
-    Divisors[12] is {1, 2, 3, 4, 6, 12}, Divisors[-6] is {1, 2, 3, 6}.
+    >> Divisors[12]
+     = {1, 2, 3, 4, 6, 12}
+    >> Divisors[-6]
+     = {1, 2, 3, 6}
     """
 
     attributes = _LISTABLE
@@ -230,7 +321,12 @@ class Divisors(Builtin):
 class DivisorSigma(Builtin):
     """DivisorSigma[k, n]: the sum of the k-th powers of the divisors of n.
 
-    DivisorSigma[1, 6] is 12, DivisorSigma[0, 12] is 6, DivisorSigma[2, 4] is 21.
+    >> DivisorSigma[1, 6]
+     = 12
+    >> DivisorSigma[0, 12]
+     = 6
+    >> DivisorSigma[2, 4]
+     = 21
     """
 
     attributes = _LISTABLE
@@ -242,6 +338,8 @@ class DivisorSigma(Builtin):
         "DivisorSigma[k_Integer, n_Integer]"
         if k.value < 0:
             return None
+        if k.value * abs(n.value).bit_length() > MAX_EXACT_POWER_BITS:
+            return overflow(evaluation)
         value = _positive_factorable(n, evaluation, "DivisorSigma")
         return None if value is None else Integer(int(divisor_sigma(value, k.value)))
 
@@ -249,7 +347,14 @@ class DivisorSigma(Builtin):
 class EulerPhi(Builtin):
     """EulerPhi[n]: the number of integers 1 .. n that have no divisor in common with n but 1.
 
-    EulerPhi[10] is 4, EulerPhi[1] is 1, EulerPhi[-10] is 4, EulerPhi[0] is 0.
+    >> EulerPhi[10]
+     = 4
+    >> EulerPhi[1]
+     = 1
+    >> EulerPhi[-10]
+     = 4
+    >> EulerPhi[0]
+     = 0
     """
 
     attributes = _LISTABLE
@@ -269,7 +374,14 @@ class MoebiusMu(Builtin):
     """MoebiusMu[n]: 0 when a square divides n, else 1 or -1 for an even or odd number of prime
     factors.
 
-    MoebiusMu[6] is 1, MoebiusMu[30] is -1, MoebiusMu[12] is 0, MoebiusMu[1] is 1.
+    >> MoebiusMu[6]
+     = 1
+    >> MoebiusMu[30]
+     = -1
+    >> MoebiusMu[12]
+     = 0
+    >> MoebiusMu[1]
+     = 1
     """
 
     attributes = _LISTABLE
@@ -286,11 +398,17 @@ class MoebiusMu(Builtin):
 class PrimePowerQ(Builtin):
     """PrimePowerQ[n]: True when n is a power p^k, k >= 1, of a prime p (or its negative).
 
-    PrimePowerQ[8] is True, PrimePowerQ[12] is False, PrimePowerQ[1] is False.
+    >> PrimePowerQ[8]
+     = True
+    >> PrimePowerQ[12]
+     = False
+    >> PrimePowerQ[1]
+     = False
     """
 
     attributes = _LISTABLE
     expected_args = 1
+    messages = _LARGE_MESSAGE
     summary_text = "test whether a number is a prime power"
 
     def eval(self, n, evaluation):
@@ -298,6 +416,9 @@ class PrimePowerQ(Builtin):
         if type(n) is not Integer or abs(n.value) < 2:
             return SymbolFalse
         value = abs(n.value)
+        if value.bit_length() > MAX_PRIMALITY_BITS:
+            evaluation.message("PrimePowerQ", "largp", n)
+            return None
         power = perfect_power(value)
         base = power[0] if power else value
         return SymbolTrue if isprime(base) else SymbolFalse
@@ -307,7 +428,12 @@ class SquareFreeQ(Builtin):
     """SquareFreeQ[expr]: True when no square of a prime (or, for a polynomial, of a
     non-constant polynomial) divides expr.
 
-    SquareFreeQ[10] is True, SquareFreeQ[12] is False, SquareFreeQ[x^2 + 2 x + 1] is False.
+    >> SquareFreeQ[10]
+     = True
+    >> SquareFreeQ[12]
+     = False
+    >> SquareFreeQ[x^2 + 2 x + 1]
+     = False
     """
 
     attributes = _LISTABLE
@@ -334,3 +460,149 @@ class SquareFreeQ(Builtin):
         except sympy.PolynomialError:
             return SymbolFalse
         return SymbolTrue if all(e == 1 for _, e in factors) else SymbolFalse
+
+
+class IntegerExponent(Builtin):
+    """IntegerExponent[n, b]: the highest power of b that divides n; IntegerExponent[n]: of 10,
+    the number of zeros at the end of n.
+
+    >> IntegerExponent[48, 2]
+     = 4
+    >> IntegerExponent[1000]
+     = 3
+    >> IntegerExponent[0, 2]
+     = Infinity
+    """
+
+    attributes = _LISTABLE
+    expected_args = (1, 2)
+    messages = {"ibase": "Base `1` is not an integer greater than 1."}
+    summary_text = "number of trailing zeros in a base"
+
+    def eval(self, n, evaluation):
+        "IntegerExponent[n_Integer]"
+        return self.eval_base(n, Integer(10), evaluation)
+
+    def eval_base(self, n, base, evaluation):
+        "IntegerExponent[n_Integer, base_]"
+        if type(base) is not Integer or base.value < 2:
+            evaluation.message("IntegerExponent", "ibase", base)
+            return None
+        if n.value == 0:
+            return Symbol("System`Infinity")
+        return Integer(int(multiplicity(base.value, abs(n.value))))
+
+
+class _FactorCount(Builtin):
+    attributes = _LISTABLE
+    expected_args = 1
+    messages = _FACTOR_MESSAGE
+    # whether each prime counts as often as it divides
+    with_multiplicity = True
+
+    def eval(self, n, evaluation):
+        "%(name)s[n_Integer]"
+        if n.value == 0:
+            return None
+        factors = factor_integer(abs(n.value), evaluation, self.get_name())
+        if factors is None:
+            return None
+        return Integer(sum(factors.values()) if self.with_multiplicity else len(factors))
+
+
+class PrimeOmega(_FactorCount):
+    """PrimeOmega[n]: the number of prime factors of n, each counted as often as it divides n.
+
+    >> PrimeOmega[12]
+     = 3
+    >> PrimeOmega[1]
+     = 0
+    """
+
+    summary_text = "number of prime factors counted with multiplicity"
+
+
+class PrimeNu(_FactorCount):
+    """PrimeNu[n]: the number of distinct primes dividing n.
+
+    >> PrimeNu[12]
+     = 2
+    >> PrimeNu[1]
+     = 0
+    """
+
+    summary_text = "number of distinct primes"
+    with_multiplicity = False
+
+
+class JacobiSymbol(Builtin):
+    """JacobiSymbol[n, m]: the Jacobi symbol of n over the odd positive m (the Legendre symbol
+    for a prime m): 1, -1, or 0 when they have a common divisor.
+
+    >> JacobiSymbol[2, 7]
+     = 1
+    >> JacobiSymbol[3, 7]
+     = -1
+    >> JacobiSymbol[7, 21]
+     = 0
+    """
+
+    attributes = _LISTABLE
+    expected_args = 2
+    summary_text = "Jacobi symbol"
+
+    def eval(self, n, m, evaluation):
+        "JacobiSymbol[n_Integer, m_Integer]"
+        if m.value <= 0 or m.value % 2 == 0:
+            return None
+        return Integer(int(jacobi_symbol(n.value, m.value)))
+
+
+class MultiplicativeOrder(Builtin):
+    """MultiplicativeOrder[k, n]: the least e > 0 with k^e = 1 modulo n; unevaluated when k and
+    n have a common divisor.
+
+    >> MultiplicativeOrder[2, 7]
+     = 3
+    >> MultiplicativeOrder[10, 7]
+     = 6
+    """
+
+    attributes = _LISTABLE
+    expected_args = 2
+    messages = _FACTOR_MESSAGE
+    summary_text = "multiplicative order of an integer modulo n"
+
+    def eval(self, k, n, evaluation):
+        "MultiplicativeOrder[k_Integer, n_Integer]"
+        modulus = abs(n.value)
+        if modulus < 2 or gcd(k.value, modulus) != 1:
+            return None
+        if _group_order_factorable(n, evaluation, "MultiplicativeOrder") is None:
+            return None
+        return Integer(int(n_order(k.value % modulus, modulus)))
+
+
+class PrimitiveRoot(Builtin):
+    """PrimitiveRoot[n]: the least generator of the multiplicative group modulo n; unevaluated
+    when n has none.
+
+    >> PrimitiveRoot[7]
+     = 3
+    >> PrimitiveRoot[9]
+     = 2
+    >> PrimitiveRoot[8]
+     = PrimitiveRoot[8]
+    """
+
+    attributes = _LISTABLE
+    expected_args = 1
+    messages = _FACTOR_MESSAGE
+    summary_text = "primitive root of an integer"
+
+    def eval(self, n, evaluation):
+        "PrimitiveRoot[n_Integer]"
+        if n.value < 2 or _group_order_factorable(n, evaluation, "PrimitiveRoot") is None:
+            return None
+        root = primitive_root(n.value)
+        return None if root is None else Integer(int(root))

@@ -36,9 +36,11 @@ from norvex.core.attributes import (
 from norvex.core.builtin import Builtin, MPMathFunction, SympyFunction
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
-from norvex.core.symbols import SymbolPlus, SymbolPower, SymbolTimes
+from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
 from norvex.core.systemsymbols import SymbolDirectedInfinity, SymbolIndeterminate, SymbolOverflow
 from norvex.eval.nevaluator import eval_N
+
+SymbolE = Symbol("System`E")
 
 _ARITHMETIC = A_LISTABLE | A_NUMERIC_FUNCTION | A_ONE_IDENTITY | A_PROTECTED
 
@@ -89,7 +91,53 @@ def _multiply(a: tuple, b: tuple) -> tuple:
     return ar * br - ai * bi, ar * bi + ai * br, True
 
 
+# -- reals of arbitrary precision --------------------------------------------------------------
+# A result has the least precision among its inexact operands; a machine real among them makes
+# it a machine real.
+
+
+def _precision_of(numbers) -> float | None:
+    """The precision arithmetic on `numbers` keeps, or None when it is machine arithmetic (or
+    no number is of arbitrary precision)."""
+    precisions = []
+    for number in numbers:
+        if type(number) is Real:
+            if number.precision is None:
+                return None
+            precisions.append(number.precision)
+        elif type(number) is Complex and not number.is_exact():
+            return None
+    return min(precisions) if precisions else None
+
+
+def _mp(number):
+    if type(number) is Real:
+        return number.value
+    value = number.value
+    return (
+        mpmath.mpf(value.numerator) / value.denominator
+        if isinstance(value, Fraction)
+        else mpmath.mpf(value)
+    )
+
+
+def _precise(combine, numbers, precision: float) -> Real:
+    with mpmath.workdps(int(precision) + 5):
+        return Real(combine([_mp(number) for number in numbers]), precision)
+
+
+def _machine(number) -> Number:
+    """An arbitrary-precision real as a machine real, for arithmetic with machine numbers."""
+    if type(number) is Real and number.precision is not None:
+        return Real(float(number.value))
+    return number
+
+
 def add_numbers(numbers) -> Number:
+    precision = _precision_of(numbers)
+    if precision is not None:
+        return _precise(mpmath.fsum, numbers, precision)
+    numbers = [_machine(number) for number in numbers]
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
         return Integer(sum(number.value for number in numbers))
@@ -100,6 +148,10 @@ def add_numbers(numbers) -> Number:
 
 
 def multiply_numbers(numbers) -> Number:
+    precision = _precision_of(numbers)
+    if precision is not None:
+        return _precise(mpmath.fprod, numbers, precision)
+    numbers = [_machine(number) for number in numbers]
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
         return Integer(math.prod(number.value for number in numbers))
@@ -334,6 +386,10 @@ def _overflow(evaluation):
 
 def power_of_numbers(base: Number, exponent: Number, evaluation):
     """base ^ exponent for two numbers, or None when it stays as it is."""
+    precision = _precision_of((base, exponent))
+    if precision is not None and not (type(base) is Real and base.value < 0):
+        return _precise(lambda values: mpmath.power(*values), (base, exponent), precision)
+    base, exponent = _machine(base), _machine(exponent)
     if type(exponent) is Integer:
         if base.is_zero:
             if exponent.value < 0:
@@ -361,6 +417,12 @@ def power_of_numbers(base: Number, exponent: Number, evaluation):
                 return Integer0
             return None
         converted = sympy.Pow(base.to_sympy(), exponent.to_sympy())
+        if converted.is_Pow and type(exponent) is Complex:
+            # I ^ I is E ^ (-Pi / 2): a complex power through its logarithm, where that ends
+            # without a logarithm.
+            through_log = sympy.exp(converted.exp * sympy.log(converted.base))
+            if not through_log.has(sympy.log):
+                converted = through_log
         result = from_sympy(converted)
         if result.sameQ(Expression(SymbolPower, base, exponent)):
             return None
@@ -405,8 +467,46 @@ def _exact_power_through_sympy(base, exponent):
     return result if isinstance(result, Number) else None
 
 
+def _power_of_symbolic(base, exponent, evaluation):
+    """The powers of infinities, of E to logarithms and of products with a positive numeric
+    factor, or None."""
+    if base.has_form("DirectedInfinity", 0, 1) and isinstance(exponent, (Integer, Rational, Real)):
+        if exponent.value < 0:
+            return Integer0
+        if not base.elements:
+            return base
+        direction = Expression(SymbolPower, base.elements[0], exponent)
+        return Expression(SymbolDirectedInfinity, direction).evaluate(evaluation)
+    if base is SymbolE and isinstance(exponent, Expression):
+        # E ^ Log[x] is x, E ^ (n Log[x]) is x ^ n.
+        if exponent.has_form("Log", 1):
+            return exponent.elements[0]
+        if exponent.has_form("Times", 2) and exponent.elements[1].has_form("Log", 1):
+            factor, logarithm = exponent.elements
+            if isinstance(factor, Number):
+                return Expression(SymbolPower, logarithm.elements[0], factor).evaluate(evaluation)
+    if (
+        type(exponent) in (Rational, Real)
+        and type(base) is Expression
+        and base.head is SymbolTimes
+        and type(base.elements[0]) in (Integer, Rational)
+        and base.elements[0].value > 0
+    ):
+        # Sqrt[4 a] is 2 Sqrt[a].
+        number, *rest = base.elements
+        factors = (
+            Expression(SymbolPower, number, exponent),
+            Expression(SymbolPower, Expression(SymbolTimes, *rest), exponent),
+        )
+        return Expression(SymbolTimes, *factors).evaluate(evaluation)
+    return None
+
+
 def power(base, exponent, evaluation):
     """base ^ exponent (both evaluated), or None when nothing changes."""
+    symbolic = _power_of_symbolic(base, exponent, evaluation)
+    if symbolic is not None:
+        return symbolic
     if isinstance(exponent, Number):
         if _is_one(exponent):
             return base
@@ -656,22 +756,6 @@ class Prime(SympyFunction):
             evaluation.message("Prime", "largp", n)
             return None
         return Integer(int(sympy.prime(n.value)))
-
-
-class N(Builtin):
-    """N[expr]: the numeric value of expr."""
-
-    expected_args = (1, 2)
-    attributes = A_PROTECTED
-    summary_text = "numeric value"
-
-    def eval(self, expr, evaluation):
-        """N[expr_]"""
-        return eval_N(expr, evaluation)
-
-    def eval_precision(self, expr, precision, evaluation):
-        """N[expr_, precision_]"""
-        return eval_N(expr, evaluation)
 
 
 class Overflow(Builtin):

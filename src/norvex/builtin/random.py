@@ -60,25 +60,55 @@ def _array(draw: Callable, dimensions: list[int]):
     return ListExpression(*(_array(draw, inner) for _ in range(dimensions[0])))
 
 
-def _integer_range(spec) -> tuple[int, int] | None:
-    if type(spec) is Integer:
-        return tuple(sorted((0, spec.value)))
-    if spec.has_form("System`List", 2) and all(type(e) is Integer for e in spec.elements):
-        low, high = sorted(e.value for e in spec.elements)
-        return low, high
-    return None
+class _Uniform(Builtin):
+    """A draw from a range: `bounds` reads the range (None: not one), `draw` makes a value."""
+
+    attributes = A_PROTECTED
+    expected_args = (0, 2)
+
+    def eval(self, spec, evaluation):
+        "%(name)s[spec_]"
+        bounds = self._checked_bounds(spec, evaluation)
+        if bounds is None:
+            return None
+        return self.draw(generator(evaluation), bounds)
+
+    def eval_array(self, spec, dims, evaluation):
+        "%(name)s[spec_, dims_]"
+        bounds = self._checked_bounds(spec, evaluation)
+        if bounds is None:
+            return None
+        name = self.get_name()
+        dimensions = _dimensions(dims, Expression(Symbol(name), spec, dims), evaluation, name)
+        if dimensions is None:
+            return None
+        source = generator(evaluation)
+        return _array(lambda: self.draw(source, bounds), dimensions)
+
+    def _checked_bounds(self, spec, evaluation):
+        bounds = self.bounds(spec, evaluation)
+        if bounds is None:
+            evaluation.message(self.get_name(), "unifr", spec)
+        return bounds
+
+    def bounds(self, spec, evaluation) -> tuple | None:
+        raise NotImplementedError
+
+    def draw(self, source: _random.Random, bounds: tuple):
+        raise NotImplementedError
 
 
-class RandomInteger(Builtin):
+class RandomInteger(_Uniform):
     """RandomInteger[]: 0 or 1 at random; RandomInteger[n]: an integer from 0 to n;
     RandomInteger[{m, n}]: from m to n; RandomInteger[range, k]: a list of k of them;
     RandomInteger[range, {k1, k2, ...}]: an array of them.
 
-    RandomInteger[{1, 6}, 5] is five throws of a die.
+    >> Length[RandomInteger[{1, 6}, 5]]
+     = 5
+    >> IntegerQ[RandomInteger[10]]
+     = True
     """
 
-    attributes = A_PROTECTED
-    expected_args = (0, 2)
     messages = {
         "unifr": (
             "The endpoints specified by `1` for the endpoints of the discrete uniform "
@@ -92,31 +122,16 @@ class RandomInteger(Builtin):
         "RandomInteger[]"
         return Integer(generator(evaluation).randint(0, 1))
 
-    def eval(self, spec, evaluation):
-        "RandomInteger[spec_]"
-        bounds = self._bounds(spec, evaluation)
-        if bounds is None:
-            return None
-        return Integer(generator(evaluation).randint(*bounds))
+    def bounds(self, spec, evaluation):
+        if type(spec) is Integer:
+            return tuple(sorted((0, spec.value)))
+        if spec.has_form("System`List", 2) and all(type(e) is Integer for e in spec.elements):
+            low, high = sorted(e.value for e in spec.elements)
+            return low, high
+        return None
 
-    def eval_array(self, spec, dims, evaluation):
-        "RandomInteger[spec_, dims_]"
-        bounds = self._bounds(spec, evaluation)
-        if bounds is None:
-            return None
-        expr = Expression(Symbol("System`RandomInteger"), spec, dims)
-        dimensions = _dimensions(dims, expr, evaluation, "RandomInteger")
-        if dimensions is None:
-            return None
-        source = generator(evaluation)
-        return _array(lambda: Integer(source.randint(*bounds)), dimensions)
-
-    @staticmethod
-    def _bounds(spec, evaluation):
-        bounds = _integer_range(spec)
-        if bounds is None:
-            evaluation.message("RandomInteger", "unifr", spec)
-        return bounds
+    def draw(self, source, bounds):
+        return Integer(source.randint(*bounds))
 
 
 def _real_value(x, evaluation) -> float | None:
@@ -128,26 +143,15 @@ def _real_value(x, evaluation) -> float | None:
     return float(numeric.value) if type(numeric) is Real else None
 
 
-def _real_range(spec, evaluation) -> tuple[float, float] | None:
-    if spec.has_form("System`List", 2):
-        bounds = [_real_value(e, evaluation) for e in spec.elements]
-    else:
-        bounds = [0.0, _real_value(spec, evaluation)]
-    if any(bound is None or not math.isfinite(bound) for bound in bounds):
-        return None
-    return bounds[0], bounds[1]
-
-
-class RandomReal(Builtin):
+class RandomReal(_Uniform):
     """RandomReal[]: a real number from 0 to 1 at random; RandomReal[x]: from 0 to x;
     RandomReal[{a, b}]: from a to b; RandomReal[range, k] and RandomReal[range, {k1, ...}]: a
     list or an array of them.
 
-    RandomReal[{0, 1}, {2, 3}] is a 2 by 3 array.
+    >> Map[Length, RandomReal[{0, 1}, {2, 3}]]
+     = {3, 3}
     """
 
-    attributes = A_PROTECTED
-    expected_args = (0, 2)
     messages = {
         "unifr": (
             "The endpoints specified by `1` for the endpoints of the uniform distribution "
@@ -161,31 +165,17 @@ class RandomReal(Builtin):
         "RandomReal[]"
         return Real(generator(evaluation).random())
 
-    def eval(self, spec, evaluation):
-        "RandomReal[spec_]"
-        bounds = self._bounds(spec, evaluation)
-        if bounds is None:
+    def bounds(self, spec, evaluation):
+        if spec.has_form("System`List", 2):
+            bounds = [_real_value(e, evaluation) for e in spec.elements]
+        else:
+            bounds = [0.0, _real_value(spec, evaluation)]
+        if any(bound is None or not math.isfinite(bound) for bound in bounds):
             return None
-        return Real(generator(evaluation).uniform(*bounds))
+        return bounds[0], bounds[1]
 
-    def eval_array(self, spec, dims, evaluation):
-        "RandomReal[spec_, dims_]"
-        bounds = self._bounds(spec, evaluation)
-        if bounds is None:
-            return None
-        expr = Expression(Symbol("System`RandomReal"), spec, dims)
-        dimensions = _dimensions(dims, expr, evaluation, "RandomReal")
-        if dimensions is None:
-            return None
-        source = generator(evaluation)
-        return _array(lambda: Real(source.uniform(*bounds)), dimensions)
-
-    @staticmethod
-    def _bounds(spec, evaluation):
-        bounds = _real_range(spec, evaluation)
-        if bounds is None:
-            evaluation.message("RandomReal", "unifr", spec)
-        return bounds
+    def draw(self, source, bounds):
+        return Real(source.uniform(*bounds))
 
 
 def _choices(spec, evaluation, symbol: str) -> tuple[tuple, list[float] | None] | None:
@@ -228,7 +218,10 @@ class RandomChoice(Builtin):
     drawn from the whole list; RandomChoice[list, {n1, n2, ...}]: an array of them;
     RandomChoice[{w1, w2, ...} -> list, ...]: drawn with those weights.
 
-    RandomChoice[{a, b, c}, 5], RandomChoice[{1, 9} -> {heads, tails}, 10].
+    >> Length[RandomChoice[{a, b, c}, 5]]
+     = 5
+    >> RandomChoice[{0, 1} -> {heads, tails}, 3]
+     = {tails, tails, tails}
     """
 
     attributes = A_PROTECTED
@@ -264,7 +257,10 @@ class RandomSample(Builtin):
     """RandomSample[list]: the elements of list in an order at random; RandomSample[list, n]: n
     of them, no element twice; RandomSample[{w1, w2, ...} -> list, n]: drawn with weights.
 
-    RandomSample[Range[10], 3] is three different numbers from 1 to 10.
+    >> Length[RandomSample[Range[10], 3]]
+     = 3
+    >> Apply[Plus, RandomSample[Range[10]]]
+     = 55
     """
 
     attributes = A_PROTECTED
@@ -313,7 +309,8 @@ class SeedRandom(Builtin):
     """SeedRandom[n]: restarts the session's pseudorandom numbers from the seed n (an integer or
     a string), so that what follows repeats; SeedRandom[]: from a seed of the system's.
 
-    SeedRandom[42]; RandomInteger[100] gives the same number after each SeedRandom[42].
+    >> SeedRandom[42]; a = RandomInteger[10^6]; SeedRandom[42]; a == RandomInteger[10^6]
+     = True
     """
 
     attributes = A_PROTECTED

@@ -1,4 +1,4 @@
-"""Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `MatchQ`, `FreeQ` and the
+"""Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `MatchQ` and the
 `Default` values of optional arguments."""
 
 from norvex.core.attributes import A_HOLD_REST, A_PROTECTED, A_SEQUENCE_HOLD
@@ -6,7 +6,6 @@ from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.pattern import BasePattern
 from norvex.core.symbols import SymbolFalse, SymbolTrue
 from norvex.eval.patterns import get_default_value
 
@@ -98,20 +97,6 @@ class MatchQ(Builtin):
 
         matched = Rule(form, SymbolTrue, evaluation=evaluation).apply(expr, evaluation)
         return SymbolTrue if matched is not None else SymbolFalse
-
-
-class FreeQ(Builtin):
-    """`FreeQ[expr, form]`: whether no part of `expr` matches `form`."""
-
-    expected_args = 2
-    summary_text = "test whether an expression is free of a pattern"
-
-    def eval(self, expr, form, evaluation):
-        "FreeQ[expr_, form_]"
-        from norvex.eval.test import item_is_free
-
-        pattern = BasePattern.create(form, evaluation=evaluation)
-        return SymbolTrue if item_is_free(expr, pattern, evaluation) else SymbolFalse
 
 
 class Default(Builtin):

@@ -11,7 +11,7 @@ from fractions import Fraction
 
 import sympy
 
-from norvex.core.atoms import Complex, Integer, Integer1, Number, Rational, Real
+from norvex.core.atoms import Complex, Integer, Integer1, IntegerM1, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
@@ -71,6 +71,9 @@ def _round_real(x, how: str):
 def round_number(x, how: str, evaluation):
     """x rounded to a whole number (a Gaussian integer for a complex x) by `how`, or None when
     it stays as it is."""
+    if x.has_form("System`DirectedInfinity", 1) and x.elements[0] in (Integer1, IntegerM1):
+        # a real infinity rounds to itself
+        return x
     if type(x) is Complex:
         real, imag = _round_real(x.real, how), _round_real(x.imag, how)
     else:
@@ -117,7 +120,14 @@ class Floor(_Rounding):
     """Floor[x]: the greatest whole number not greater than x; Floor[x, a]: the greatest multiple
     of a not greater than x.
 
-    Floor[2.7] is 2, Floor[-5/2] is -3, Floor[Pi] is 3, Floor[7, 5] is 5.
+    >> Floor[2.7]
+     = 2
+    >> Floor[-5/2]
+     = -3
+    >> Floor[Pi]
+     = 3
+    >> Floor[7, 5]
+     = 5
     """
 
     summary_text = "greatest integer less than or equal to a number"
@@ -127,7 +137,12 @@ class Ceiling(_Rounding):
     """Ceiling[x]: the least whole number not less than x; Ceiling[x, a]: the least multiple of a
     not less than x.
 
-    Ceiling[5/2] is 3, Ceiling[-2.5] is -2, Ceiling[7, 5] is 10.
+    >> Ceiling[5/2]
+     = 3
+    >> Ceiling[-2.5]
+     = -2
+    >> Ceiling[7, 5]
+     = 10
     """
 
     summary_text = "least integer greater than or equal to a number"
@@ -137,7 +152,14 @@ class Round(_Rounding):
     """Round[x]: the whole number nearest x, the even one at an exact half; Round[x, a]: the
     multiple of a nearest x.
 
-    Round[2.5] is 2, Round[3.5] is 4, Round[7, 5] is 5, Round[3.14159, 0.01] is 3.14.
+    >> Round[2.5]
+     = 2
+    >> Round[3.5]
+     = 4
+    >> Round[7, 5]
+     = 5
+    >> Round[3.14159, 0.01]
+     = 3.14
     """
 
     summary_text = "closest integer or multiple"
@@ -146,7 +168,12 @@ class Round(_Rounding):
 class IntegerPart(Builtin):
     """IntegerPart[x]: x with its fractional digits dropped, rounded towards zero.
 
-    IntegerPart[2.7] is 2, IntegerPart[-7/2] is -3, IntegerPart[Pi] is 3.
+    >> IntegerPart[2.7]
+     = 2
+    >> IntegerPart[-7/2]
+     = -3
+    >> IntegerPart[Pi]
+     = 3
     """
 
     attributes = _ROUNDING
@@ -161,7 +188,12 @@ class IntegerPart(Builtin):
 class FractionalPart(Builtin):
     """FractionalPart[x]: x less its integer part, with the sign of x.
 
-    FractionalPart[2.5] is 0.5, FractionalPart[-7/2] is -1/2, FractionalPart[Pi] is -3 + Pi.
+    >> FractionalPart[2.5]
+     = 0.5
+    >> FractionalPart[-7/2]
+     = -1 / 2
+    >> FractionalPart[Pi]
+     = -3 + Pi
     """
 
     attributes = _ROUNDING
@@ -170,6 +202,8 @@ class FractionalPart(Builtin):
 
     def eval(self, x, evaluation):
         "FractionalPart[x_]"
+        if x.has_form("System`DirectedInfinity", 1):
+            return None
         whole = round_number(x, "IntegerPart", evaluation)
         if whole is None:
             return None
@@ -221,31 +255,41 @@ def _product(factors: list, evaluation):
     return Expression(SymbolTimes, *factors).evaluate(evaluation)
 
 
-class Numerator(Builtin):
+class _FractionPart(Builtin):
+    attributes = A_LISTABLE | A_PROTECTED
+    expected_args = 1
+    # 0 for the numerator, 1 for the denominator
+    part = 0
+
+    def eval(self, expr, evaluation):
+        "%(name)s[expr_]"
+        return _product(_split_fraction(expr)[self.part], evaluation)
+
+
+class Numerator(_FractionPart):
     """Numerator[expr]: the factors of expr without negative exponents.
 
-    Numerator[3/4] is 3, Numerator[(x + 1)/(x - 1)] is 1 + x, Numerator[a b^-2] is a.
+    >> Numerator[3/4]
+     = 3
+    >> Numerator[(x + 1)/(x - 1)]
+     = 1 + x
+    >> Numerator[a b^-2]
+     = a
     """
 
-    attributes = A_LISTABLE | A_PROTECTED
-    expected_args = 1
     summary_text = "numerator of an expression"
 
-    def eval(self, expr, evaluation):
-        "Numerator[expr_]"
-        return _product(_split_fraction(expr)[0], evaluation)
 
-
-class Denominator(Builtin):
+class Denominator(_FractionPart):
     """Denominator[expr]: the factors of expr with negative exponents, made positive.
 
-    Denominator[3/4] is 4, Denominator[(x + 1)/(x - 1)] is -1 + x, Denominator[x] is 1.
+    >> Denominator[3/4]
+     = 4
+    >> Denominator[(x + 1)/(x - 1)]
+     = -1 + x
+    >> Denominator[x]
+     = 1
     """
 
-    attributes = A_LISTABLE | A_PROTECTED
-    expected_args = 1
     summary_text = "denominator of an expression"
-
-    def eval(self, expr, evaluation):
-        "Denominator[expr_]"
-        return _product(_split_fraction(expr)[1], evaluation)
+    part = 1

@@ -26,7 +26,9 @@ def _bound_names(local) -> set[str]:
 
 def substitute(expr: BaseElement, values: dict) -> BaseElement:
     """`expr` with each symbol named in `values` (full names) replaced by its value, except
-    where a `Function`, `Module` or `With` inside makes the name its own."""
+    where a `Function`, `Module` or `With` inside makes the name its own. Such a construct's
+    own symbols that a value brings in are renamed x$ first, so that the value keeps meaning
+    what it meant outside."""
     if type(expr) is Symbol:
         return values.get(expr.name, expr)
     if not isinstance(expr, Expression):
@@ -35,19 +37,69 @@ def substitute(expr: BaseElement, values: dict) -> BaseElement:
     elements = expr.elements
     if type(head) is Symbol and head.name in _BINDERS and len(elements) >= 2:
         bound = _bound_names(elements[0])
+        if bound:
+            captured = bound & _symbol_names(values.values())
+            if captured:
+                expr = _renamed_locals(expr, {name: Symbol(name + "$") for name in captured})
+                elements = expr.elements
+                bound = _bound_names(elements[0])
         if bound & values.keys():
             inner = {name: value for name, value in values.items() if name not in bound}
-            return Expression(
-                head,
-                _local_list(elements[0], values) if head.name != "System`Function" else elements[0],
-                substitute(elements[1], inner),
-                *(substitute(element, values) for element in elements[2:]),
-            )
+            return _scoped(expr, values, inner)
     new_head = substitute(head, values)
     new = [substitute(element, values) for element in elements]
     if new_head is head and all(a is b for a, b in zip(new, elements, strict=True)):
         return expr
     return Expression(new_head, *new)
+
+
+def _scoped(binder: Expression, outer: dict, inner: dict) -> Expression:
+    """A Function, Module or With with `outer` substituted in the values of its local list and
+    `inner` in its body."""
+    local, body, *rest = binder.elements
+    if binder.head.name != "System`Function":
+        local = _local_list(local, outer)
+    return Expression(
+        binder.head,
+        local,
+        substitute(body, inner),
+        *(substitute(element, outer) for element in rest),
+    )
+
+
+def _renamed_locals(binder: Expression, renames: dict) -> Expression:
+    """The binder with its own symbols named in `renames` renamed, in its local list and body."""
+    local = binder.elements[0]
+    if local.has_form("System`List", None):
+        entries = [_renamed_entry(entry, renames) for entry in local.elements]
+        local = ListExpression(*entries)
+    else:
+        local = _renamed_entry(local, renames)
+    renamed = Expression(binder.head, local, *binder.elements[1:])
+    return _scoped(renamed, {}, renames)
+
+
+def _renamed_entry(entry, renames: dict):
+    if type(entry) is Symbol:
+        return renames.get(entry.name, entry)
+    if entry.has_form(("System`Set", "System`SetDelayed"), 2) and type(entry.elements[0]) is Symbol:
+        name = renames.get(entry.elements[0].name, entry.elements[0])
+        return Expression(entry.head, name, entry.elements[1])
+    return entry
+
+
+def _symbol_names(elements) -> set[str]:
+    """The names of the symbols anywhere in `elements`."""
+    names = set()
+    pending = list(elements)
+    while pending:
+        element = pending.pop()
+        if type(element) is Symbol:
+            names.add(element.name)
+        elif isinstance(element, Expression):
+            pending.append(element.head)
+            pending.extend(element.elements)
+    return names
 
 
 def _local_list(local, values: dict):
@@ -65,7 +117,8 @@ def _local_list(local, values: dict):
 
 class Block(Builtin):
     """`Block[{x, y = v, ...}, expr]`: evaluates `expr` with x having no value and y the value
-    v; the symbols get their values back afterwards."""
+    v, neither with definitions of its own; the symbols get their values and definitions back
+    afterwards, however the evaluation ends."""
 
     attributes = A_HOLD_ALL | A_PROTECTED
     expected_args = 2
@@ -91,7 +144,7 @@ class Block(Builtin):
             else:
                 evaluation.message("Block", "lvsym", local)
                 return None
-        return dynamic_scoping(lambda ev: expr.evaluate(ev), scoped, evaluation)
+        return dynamic_scoping(lambda ev: expr.evaluate(ev), scoped, evaluation, definitions=True)
 
 
 _LOCAL_MESSAGES = {

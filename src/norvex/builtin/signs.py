@@ -50,7 +50,14 @@ class _SignTest(Builtin):
 class Positive(_SignTest):
     """Positive[x]: True when x is a positive real number, False when it is some other number.
 
-    Positive[3] is True, Positive[-1/2] is False, Positive[Pi - 3] is True, Positive[x] stays.
+    >> Positive[3]
+     = True
+    >> Positive[-1/2]
+     = False
+    >> Positive[Pi - 3]
+     = True
+    >> Positive[x]
+     = Positive[x]
     """
 
     summary_text = "test whether an expression is a positive number"
@@ -59,7 +66,12 @@ class Positive(_SignTest):
 class Negative(_SignTest):
     """Negative[x]: True when x is a negative real number, False when it is some other number.
 
-    Negative[-3] is True, Negative[0] is False, Negative[I] is False.
+    >> Negative[-3]
+     = True
+    >> Negative[0]
+     = False
+    >> Negative[I]
+     = False
     """
 
     summary_text = "test whether an expression is a negative number"
@@ -69,7 +81,10 @@ class Negative(_SignTest):
 class NonNegative(_SignTest):
     """NonNegative[x]: True when x is a real number not below 0.
 
-    NonNegative[0] is True, NonNegative[-2.5] is False.
+    >> NonNegative[0]
+     = True
+    >> NonNegative[-2.5]
+     = False
     """
 
     summary_text = "test whether an expression is a non-negative number"
@@ -79,7 +94,10 @@ class NonNegative(_SignTest):
 class NonPositive(_SignTest):
     """NonPositive[x]: True when x is a real number not above 0.
 
-    NonPositive[0] is True, NonPositive[E] is False.
+    >> NonPositive[0]
+     = True
+    >> NonPositive[E]
+     = False
     """
 
     summary_text = "test whether an expression is a non-positive number"

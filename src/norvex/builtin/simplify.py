@@ -265,3 +265,42 @@ class Refine(Builtin):
         except (TypeError, ValueError, ArithmeticError, NotImplementedError, RecursionError):
             return expr
         return expr if refined == converted else from_sympy(refined)
+
+
+# What a condition on a single symbol tells SymPy about it.
+_SYMBOL_FACTS = {
+    "System`Greater": "positive",
+    "System`GreaterEqual": "nonnegative",
+    "System`Less": "negative",
+    "System`LessEqual": "nonpositive",
+    "System`Unequal": "nonzero",
+}
+_DOMAIN_FACTS = {
+    "System`Reals": "real",
+    "System`Integers": "integer",
+    "System`Rationals": "rational",
+    "System`Complexes": "complex",
+    "System`Primes": "prime",
+}
+
+
+def assumed_symbols(assumptions: tuple) -> dict:
+    """SymPy symbols carrying what the assumptions say about single symbols (x > 0,
+    Element[x, Reals] ...), by the plain symbols they stand for; the names stay the same."""
+    facts: dict = {}
+    for condition in assumptions:
+        name = condition.get_head_name()
+        elements = condition.elements
+        if name in _SYMBOL_FACTS and len(elements) == 2 and elements[1].is_zero:
+            symbols, fact = (elements[0],), _SYMBOL_FACTS[name]
+        elif name == "System`Element" and len(elements) == 2:
+            fact = _DOMAIN_FACTS.get(elements[1].get_name())
+            items = elements[0]
+            symbols = items.elements if items.has_form("List", None) else (items,)
+        else:
+            continue
+        for symbol in symbols:
+            converted = symbol.to_sympy() if isinstance(symbol, Symbol) else None
+            if fact is not None and converted is not None and converted.is_Symbol:
+                facts.setdefault(converted, {})[fact] = True
+    return {plain: sympy.Symbol(plain.name, **known) for plain, known in facts.items()}

@@ -2,8 +2,11 @@
 
 A time constraint is kept by an interval timer whose signal raises in the evaluating thread,
 so that a long computation inside a library call (SymPy, mpmath) stops as promptly as a loop
-of the evaluator does, the way Ctrl-C stops either. Constraints nest: the timer is set for the
-nearest deadline, and the one whose time is up takes the interruption.
+of the evaluator does. The interruption is a kind of Ctrl-C's KeyboardInterrupt: library code
+catching every failure (Exception) does not swallow it, the evaluator lets it through, and
+one that comes too late for its constraint ends the evaluation with `$Aborted` as Ctrl-C
+does. The timer rings again until the constraint has taken it. Constraints nest: the timer is set
+for the nearest deadline, and the outermost one whose time is up takes the interruption.
 """
 
 import ctypes
@@ -15,12 +18,15 @@ import time
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
-from norvex.core.evaluation import EvaluationInterrupt
 from norvex.core.list import ListExpression
+from norvex.core.symbols import SymbolNull
 from norvex.core.systemsymbols import SymbolAborted, SymbolInfinity
 
+# How often the timer rings again once a deadline has passed.
+_RING_AGAIN = 0.05
 
-class TimeUp(EvaluationInterrupt):
+
+class TimeUp(KeyboardInterrupt):
     """The time of the constraint `deadline` ran out."""
 
     def __init__(self, deadline=None):
@@ -58,6 +64,9 @@ class _Deadlines:
             self._arm()
             return
         self._disarm()
+        if not self.by_signal:
+            # an interruption on its way comes too late: it is dropped
+            ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(self.thread), None)
         if self.by_signal:
             signal.signal(signal.SIGALRM, self.previous_handler or signal.SIG_DFL)
 
@@ -73,7 +82,7 @@ class _Deadlines:
         self._disarm()
         wait = max(min(d.at for d in self.pending) - time.monotonic(), 1e-4)
         if self.by_signal:
-            signal.setitimer(signal.ITIMER_REAL, wait)
+            signal.setitimer(signal.ITIMER_REAL, wait, _RING_AGAIN)
         else:
             self.timer = threading.Timer(wait, self._interrupt_thread)
             self.timer.daemon = True
@@ -97,12 +106,14 @@ class _Deadlines:
     def _interrupt_thread(self) -> None:
         # Away from the main thread there is no signal: the exception is raised in the
         # evaluating thread the next time it runs Python code.
-        deadline = self.expired()
-        if deadline is None:
+        if self.expired() is None or not self.pending:
             return
         ctypes.pythonapi.PyThreadState_SetAsyncExc(
             ctypes.c_ulong(self.thread), ctypes.py_object(TimeUp)
         )
+        self.timer = threading.Timer(_RING_AGAIN, self._interrupt_thread)
+        self.timer.daemon = True
+        self.timer.start()
 
 
 def _deadlines(evaluation) -> _Deadlines:
@@ -180,7 +191,8 @@ class Timing(Builtin):
         "%(name)s[expr_]"
         start = self.clock()
         value = expr.evaluate(evaluation)
-        return ListExpression(Real(self.clock() - start), value)
+        # to the microsecond: the clocks are no finer than that
+        return ListExpression(Real(round(self.clock() - start, 6)), value)
 
 
 class AbsoluteTiming(Timing):
@@ -192,3 +204,22 @@ class AbsoluteTiming(Timing):
 
     clock = staticmethod(time.perf_counter)
     summary_text = "the wall time an evaluation takes, and its value"
+
+
+class Pause(Builtin):
+    """`Pause[n]`: waits n seconds, then gives Null.
+
+    >> Pause[0.01]
+    """
+
+    expected_args = 1
+    messages = {"numnm": "Non-negative machine-sized number expected at position 1 in `1`."}
+    summary_text = "wait for a number of seconds"
+
+    def eval(self, n, evaluation):
+        "Pause[n_]"
+        if not isinstance(n, (Integer, Rational, Real)) or n.value < 0:
+            evaluation.message("Pause", "numnm", evaluation.current_expression)
+            return None
+        time.sleep(float(n.value))
+        return SymbolNull

@@ -51,6 +51,8 @@ class Number(Atom):
 
 
 class Integer(Number):
+    """An exact integer of any size; `value` is a Python int."""
+
     __slots__ = ("value",)
 
     def __init__(self, value):
@@ -99,12 +101,21 @@ class Rational(Number):
 
 
 class Real(Number):
-    """A machine-precision real number."""
+    """An inexact real number: a machine real (`value` a float, `precision` None), or one of
+    arbitrary precision (`value` an mpmath number, `precision` its decimal digits)."""
 
-    __slots__ = ("value",)
+    __slots__ = ("value", "precision")
 
-    def __init__(self, value):
-        self.value = float(value)
+    def __init__(self, value, precision=None):
+        if precision is None:
+            self.value = float(value)
+            self.precision = None
+            return
+        import mpmath
+
+        self.precision = float(precision)
+        with mpmath.workdps(int(self.precision) + 5):
+            self.value = mpmath.mpf(value)
 
     def get_head(self):
         return SymbolReal
@@ -112,7 +123,20 @@ class Real(Number):
     def is_exact(self) -> bool:
         return False
 
+    @property
+    def element_order(self) -> tuple:
+        return (0, 0, float(self.value), 0, 1)
+
+    def __reduce__(self):
+        if self.precision is None:
+            return (Real, (self.value,))
+        return (Real, (str(self.value), self.precision))
+
     def __str__(self):
+        if self.precision is not None:
+            from norvex.core.forms.numbers import precise_real_text
+
+            return precise_real_text(self.value, self.precision, marked=True)
         text = repr(self.value)
         if "e" in text:
             mantissa, exponent = text.split("e")
@@ -171,6 +195,8 @@ class Complex(Number):
 
 
 class String(Atom):
+    """A string; `value` is a Python str."""
+
     __slots__ = ("value",)
 
     def __init__(self, value):
@@ -187,7 +213,9 @@ class String(Atom):
 
     @property
     def element_order(self) -> tuple:
-        return (0, 1, self.value, 0, 1)
+        # Alphabetical, case aside; of two strings that differ only in case, the one with the
+        # lower-case letter first comes first ("a" before "A" before "b").
+        return (0, 1, (self.value.lower(), self.value.swapcase()), 0, 1)
 
     def __eq__(self, other):
         return type(other) is String and other.value == self.value

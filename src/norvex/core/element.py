@@ -106,5 +106,28 @@ class BaseElement(KeyComparable):
 
         return to_sympy(self, **kwargs)
 
+    def to_python(self):
+        """The Python value of the element: int, fractions.Fraction, float, complex, str,
+        bool, None for Null, a list for a List of such values; the element itself when it
+        has no such value (a symbol, an unevaluated call)."""
+        from norvex.core.convert.python import to_python
+
+        return to_python(self)
+
+    def _repr_latex_(self) -> str | None:
+        """The TeX a notebook shows for the element."""
+        from norvex.core.forms import format_expr
+
+        try:
+            return "$$" + format_expr(self, "TeXForm") + "$$"
+        except ValueError:
+            return None
+
+    def _repr_png_(self) -> bytes | None:
+        """The picture a notebook shows for a graphics element, when the renderer is there."""
+        from norvex.core.convert.python import graphics_png
+
+        return graphics_png(self)
+
     def __repr__(self) -> str:
         return f"<{type(self).__name__}: {self}>"

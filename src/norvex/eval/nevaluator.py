@@ -1,5 +1,7 @@
 """Numeric evaluation: the machine-precision value of an expression (what N gives)."""
 
+import math
+
 import sympy
 
 from norvex.core.atoms import Complex, Integer, Rational, Real
@@ -19,13 +21,19 @@ from norvex.core.symbols import Symbol
 
 # Digits SymPy works with to give machine reals: a little more than a double holds.
 _MACHINE_DIGITS = 17
+# The decimal digits of a machine real.
+_MACHINE_PRECISION = 53 * math.log10(2)
 
 
 def eval_N(expr: BaseElement, evaluation) -> BaseElement:
     """The numeric value of `expr`; parts without one stay as they are."""
     kind = type(expr)
     if kind is Integer or kind is Rational:
-        return Real(float(expr.value))
+        try:
+            return Real(float(expr.value))
+        except OverflowError:
+            # Beyond the machine reals: a number of machine precision all the same.
+            return Real(sympy.Float(sympy.Rational(expr.value), 20)._mpf_, _MACHINE_PRECISION)
     if kind is Real:
         return expr
     if kind is Complex:

@@ -111,6 +111,40 @@ def _from_mpmath(value):
     return Real(number) if math.isfinite(number) else None
 
 
+def converted_elements(expr, **kwargs) -> list | None:
+    """The SymPy forms of the elements of `expr`, or None when one has none."""
+    parts = [element.to_sympy(**kwargs) for element in expr.elements]
+    return None if None in parts else parts
+
+
+def _precise_value(mpmath_name, args):
+    """The value of the mpmath function for real arguments of arbitrary precision (no machine
+    real among them), to the least of their precisions; None otherwise."""
+    function = getattr(mpmath, mpmath_name, None) if mpmath_name else None
+    if function is None or not all(isinstance(arg, (Integer, Rational, Real)) for arg in args):
+        return None
+    precisions = [arg.precision for arg in args if isinstance(arg, Real)]
+    if not precisions or None in precisions:
+        return None
+    digits = min(precisions)
+    with mpmath.workdps(int(digits) + 5):
+        values = [
+            arg.value
+            if isinstance(arg, Real)
+            else mpmath.mpf(arg.value.numerator) / arg.value.denominator
+            if isinstance(arg, Rational)
+            else mpmath.mpf(arg.value)
+            for arg in args
+        ]
+        try:
+            value = function(*values)
+        except (ValueError, ZeroDivisionError, TypeError):
+            return None
+        if isinstance(value, mpmath.mpc):
+            return Complex(Real(value.real, digits), Real(value.imag, digits))
+        return Real(value, digits)
+
+
 class MPMathFunction(SympyFunction):
     """A function computed by mpmath for inexact numbers and by SymPy otherwise."""
 
@@ -119,6 +153,9 @@ class MPMathFunction(SympyFunction):
     def eval(self, z, evaluation):
         """%(name)s[z__]"""
         args = z.get_sequence()
+        precise = _precise_value(self.mpmath_name, args)
+        if precise is not None:
+            return precise
         if (
             self.mpmath_name
             and all(isinstance(arg, Number) for arg in args)
@@ -184,6 +221,10 @@ def _polynomial_factored(result):
         lambda e: e.is_Pow and e.exp.free_symbols and e.exp.is_polynomial(),
         lambda e: sympy.Pow(e.base, sympy.expand(e.exp)),
     )
+
+
+# The iterations SymPy knows closed forms of.
+_CLOSED_FORMS = {"System`Sum": sympy.summation, "System`Product": sympy.product}
 
 
 class IterationFunction(Builtin):
@@ -264,7 +305,12 @@ class IterationFunction(Builtin):
             return None
         steps = _step_count(imin, imax, di, evaluation)
         if steps is not None and steps >= MAX_ITERATION_STEPS:
-            # Not walked; nor given to SymPy, which would work such a range out term by term.
+            # Too long to walk: only a closed form will do, and SymPy finds those for terms
+            # whose ratio is rational (for others it would go term by term).
+            if isinstance(di, Integer) and di.value == 1:
+                found = self._closed_form(expr, i, imin, imax, evaluation, hypergeometric=True)
+                if found is not None:
+                    return found
             evaluation.message(self.get_name(), "steps", Integer(steps + 1))
             return None
         if steps is None:
@@ -281,19 +327,30 @@ class IterationFunction(Builtin):
             index = Expression("System`Plus", index, di).evaluate(evaluation)
         return self.get_result(values)
 
-    def _closed_form(self, expr, i, imin, imax, evaluation):
-        whole = Expression(self._name_symbol(), expr, ListExpression(i, imin, imax))
-        convert = getattr(self, "to_sympy", None)
-        if convert is None:
+    def _closed_form(self, expr, i, imin, imax, evaluation, hypergeometric=False):
+        """The sum or product SymPy finds in closed form, or None; `hypergeometric`: only for
+        a term whose successive ratio is rational in the index."""
+        combine = _CLOSED_FORMS.get(self.get_name())
+        if combine is None:
+            return None
+        parts = sympy_forms((expr, i, imin, imax), evaluation)
+        if parts is None:
+            return None
+        term, variable, low, high = parts
+        if not all(isinstance(part, sympy.Expr) for part in parts):
             return None
         try:
-            converted = convert(whole, evaluation=evaluation)
-        except _SYMPY_REFUSALS:
+            if hypergeometric and sympy.hypersimp(term, variable) is None:
+                return None
+            found = settled(combine(term, (variable, low, high)))
+        except (*_SYMPY_REFUSALS, RecursionError, BasePolynomialError):
             return None
-        if converted is None or isinstance(converted, (sympy.Sum, sympy.Product)):
+        if found is None or is_undone(found):
             return None
-        converted = _polynomial_factored(sympy.simplify(converted))
-        return from_sympy(converted)
+        if not isinstance(found, sympy.Piecewise):
+            found = _polynomial_factored(sympy.simplify(found))
+        # Products of consecutive numbers read best as factorials.
+        return from_sympy(found.rewrite(sympy.factorial) if found.has(sympy.gamma) else found)
 
 
 # -- calling SymPy -----------------------------------------------------------------------------
@@ -337,17 +394,82 @@ def is_undone(obj) -> bool:
     )
 
 
+_UNDEFINED = sympy.Symbol(sympy_symbol_prefix + "System`Undefined")
+
+
+def settled(obj):
+    """`obj` with the cases of a Piecewise that SymPy left undone taken out: a value that
+    holds only under a condition comes back as a ConditionalExpression. None when no case is
+    done."""
+    if not isinstance(obj, sympy.Piecewise):
+        return obj
+    done = [(value, condition) for value, condition in obj.args if not is_undone(value)]
+    if not done:
+        return None
+    if len(done) == len(obj.args):
+        return obj
+    return sympy.Piecewise(*done, (_UNDEFINED, True))
+
+
 def call_sympy(function, *args, **kwargs):
     """`function(*args, **kwargs)` converted back to an element; None when SymPy refuses the
     arguments or leaves the operation undone. A long call stays interruptible: only SymPy's
     refusals are caught."""
     try:
-        result = function(*args, **kwargs)
+        result = settled(function(*args, **kwargs))
     except (*_SYMPY_REFUSALS, RecursionError, BasePolynomialError):
         return None
-    if is_undone(result):
+    if result is None or is_undone(result):
         return None
     try:
         return from_sympy(result)
     except TypeError:
         return None
+
+
+# -- numeric functions of SymPy expressions ----------------------------------------------------
+
+# SymPy functions and the mpmath functions that compute them, where the names differ.
+_MPMATH_NAMES = {"Abs": "fabs", "LambertW": "lambertw", "polygamma": "psi", "besselj": "besselj"}
+
+
+def _mpmath_constant(node):
+    if node.is_Integer:
+        return int(node)
+    value = node.evalf(mpmath.mp.dps + 5)
+    if value.is_real and value.is_Float:
+        return mpmath.mpf(value)
+    try:
+        return mpmath.mpc(complex(value))
+    except TypeError as exc:
+        raise ValueError("not a number") from exc
+
+
+def numeric_function(obj, variables):
+    """A function of mpmath numbers for the values of `variables` computing `obj`, built from
+    its tree (no text is compiled); ValueError when `obj` holds what mpmath cannot compute."""
+    index = {variable: k for k, variable in enumerate(variables)}
+
+    def build(node):
+        if node in index:
+            k = index[node]
+            return lambda values: values[k]
+        if node.is_number:
+            value = _mpmath_constant(node)
+            return lambda values: value
+        parts = [build(arg) for arg in node.args]
+        if node.is_Add:
+            return lambda values: mpmath.fsum(part(values) for part in parts)
+        if node.is_Mul:
+            return lambda values: mpmath.fprod(part(values) for part in parts)
+        if node.is_Pow:
+            base, exponent = parts
+            return lambda values: mpmath.power(base(values), exponent(values))
+        name = type(node).__name__
+        function = getattr(mpmath, _MPMATH_NAMES.get(name, name), None)
+        if not callable(function) or not isinstance(node, sympy.Function):
+            raise ValueError(f"no numeric value for {name}")
+        return lambda values: function(*(part(values) for part in parts))
+
+    compiled = build(obj)
+    return lambda *values: compiled(values)

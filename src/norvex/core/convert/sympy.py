@@ -207,9 +207,40 @@ _HEAD_CONVERTERS = {
 }
 
 
+def _derivative_to_sympy(expr: Expression, kwargs):
+    """Derivative[n1, n2, ...][f][x1, x2, ...]: the derivative of an unknown function f; at
+    points other than distinct variables, a substitution into the derivative."""
+    orders, function = expr.head.head.elements, expr.head.elements[0]
+    if type(function) is not Symbol or len(orders) != len(expr.elements):
+        return None
+    if not all(type(order) is Integer and order.value >= 0 for order in orders):
+        return None
+    points = _convert_all(expr.elements, kwargs)
+    if points is None:
+        return None
+    undefined = sympy.Function(sympy_symbol_prefix + function.name)
+    dummies = [sympy.Dummy() for _ in points]
+    counts = [(dummy, order.value) for dummy, order in zip(dummies, orders, strict=True)]
+    derivative = sympy.Derivative(undefined(*dummies), *(c for c in counts if c[1]))
+    if all(point.is_Symbol for point in points) and len(set(points)) == len(points):
+        return derivative.xreplace(dict(zip(dummies, points, strict=True)))
+    return sympy.Subs(derivative, dummies, points)
+
+
+def _is_derivative_head(head) -> bool:
+    return (
+        isinstance(head, Expression)
+        and len(head.elements) == 1
+        and isinstance(head.head, Expression)
+        and head.head.head is Symbol("System`Derivative")
+    )
+
+
 def _expression_to_sympy(expr: Expression, kwargs):
     head = expr.head
     if type(head) is not Symbol:
+        if _is_derivative_head(head):
+            return _derivative_to_sympy(expr, kwargs)
         return None
     name = head.name
     converter = _HEAD_CONVERTERS.get(name)
@@ -394,8 +425,18 @@ def _basic_from_sympy(obj) -> BaseElement:
         return Expression(
             SymbolFactorial, Expression("System`Plus", from_sympy(args[0]), IntegerM1)
         )
+    if isinstance(obj, sympy.CRootOf):
+        return _root_from_sympy(obj)
+    if isinstance(obj, sympy.uppergamma):
+        return Expression("System`Gamma", *(from_sympy(arg) for arg in args))
+    if isinstance(obj, sympy.atan2):
+        return Expression("System`ArcTan", from_sympy(args[1]), from_sympy(args[0]))
     if isinstance(obj, sympy.RisingFactorial):
         return Expression("System`Pochhammer", from_sympy(args[0]), from_sympy(args[1]))
+    if isinstance(obj, (sympy.Derivative, sympy.Subs)):
+        derivative = _derivative_from_sympy(obj)
+        if derivative is not None:
+            return derivative
     if isinstance(obj, AppliedUndef):
         name = obj.func.__name__
         if name.startswith(sympy_symbol_prefix):
@@ -404,6 +445,55 @@ def _basic_from_sympy(obj) -> BaseElement:
             head = Symbol("Global`" + name)
         return Expression(head, *(from_sympy(arg) for arg in args))
     return _function_from_sympy(obj)
+
+
+def _root_from_sympy(obj) -> BaseElement:
+    """Root[f, k]: the root of a polynomial, with f the pure function of its polynomial."""
+    polynomial, index = obj.args
+    (variable,) = polynomial.free_symbols
+    slot = sympy.Symbol(sympy_symbol_prefix + "Internal`slot")
+    body = from_sympy(polynomial.xreplace({variable: slot}))
+    body = body.replace_vars({"Internal`slot": Expression(Symbol("System`Slot"), Integer1)})
+    return Expression(
+        Symbol("System`Root"), Expression(Symbol("System`Function"), body), Integer(int(index) + 1)
+    )
+
+
+def _undefined_head(function) -> Symbol:
+    name = function.__name__
+    if name.startswith(sympy_symbol_prefix):
+        return Symbol(name[len(sympy_symbol_prefix) :])
+    return Symbol("Global`" + name)
+
+
+def _derivative_from_sympy(obj) -> BaseElement | None:
+    """Derivative[n1, ...][f][x1, ...] for the derivative of an unknown function f (at a
+    point, for a substitution into one); None for other derivatives."""
+    points = None
+    if isinstance(obj, sympy.Subs):
+        derivative, dummies, values = obj.args
+        if not isinstance(derivative, sympy.Derivative):
+            return None
+        points = dict(zip(dummies, values, strict=True))
+        obj = derivative
+    function = obj.expr
+    if not isinstance(function, AppliedUndef):
+        return None
+    arguments = list(function.args)
+    counts = dict.fromkeys(arguments, 0)
+    for variable, count in obj.variable_count:
+        if variable not in counts:
+            return None
+        counts[variable] += int(count)
+    if len(counts) != len(arguments):
+        return None
+    if points is not None:
+        arguments = [argument.xreplace(points) for argument in arguments]
+    orders = [Integer(counts[argument]) for argument in function.args]
+    head = Expression(
+        Expression(Symbol("System`Derivative"), *orders), _undefined_head(function.func)
+    )
+    return Expression(head, *(from_sympy(argument) for argument in arguments))
 
 
 def _piecewise_from_sympy(obj) -> BaseElement:

@@ -15,6 +15,7 @@ from norvex.core.evaluation.evaluator import (
     MessageScope,
     RecursionLimitExceeded,
     python_stack_for,
+    returned_value,
 )
 
 __all__ = [
@@ -32,4 +33,5 @@ __all__ = [
     "RecursionLimitExceeded",
     "insert_rule",
     "python_stack_for",
+    "returned_value",
 ]

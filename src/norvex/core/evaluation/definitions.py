@@ -195,6 +195,10 @@ class Definitions:
     def add_system_name(self, full_name: str) -> None:
         self._system_names.add(full_name)
 
+    def names(self) -> set[str]:
+        """The full names of the system symbols and of every symbol with a definition."""
+        return self._system_names | self._definitions.keys()
+
     # -- definitions -------------------------------------------------------------------------
     def get_definition(self, name: str, create: bool = True) -> Definition | None:
         name = ensure_context(name)

@@ -121,7 +121,7 @@ class IterationLimitExceeded(EvaluationInterrupt):
 
 
 class AbortEvaluation(EvaluationInterrupt):
-    """The evaluation was stopped (Ctrl-C); its result is `$Aborted`."""
+    """The evaluation was stopped (Abort[]); its result is `$Aborted`."""
 
 
 class MessageScope:

@@ -9,28 +9,35 @@ from norvex.core.symbols import Symbol
 _LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
 
 
-def dynamic_scoping(func: Callable, vars: dict, evaluation):
+def dynamic_scoping(func: Callable, vars: dict, evaluation, definitions: bool = False):
     """Call `func(evaluation)` while each symbol named in `vars` (full names) has the value
-    given there (None: no value at all); the values they had come back afterwards, also when
-    `func` raises."""
+    given there (None: no value at all) and, with `definitions`, none of its definitions for
+    f[...] either; what the symbols had comes back afterwards, also when `func` raises."""
     from norvex.core.rules import Rule
 
-    definitions = evaluation.definitions
-    if definitions is None:
+    known = evaluation.definitions
+    if known is None:
         return func(evaluation)
     saved = []
     limits = any(name in _LIMITS for name in vars)
     try:
         for name, value in vars.items():
-            definition = definitions.get_definition(name)
-            saved.append((definition, definition.ownvalues))
+            definition = known.get_definition(name)
+            saved.append(
+                (definition, definition.ownvalues, definition.downvalues, definition.upvalues)
+            )
             symbol = Symbol(name)
             definition.ownvalues = [] if value is None else [Rule(symbol, value)]
+            if definitions:
+                definition.downvalues = []
+                definition.upvalues = []
         if limits:
             evaluation.read_limits()
         return func(evaluation)
     finally:
-        for definition, ownvalues in reversed(saved):
+        for definition, ownvalues, downvalues, upvalues in reversed(saved):
             definition.ownvalues = ownvalues
+            definition.downvalues = downvalues
+            definition.upvalues = upvalues
         if limits:
             evaluation.read_limits()

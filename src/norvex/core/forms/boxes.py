@@ -9,14 +9,26 @@ from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.expression import Expression
-from norvex.core.forms.numbers import real_text
+from norvex.core.forms.layout import layout_boxes, styled_number
+from norvex.core.forms.numbers import precise_real_text, real_output_text, real_text
 from norvex.core.forms.render import escape_box_text
 from norvex.core.list import ListExpression
 from norvex.core.parser import precedence as prec
 from norvex.core.symbols import BaseElement, Symbol, strip_context
 from norvex.core.systemsymbols import SymbolI, SymbolRowBox, SymbolSqrt
 
-FORMS = ("FullForm", "InputForm", "OutputForm", "StandardForm", "TraditionalForm")
+FORMS = (
+    "FullForm",
+    "InputForm",
+    "OutputForm",
+    "StandardForm",
+    "TraditionalForm",
+    "TeXForm",
+    "MathMLForm",
+)
+# Forms whose boxes keep the two-dimensional structure (fractions, scripts, arrays) for a
+# renderer of mathematical notation; the others are laid out as a line of text.
+MATH_FORMS = ("TeXForm", "MathMLForm")
 
 # The two hooks through which a session's definitions take part in the display; they are
 # attributes of the definitions (`format_hook`, `display_hook`), so that what one session defines
@@ -72,7 +84,16 @@ def _builder(form, evaluation) -> "BoxBuilder":
         for builder in reversed(definitions.box_builders):
             if builder.form == name and builder.evaluation is evaluation:
                 return builder
-    return BoxBuilder(name, evaluation)
+    return new_builder(name, evaluation)
+
+
+def new_builder(form: str, evaluation=None) -> "BoxBuilder":
+    """A builder for the form of short name `form`."""
+    if form in MATH_FORMS:
+        from norvex.core.forms.mathboxes import MathBoxBuilder
+
+        return MathBoxBuilder(form, evaluation)
+    return BoxBuilder(form, evaluation)
 
 
 def _row(*parts) -> Expression:
@@ -197,11 +218,16 @@ class BoxBuilder:
     """Builds boxes in one form. `boxes_with_precedence` also tells how tightly the display
     of an expression binds, so that the operator around it adds parentheses where needed."""
 
+    # whether MatrixForm puts its array in parentheses
+    bracket_matrices = False
+
     def __init__(self, form: str, evaluation=None):
         self.form = form
         self.evaluation = evaluation
         self.text_form = form != "FullForm"
         self.input_form = form == "InputForm"
+        # NumberForm and ScientificForm: (style, digits, decimals) for real numbers
+        self.number_style: tuple | None = None
         self._format_depth = 0
         definitions = getattr(evaluation, "definitions", None)
         self._format_hook = getattr(definitions, "format_hook", None)
@@ -209,6 +235,18 @@ class BoxBuilder:
         self._active = definitions.box_builders if definitions is not None else []
         # Boxes this builder made by default, with their precedence, by identity.
         self._built: dict[int, tuple[BaseElement, int]] = {}
+
+    def derived(self) -> "BoxBuilder":
+        """A builder of the same form and settings, for a part shown differently."""
+        builder = type(self)(self.form, self.evaluation)
+        builder.number_style = self.number_style
+        return builder
+
+    def text_of(self, expr: BaseElement) -> str:
+        """The text of `expr` as a line of OutputForm, to measure it."""
+        from norvex.core.forms.render import render_boxes
+
+        return render_boxes(BoxBuilder("OutputForm", self.evaluation).boxes(expr))
 
     # -- entry points ------------------------------------------------------------------------
     def boxes(self, expr: BaseElement) -> BaseElement:
@@ -258,6 +296,8 @@ class BoxBuilder:
         if type(expr) is Integer:
             return String(str(expr.value))
         if type(expr) is Real:
+            if expr.precision is not None:
+                return String(precise_real_text(expr.value, expr.precision, marked=True))
             return String(real_text(expr.value))
         if type(expr) is Rational:
             value = expr.value
@@ -295,10 +335,20 @@ class BoxBuilder:
 
     def number(self, number: Number) -> tuple[BaseElement, int]:
         negative = _is_negative_number(number)
+        if self.number_style is not None:
+            styled = styled_number(number, self.number_style)
+            if styled is not None:
+                return styled, prec.TIMES if negative else prec.ATOM
         if type(number) is Integer:
             return String(str(number.value)), prec.TIMES if negative else prec.ATOM
+        if type(number) is Real and number.precision is not None:
+            text = precise_real_text(number.value, number.precision, marked=self.input_form)
+            binding = prec.TIMES if negative or "×" in text else prec.ATOM
+            return String(text), binding
         if type(number) is Real:
-            return String(real_text(number.value)), prec.TIMES if negative else prec.ATOM
+            text = real_text(number.value) if self.input_form else real_output_text(number.value)
+            binding = prec.TIMES if negative or "×" in text else prec.ATOM
+            return String(text), binding
         if type(number) is Rational:
             value: Fraction = number.value
             divide = "/" if self.input_form else " / "
@@ -323,11 +373,22 @@ class BoxBuilder:
     def special_form(self, expr, head_name: str, elements) -> tuple[BaseElement, int] | None:
         """The display of an expression whose head has a notation of its own (see
         `_SPECIAL_FORMS`), or None for the plain f[a, b] form."""
+        layout = layout_boxes(self, head_name, elements)
+        if layout is not None:
+            return layout
         shape = _SPECIAL_FORMS.get(head_name)
         return None if shape is None else shape(self, expr, head_name, elements)
 
     def list_form(self, expr, head_name, elements):
         return _row("{", *self.comma_separated(elements), "}"), prec.ATOM
+
+    def association_form(self, expr, head_name, elements):
+        return _row("<|", *self.comma_separated(elements), "|>"), prec.ATOM
+
+    def span_form(self, expr, head_name, elements):
+        if len(elements) not in (2, 3):
+            return None
+        return self.joined(elements, " ;; ", prec.SPAN, "none"), prec.SPAN
 
     def sum_form(self, expr, head_name, elements):
         if len(elements) == 1:
@@ -365,9 +426,17 @@ class BoxBuilder:
         """FullForm[e], InputForm[e] ...: e shown in that form."""
         if len(elements) != 1:
             return None
-        return BoxBuilder(strip_context(head_name), self.evaluation).boxes_with_precedence(
-            elements[0]
-        )
+        return self.in_form(strip_context(head_name), elements[0])
+
+    def in_form(self, form: str, expr: BaseElement) -> tuple[BaseElement, int]:
+        """The boxes of `expr` wrapped in the form `form`: a TeX or MathML form inside a text
+        form shows its text."""
+        inner = new_builder(form, self.evaluation)
+        if form in MATH_FORMS and self.form not in MATH_FORMS:
+            from norvex.core.forms.render import render_in_form
+
+            return String(escape_box_text(render_in_form(inner.boxes(expr), form))), prec.ATOM
+        return inner.boxes_with_precedence(expr)
 
     def infix_display_form(self, expr, head_name, elements):
         return self.infix_display(expr, elements) if len(elements) in (2, 3, 4) else None
@@ -671,6 +740,8 @@ _SPECIAL_FORMS: dict[str, Callable] = {
     **dict.fromkeys(_TAG_ASSIGNMENTS, BoxBuilder.tag_assignment_form),
     **dict.fromkeys(("System`" + form for form in FORMS), BoxBuilder.form_form),
     "System`List": BoxBuilder.list_form,
+    "System`Association": BoxBuilder.association_form,
+    "System`Span": BoxBuilder.span_form,
     "System`Plus": BoxBuilder.sum_form,
     "System`Times": BoxBuilder.product_form,
     "System`Power": BoxBuilder.power_form,

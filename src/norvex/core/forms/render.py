@@ -10,7 +10,7 @@ from norvex.core.symbols import BaseElement, Symbol
 # Box texts are a small escape language: "\\" is a backslash and "\[Name]" a named character.
 _BOX_ESCAPE = re.compile(r"\\(\\|\[([A-Za-z0-9]+)\])")
 
-_TRANSPARENT_BOXES = {
+TRANSPARENT_BOXES = {
     "System`StyleBox",
     "System`TagBox",
     "System`FormBox",
@@ -37,6 +37,51 @@ def box_text(text: str) -> str:
 def escape_box_text(text: str) -> str:
     """A box string that shows exactly `text`."""
     return text.replace("\\", "\\\\")
+
+
+def function_call_parts(children) -> tuple[BaseElement, tuple] | None:
+    """(head, argument boxes) when the children of a RowBox show a call `head[...]`."""
+    if (
+        len(children) >= 3
+        and children[1].get_string_value() == "["
+        and children[-1].get_string_value() == "]"
+    ):
+        return children[0], tuple(children[2:-1])
+    return None
+
+
+def render_in_form(boxes: BaseElement, form: str) -> str:
+    """The text of `boxes` in the renderer of `form`: TeX, MathML, else plain text."""
+    if form == "TeXForm":
+        from norvex.core.forms.tex import render_tex
+
+        return render_tex(boxes)
+    if form == "MathMLForm":
+        from norvex.core.forms.mathml import render_mathml
+
+        return render_mathml(boxes)
+    return render_boxes(boxes)
+
+
+def _aligned(rows) -> str:
+    """The cells of a grid in columns: each cell's lines padded to its column's width, the
+    columns three spaces apart, a row as tall as its tallest cell."""
+    cells = [[render_boxes(cell).split("\n") for cell in row.elements] for row in rows]
+    count = max((len(row) for row in cells), default=0)
+    widths = [
+        max((max(map(len, row[column])) for row in cells if column < len(row)), default=0)
+        for column in range(count)
+    ]
+    lines = []
+    for row in cells:
+        height = max((len(cell) for cell in row), default=1)
+        for line in range(height):
+            parts = [
+                (cell[line] if line < len(cell) else "").ljust(widths[column])
+                for column, cell in enumerate(row)
+            ]
+            lines.append("   ".join(parts).rstrip())
+    return "\n".join(lines)
 
 
 def _wrapped(text: str) -> str:
@@ -76,9 +121,8 @@ def render_boxes(boxes: BaseElement) -> str:
         return f"{_wrapped(numerator)}/{_wrapped(denominator)}"
     if name == "System`SqrtBox" and len(elements) == 1:
         return f"Sqrt[{render_boxes(elements[0])}]"
-    if name in _TRANSPARENT_BOXES and elements:
+    if name in TRANSPARENT_BOXES and elements:
         return render_boxes(elements[0])
     if name == "System`GridBox" and elements and elements[0].has_form("List", None):
-        rows = elements[0].elements
-        return "\n".join("   ".join(render_boxes(cell) for cell in row.elements) for row in rows)
+        return _aligned(elements[0].elements)
     return str(boxes)

@@ -18,11 +18,13 @@ from norvex.core.parser.tokenizer import (
     SYMBOL,
     Token,
     Tokenizer,
+    real_literal,
 )
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull, SymbolPlus, SymbolTimes
 
 # How deeply brackets and operators may nest in one input.
 _NESTING = 4096
+SymbolAll = Symbol("System`All")
 
 # Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
 _FLAT_OPERATORS = {
@@ -30,6 +32,7 @@ _FLAT_OPERATORS = {
     "||": ("System`Or", prec.OR),
     "&&": ("System`And", prec.AND),
     "<>": ("System`StringJoin", prec.STRING_JOIN),
+    "~~": ("System`StringExpression", prec.STRING_EXPRESSION),
     ".": ("System`Dot", prec.DOT),
     "@*": ("System`Composition", prec.COMPOSITION),
     "/*": ("System`RightComposition", prec.RIGHT_COMPOSITION),
@@ -91,6 +94,7 @@ _INEQUALITIES = {"==", "!=", "<", ">", "<=", ">="}
 
 _LEFT_BINDING = {
     ";": prec.COMPOUND_EXPRESSION,
+    ";;": prec.SPAN,
     "/:": prec.SET,
     "//": prec.POSTFIX,
     ":": prec.OPTIONAL,
@@ -111,7 +115,7 @@ _LEFT_BINDING.update({op: p for op, (_, p, _) in _BINARY_OPERATORS.items()})
 _LEFT_BINDING.update({op: p for op, (_, p) in _POSTFIX_OPERATORS.items()})
 _LEFT_BINDING.update(dict.fromkeys(_COMPARISONS, prec.EQUAL))
 
-_CLOSING = {")", "]", "}", ","}
+_CLOSING = {")", "]", "}", ",", "|>"}
 _BLANK_HEADS = {1: "System`Blank", 2: "System`BlankSequence", 3: "System`BlankNullSequence"}
 
 
@@ -123,6 +127,17 @@ def _describe(token: Token) -> str:
     if token.kind == STRING:
         return "a string"
     return f"{token.kind} {token.value!r}" if token.kind != BLANK else "a pattern"
+
+
+# Literals of more significant digits than a machine real holds are of arbitrary precision.
+_MACHINE_DIGITS = 16
+
+
+def _significant_digits(literal: str) -> int:
+    mantissa = literal.partition("*^")[0]
+    if "." not in mantissa:
+        return 0
+    return len(mantissa.replace(".", "").lstrip("0"))
 
 
 class Parser:
@@ -243,6 +258,10 @@ class Parser:
                 return self.group(token)
             if value == "{":
                 return ListExpression(*self.sequence("}", token))
+            if value == "<|":
+                return Expression("System`Association", *self.sequence("|>", token))
+            if value == ";;":
+                return self.span(Integer(1))
             if value == "-":
                 return self.negate(self.parse_expression(prec.PLUS))
             if value == "+":
@@ -258,6 +277,8 @@ class Parser:
 
     def number(self, token: Token) -> BaseElement:
         literal = token.value
+        if "`" in literal or _significant_digits(literal) > _MACHINE_DIGITS:
+            return real_literal(literal)
         mantissa, _, exponent = literal.partition("*^")
         if "." not in mantissa:
             value = int(mantissa)
@@ -372,6 +393,8 @@ class Parser:
             return Expression(head, left, right)
         if value == ";":
             return self.compound(left)
+        if value == ";;":
+            return self.span(left)
         if value == "/":
             divisor = self.parse_expression(prec.DIVIDE)
             return self.product([left, Expression("System`Power", divisor, Integer(-1))])
@@ -483,6 +506,19 @@ class Parser:
                 break
             self.advance()
         return Expression("System`CompoundExpression", *parts)
+
+    def span(self, start: BaseElement) -> BaseElement:
+        """The rest of `start;;end;;step` after its first ";;": a missing end is All."""
+        parts = [start, SymbolAll if self.span_part_missing() else self.parse_expression(prec.SPAN)]
+        if self.peek().is_operator(";;") and not self.ends_input(self.peek()):
+            self.advance()
+            if not self.span_part_missing():
+                parts.append(self.parse_expression(prec.SPAN))
+        return Expression("System`Span", *parts)
+
+    def span_part_missing(self) -> bool:
+        token = self.peek()
+        return self.ends_input(token) or token.is_operator(";;", ";", *_CLOSING)
 
     def application(self, head: BaseElement) -> BaseElement:
         opening = self.advance()

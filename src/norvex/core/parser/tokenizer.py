@@ -14,7 +14,8 @@ from norvex.core.parser.named_characters import (
 OPERATORS = sorted(
     """
     === =!= //. @@@ ^:= //@ ...
-    -> :> := :: /. /; /@ // @@ && || <> == != <= >= =. ^= ++ -- += -= *= /= /: .. @* /* !!
+    -> :> := :: /. /; /@ // @@ ~~ && || <> == != <= >= =. ^= ++ -- += -= *= /= /: .. @* /*
+    !! ;; <| |>
     + - * / ^ ! = < > ; , ( ) [ ] { } | & @ ? : ' . ~
     """.split(),
     key=len,
@@ -217,7 +218,7 @@ class Tokenizer:
             self.pos += 1
             self._read_digits()
         if text.startswith("`", self.pos):
-            # A precision mark: machine precision is the only one there is.
+            # A precision mark: 2.5`30 has 30 digits, 2.5` is a machine real.
             self.pos += 1
             self._read_digits()
             if text.startswith(".", self.pos):
@@ -230,12 +231,7 @@ class Tokenizer:
                 self.pos += 1
             if not self._read_digits():
                 raise self.error("the exponent after *^ has no digits", mark)
-        literal = text[start : self.pos]
-        if "`" in literal:
-            mantissa, _, rest = literal.partition("`")
-            exponent = rest[rest.find("*^") :] if "*^" in rest else ""
-            literal = mantissa + ("." if "." not in mantissa else "") + exponent
-        return literal
+        return text[start : self.pos]
 
     def _read_string(self) -> str:
         text, start = self.text, self.pos
@@ -379,3 +375,21 @@ class Tokenizer:
                 raise self.error("%% cannot take a number", start)
             return int(digits)
         return -count
+
+
+def real_literal(literal: str):
+    """The real number of a literal with a precision mark (2.5`30, 2.5`, 1.5`20*^-3) or with
+    more digits than a machine real holds: a machine real for a bare mark, else a real of the
+    precision given (by default, its count of significant digits)."""
+    from norvex.core.atoms import Real
+
+    number, _, exponent = literal.partition("*^")
+    mantissa, mark, precision = number.partition("`")
+    precision = precision.lstrip("`")
+    text = mantissa + (f"e{exponent}" if exponent else "")
+    if mark and not precision:
+        return Real(float(text))
+    if not precision:
+        digits = len(mantissa.replace(".", "").lstrip("0")) or 1
+        return Real(text, digits)
+    return Real(text, max(1.0, float(precision)))

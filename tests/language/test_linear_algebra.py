@@ -1,0 +1,65 @@
+"""Matrices as lists of rows: determinants, inverses, systems, eigenvalues, vector norms."""
+
+from tests.language.table import language_test
+
+NOT_SQUARE = "Argument {1, 2} at position 1 is not a non-empty square matrix."
+
+test_matrices = language_test(
+    [
+        ("Det[{{1, 2}, {3, 4}}]", "-2"),
+        ("Det[{{a, b}, {c, d}}]", "a d - b c"),
+        ("Det[{1, 2}]", "Det[{1, 2}]", ["Det::matsq: " + NOT_SQUARE]),
+        ("Inverse[{{1, 2}, {3, 4}}]", "{{-2, 1}, {3 / 2, -1 / 2}}"),
+        ("Inverse[{{1., 2}, {3, 4}}]", "{{-2., 1.}, {1.5, -0.5}}"),
+        (
+            "Inverse[{{1, 2}, {2, 4}}]",
+            "Inverse[{{1, 2}, {2, 4}}]",
+            ["Inverse::sing: Matrix {{1, 2}, {2, 4}} is singular."],
+        ),
+        ("IdentityMatrix[2]", "{{1, 0}, {0, 1}}"),
+        ("DiagonalMatrix[{a, b}]", "{{a, 0}, {0, b}}"),
+        ("Tr[{{1, 2}, {3, 4}}]", "5"),
+        ("MatrixPower[{{1, 1}, {0, 1}}, 3]", "{{1, 3}, {0, 1}}"),
+        ("MatrixPower[{{1, 1}, {0, 1}}, -1]", "{{1, -1}, {0, 1}}"),
+        ("MatrixRank[{{1, 2}, {2, 4}}]", "1"),
+        ("NullSpace[{{1, 2}, {2, 4}}]", "{{-2, 1}}"),
+        ("NullSpace[{{1, 0}, {0, 1}}]", "{}"),
+        ("RowReduce[{{1, 2, 3}, {4, 5, 6}}]", "{{1, 0, -1}, {0, 1, 2}}"),
+        ("LinearSolve[{{1, 1}, {1, -1}}, {3, 1}]", "{2, 1}"),
+        (
+            "LinearSolve[{{1, 1}, {1, 1}}, {3, 1}]",
+            "LinearSolve[{{1, 1}, {1, 1}}, {3, 1}]",
+            ["LinearSolve::nosol: Linear equation encountered that has no solution."],
+        ),
+        ("CharacteristicPolynomial[{{1, 2}, {3, 4}}, x]", "-2 - 5 x + x ^ 2"),
+    ]
+)
+
+test_eigen = language_test(
+    [
+        ("Eigenvalues[{{2, 0}, {0, 3}}]", "{3, 2}"),
+        ("Eigenvalues[{{1, 2}, {2, 1}}]", "{3, -1}"),
+        ("Eigenvectors[{{1, 2}, {2, 1}}]", "{{1, 1}, {-1, 1}}"),
+        ("Eigensystem[{{2, 0}, {0, 3}}]", "{{3, 2}, {{0, 1}, {1, 0}}}"),
+        # a defective matrix has fewer eigenvectors than eigenvalues
+        ("Eigenvectors[{{1, 1}, {0, 1}}]", "{{1, 0}, {0, 0}}"),
+        (
+            "Eigenvalues[{{1, 2}}]",
+            "Eigenvalues[{{1, 2}}]",
+            [
+                "Eigenvalues::matsq: Argument {{1, 2}} at position 1"
+                " is not a non-empty square matrix."
+            ],
+        ),
+    ]
+)
+
+test_vectors = language_test(
+    [
+        ("Cross[{1, 0, 0}, {0, 1, 0}]", "{0, 0, 1}"),
+        ("Norm[{3, 4}]", "5"),
+        ("Norm[{1, -2}, 1]", "3"),
+        ("Norm[-3]", "3"),
+        ("Normalize[{3, 4}]", "{3 / 5, 4 / 5}"),
+    ]
+)
