@@ -25,10 +25,12 @@ fuzz: bootstrap
 bench: bootstrap
 	$(PY) -m bench
 
+# The C++ of native/ is held to .clang-format as the Python is to ruff.
 lint: bootstrap
 	$(VENV)/bin/ruff check .
 	$(VENV)/bin/ruff format --check .
 	$(VENV)/bin/mypy
+	$(VENV)/bin/clang-format --dry-run --Werror $$(find native -name '*.cpp' -o -name '*.hpp')
 
 # The reference of the builtins, one HTML page each, read from their documentation.
 docs: bootstrap
@@ -44,7 +46,7 @@ format: bootstrap
 ASAN_TREE := build/asan/tree
 test-asan: bootstrap
 	$(VENV)/bin/cmake -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	    -DNORVEX_SANITIZE=ON -DNORVEX_OUTPUT_IN_SOURCE=ON -DNORVEX_OUTPUT_ROOT=$(abspath $(ASAN_TREE)) \
+	    -DNORVEX_SANITIZE=ON -DNORVEX_WARNINGS_AS_ERRORS=ON -DNORVEX_OUTPUT_IN_SOURCE=ON -DNORVEX_OUTPUT_ROOT=$(abspath $(ASAN_TREE)) \
 	    -DPython_EXECUTABLE=$(abspath $(PY)) >/dev/null
 	$(VENV)/bin/cmake --build build/asan
 	find $(ASAN_TREE)/norvex -type f ! -name '*.so' -delete 2>/dev/null || true

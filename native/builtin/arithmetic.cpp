@@ -26,73 +26,67 @@ constexpr const char* kModuleName = "norvex.builtin.arithmetic";
 // and kept for the life of the process (the module cannot be initialised twice).
 
 struct Imported {
-    PyObject* Optional;
-    PyObject* sympy;
-    PyObject* Abs;
-    PyObject* dynamic_scoping;
-    PyObject* NORVEX3_COMPLEX_I;
-    PyObject* NORVEX3_COMPLEX_I_NEG;
-    PyObject* Complex;
-    PyObject* Integer;
-    PyObject* Integer0;
-    PyObject* Integer1;
-    PyObject* IntegerM1;
-    PyObject* Rational;
-    PyObject* Real;
-    PyObject* String;
-    PyObject* A_HOLD_REST;
-    PyObject* A_LISTABLE;
-    PyObject* A_NO_ATTRIBUTES;
-    PyObject* A_NUMERIC_FUNCTION;
-    PyObject* A_PROTECTED;
-    PyObject* Builtin;
-    PyObject* IterationFunction;
-    PyObject* MPMathFunction;
-    PyObject* Predefined;
-    PyObject* PrefixOperator;
-    PyObject* SympyFunction;
-    PyObject* SympyObject;
-    PyObject* Test;
-    PyObject* SympyExpression;
-    PyObject* from_sympy;
-    PyObject* sympy_symbol_prefix;
-    PyObject* BaseElement;
-    PyObject* Evaluation;
-    PyObject* Expression;
-    PyObject* NORVEX3_COMPLEX_INFINITY;
-    PyObject* NORVEX3_I_INFINITY;
-    PyObject* NORVEX3_I_NEG_INFINITY;
-    PyObject* NORVEX3_INFINITY;
-    PyObject* NORVEX3_NEG_INFINITY;
-    PyObject* PredefinedExpression;
-    PyObject* ListExpression;
-    PyObject* Atom;
-    PyObject* Symbol;
-    PyObject* SymbolFalse;
-    PyObject* SymbolList;
-    PyObject* SymbolPlus;
-    PyObject* SymbolTimes;
-    PyObject* SymbolTrue;
-    PyObject* SymbolAnd;
-    PyObject* SymbolDirectedInfinity;
-    PyObject* SymbolInfix;
-    PyObject* SymbolPossibleZeroQ;
-    PyObject* SymbolTable;
-    PyObject* SymbolUndefined;
-    PyObject* get_assumptions_list;
-    PyObject* eval_N;
-    PyObject* eval_Sign;
+    norvex::Kept Optional;
+    norvex::Kept sympy;
+    norvex::Kept Abs;
+    norvex::Kept dynamic_scoping;
+    norvex::Kept NORVEX3_COMPLEX_I;
+    norvex::Kept NORVEX3_COMPLEX_I_NEG;
+    norvex::Kept Complex;
+    norvex::Kept Integer;
+    norvex::Kept Integer0;
+    norvex::Kept Integer1;
+    norvex::Kept IntegerM1;
+    norvex::Kept Rational;
+    norvex::Kept Real;
+    norvex::Kept String;
+    norvex::Kept A_HOLD_REST;
+    norvex::Kept A_LISTABLE;
+    norvex::Kept A_NO_ATTRIBUTES;
+    norvex::Kept A_NUMERIC_FUNCTION;
+    norvex::Kept A_PROTECTED;
+    norvex::Kept Builtin;
+    norvex::Kept IterationFunction;
+    norvex::Kept MPMathFunction;
+    norvex::Kept Predefined;
+    norvex::Kept PrefixOperator;
+    norvex::Kept SympyFunction;
+    norvex::Kept SympyObject;
+    norvex::Kept Test;
+    norvex::Kept SympyExpression;
+    norvex::Kept from_sympy;
+    norvex::Kept sympy_symbol_prefix;
+    norvex::Kept BaseElement;
+    norvex::Kept Evaluation;
+    norvex::Kept Expression;
+    norvex::Kept NORVEX3_COMPLEX_INFINITY;
+    norvex::Kept NORVEX3_I_INFINITY;
+    norvex::Kept NORVEX3_I_NEG_INFINITY;
+    norvex::Kept NORVEX3_INFINITY;
+    norvex::Kept NORVEX3_NEG_INFINITY;
+    norvex::Kept PredefinedExpression;
+    norvex::Kept ListExpression;
+    norvex::Kept Atom;
+    norvex::Kept Symbol;
+    norvex::Kept SymbolFalse;
+    norvex::Kept SymbolList;
+    norvex::Kept SymbolPlus;
+    norvex::Kept SymbolTimes;
+    norvex::Kept SymbolTrue;
+    norvex::Kept SymbolAnd;
+    norvex::Kept SymbolDirectedInfinity;
+    norvex::Kept SymbolInfix;
+    norvex::Kept SymbolPossibleZeroQ;
+    norvex::Kept SymbolTable;
+    norvex::Kept SymbolUndefined;
+    norvex::Kept get_assumptions_list;
+    norvex::Kept eval_N;
+    norvex::Kept eval_Sign;
 };
 Imported im{};
 
-struct ImportEntry {
-    const char* module;
-    const char* name;  // nullptr: the module itself, bound under its own name
-    PyObject** slot;
-};
-
 // The imports, in the order they run; a failure fails the module's import.
-const ImportEntry kImports[] = {
+const norvex::Import kImports[] = {
     {"typing", "Optional", &im.Optional},
     {"sympy", nullptr, &im.sympy},
     {"norvex.builtin.numeric", "Abs", &im.Abs},
@@ -153,37 +147,37 @@ const ImportEntry kImports[] = {
 
 // From SymPy, looked up once after the imports.
 struct SympyParts {
-    PyObject* I;
-    PyObject* re;
-    PyObject* im;
-    PyObject* oo;
-    PyObject* zoo;
-    PyObject* Mul;
-    PyObject* Piecewise;
-    PyObject* Symbol;
-    PyObject* summation;
-    PyObject* product;
-    PyObject* Basic;
+    norvex::Kept I;
+    norvex::Kept re;
+    norvex::Kept im;
+    norvex::Kept oo;
+    norvex::Kept zoo;
+    norvex::Kept Mul;
+    norvex::Kept Piecewise;
+    norvex::Kept Symbol;
+    norvex::Kept summation;
+    norvex::Kept product;
+    norvex::Kept Basic;
 };
 SympyParts sp{};
 
 // Values the module makes itself and keeps for the process.
 struct Made {
-    PyObject* map_direction_infinity;
-    PyObject* real_number_classes;  // (Integer, Rational, Real)
-    PyObject* empty_dict;
-    PyObject* method_automatic;
-    PyObject* method_mpmath;
-    PyObject* method_sympy;
-    PyObject* undefined_sympy_name;
-    PyObject* float_one;
-    PyObject* tolerance;
-    PyObject* int_one;
-    PyObject* int_minus_one;
-    PyObject* kw_complex;  // ("complex",)
-    PyObject* Simplify;
-    PyObject* Arg;
-    PyObject* Element;
+    norvex::Kept map_direction_infinity;
+    norvex::Kept real_number_classes;  // (Integer, Rational, Real)
+    norvex::Kept empty_dict;
+    norvex::Kept method_automatic;
+    norvex::Kept method_mpmath;
+    norvex::Kept method_sympy;
+    norvex::Kept undefined_sympy_name;
+    norvex::Kept float_one;
+    norvex::Kept tolerance;
+    norvex::Kept int_one;
+    norvex::Kept int_minus_one;
+    norvex::Kept kw_complex;  // ("complex",)
+    norvex::Kept Simplify;
+    norvex::Kept Arg;
+    norvex::Kept Element;
 };
 Made mk{};
 
@@ -257,20 +251,6 @@ int equals(PyObject* obj, PyObject* text) {
     if (PyUnicode_CheckExact(obj)) return PyUnicode_Compare(obj, text) == 0 ? 1 : 0;
     return PyObject_RichCompareBool(obj, text, Py_EQ);
 }
-
-// A dict {key: value, ...} from text pairs, in order.
-template <size_t N>
-Ref text_dict(const std::array<std::pair<const char*, const char*>, N>& entries) {
-    Ref d = Ref::steal(PyDict_New());
-    if (!d) return d;
-    for (const auto& [key, value] : entries) {
-        Ref v = Ref::steal(PyUnicode_FromString(value));
-        if (!v || PyDict_SetItemString(d.get(), key, v.get()) < 0) return {};
-    }
-    return d;
-}
-
-Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
 
 // a | b | ... of the host's attribute flags.
 Ref flags(std::initializer_list<PyObject*> parts) {
@@ -1302,40 +1282,10 @@ constexpr const char* kSumDoc =
 // ---------------------------------------------------------------------------------------------
 // Building the module.
 
-int import_all(PyObject* module) {
-    const char* loaded_name = nullptr;
-    Ref loaded;
-    for (const ImportEntry& entry : kImports) {
-        if (loaded_name == nullptr || std::strcmp(loaded_name, entry.module) != 0) {
-            loaded = Ref::steal(PyImport_ImportModule(entry.module));
-            if (!loaded) return -1;
-            loaded_name = entry.module;
-        }
-        Ref value;
-        const char* bound_as = entry.name;
-        if (entry.name == nullptr) {
-            value = Ref::borrow(loaded.get());
-            bound_as = entry.module;
-        } else {
-            value = Ref::steal(PyObject_GetAttrString(loaded.get(), entry.name));
-            if (!value) {
-                if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
-                PyErr_Clear();
-                PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", entry.name,
-                             entry.module);
-                return -1;
-            }
-        }
-        if (PyModule_AddObjectRef(module, bound_as, value.get()) < 0) return -1;
-        *entry.slot = value.release();
-    }
-    return 0;
-}
-
 int find_sympy_parts() {
     const struct {
         const char* name;
-        PyObject** slot;
+        norvex::Kept* member;
     } parts[] = {
         {"I", &sp.I},
         {"re", &sp.re},
@@ -1349,37 +1299,54 @@ int find_sympy_parts() {
         {"product", &sp.product},
     };
     for (const auto& part : parts) {
-        *part.slot = PyObject_GetAttrString(im.sympy, part.name);
-        if (*part.slot == nullptr) return -1;
+        Ref value = Ref::steal(PyObject_GetAttrString(im.sympy, part.name));
+        if (!value) return -1;
+        *part.member = std::move(value);
     }
     Ref basic = norvex::import_from("sympy.core.basic", "Basic");
     if (!basic) return -1;
-    sp.Basic = basic.release();
+    sp.Basic = std::move(basic);
     return 0;
 }
 
+Ref interned(const char* text) { return Ref::steal(PyUnicode_InternFromString(text)); }
+
+// Each value is made only when the one before it was: none is made with an error set.
 int make_values() {
-    mk.real_number_classes = PyTuple_Pack(3, im.Integer, im.Rational, im.Real);
-    mk.empty_dict = PyDict_New();
-    mk.method_automatic = PyUnicode_InternFromString("Automatic");
-    mk.method_mpmath = PyUnicode_InternFromString("mpmath");
-    mk.method_sympy = PyUnicode_InternFromString("sympy");
-    mk.float_one = PyFloat_FromDouble(1.0);
-    mk.tolerance = PyFloat_FromDouble(1.0e-9);
-    mk.int_one = PyLong_FromLong(1);
-    mk.int_minus_one = PyLong_FromLong(-1);
-    mk.kw_complex = Py_BuildValue("(s)", "complex");
-    if (!mk.real_number_classes || !mk.empty_dict || !mk.method_automatic || !mk.method_mpmath ||
-        !mk.method_sympy || !mk.float_one || !mk.tolerance || !mk.int_one || !mk.int_minus_one ||
-        !mk.kw_complex) {
-        return -1;
+    const struct {
+        norvex::Kept* member;
+        Ref (*make)();
+    } values[] = {
+        {&mk.real_number_classes,
+         [] {
+             return Ref::steal(PyTuple_Pack(3, im.Integer.get(), im.Rational.get(), im.Real.get()));
+         }},
+        {&mk.empty_dict, [] { return Ref::steal(PyDict_New()); }},
+        {&mk.method_automatic, [] { return interned("Automatic"); }},
+        {&mk.method_mpmath, [] { return interned("mpmath"); }},
+        {&mk.method_sympy, [] { return interned("sympy"); }},
+        {&mk.float_one, [] { return Ref::steal(PyFloat_FromDouble(1.0)); }},
+        {&mk.tolerance, [] { return Ref::steal(PyFloat_FromDouble(1.0e-9)); }},
+        {&mk.int_one, [] { return Ref::steal(PyLong_FromLong(1)); }},
+        {&mk.int_minus_one, [] { return Ref::steal(PyLong_FromLong(-1)); }},
+        {&mk.kw_complex, [] { return Ref::steal(Py_BuildValue("(s)", "complex")); }},
+        {&mk.undefined_sympy_name,
+         [] {
+             return Ref::steal(
+                 PyUnicode_FromFormat("%SSystem`Undefined", im.sympy_symbol_prefix.get()));
+         }},
+        {&mk.Simplify,
+         [] {
+             Ref name = norvex::text("System`Simplify");
+             return name ? call(im.Symbol, name) : Ref();
+         }},
+    };
+    for (const auto& value : values) {
+        Ref made = value.make();
+        if (!made) return -1;
+        *value.member = std::move(made);
     }
-    mk.undefined_sympy_name = PyUnicode_FromFormat("%SSystem`Undefined", im.sympy_symbol_prefix);
-    if (!mk.undefined_sympy_name) return -1;
-    Ref simplify = Ref::steal(PyUnicode_FromString("System`Simplify"));
-    if (!simplify) return -1;
-    mk.Simplify = call(im.Symbol, simplify).release();
-    return mk.Simplify ? 0 : -1;
+    return 0;
 }
 
 int add_map_direction_infinity(PyObject* module) {
@@ -1395,14 +1362,7 @@ int add_map_direction_infinity(PyObject* module) {
         if (PyDict_SetItem(map.get(), key, value) < 0) return -1;
     }
     if (PyModule_AddObjectRef(module, "map_direction_infinity", map.get()) < 0) return -1;
-    mk.map_direction_infinity = map.release();
-    return 0;
-}
-
-int add_class(PyObject* module, const char* name, Ref cls, PyObject** keep = nullptr) {
-    if (!cls) return -1;
-    if (PyModule_AddObjectRef(module, name, cls.get()) < 0) return -1;
-    if (keep != nullptr) *keep = cls.release();
+    mk.map_direction_infinity = std::move(map);
     return 0;
 }
 
@@ -1414,359 +1374,347 @@ Ref iteration_rules(const char* pattern, const char* boxes) {
     if (!rules) return {};
     Ref added = Ref::steal(PyDict_New());
     if (!added) return {};
-    Ref value = text(boxes);
+    Ref value = norvex::text(boxes);
     if (!value || PyDict_SetItemString(added.get(), pattern, value.get()) < 0) return {};
     if (!call_method(rules.get(), s_update, added)) return {};
     return rules;
 }
 
-using norvex::ClassBuilder;
+// A class of this module as data: its bases, its class attributes in order, then its methods
+// and properties in order.
+struct TextPair {
+    const char* key;
+    const char* value;
+};
+struct AttrDesc {
+    const char* name;
+    PyObject* object = nullptr;             // a value made before the table (borrowed)
+    const char* text = nullptr;             // a str; with iteration_boxes, the display pattern
+    std::vector<TextPair> texts = {};       // a dict of str to str
+    const char* iteration_boxes = nullptr;  // IterationFunction.rules with {text: boxes} added
+};
+struct MemberDesc {
+    const char* name;
+    norvex::MethodFn method = nullptr;
+    norvex::GetterFn getter = nullptr;  // a read-only property instead of a method
+    const char* doc = nullptr;
+};
+struct ClassDesc {
+    const char* name;
+    const char* doc;
+    std::vector<PyObject*> bases;
+    std::vector<AttrDesc> attrs;
+    std::vector<MemberDesc> members = {};
+    norvex::Kept* keep = nullptr;  // where the module keeps the class, if it does
+};
+
+Ref attr_value(const AttrDesc& a) {
+    if (a.object != nullptr) return Ref::borrow(a.object);
+    if (a.iteration_boxes != nullptr) return iteration_rules(a.text, a.iteration_boxes);
+    if (a.text != nullptr) return norvex::text(a.text);
+    return norvex::text_dict(a.texts);
+}
+
+// The class of a description, bound in the module; every value is made and checked in turn.
+int add_described(PyObject* module, const ClassDesc& c) {
+    norvex::ClassBuilder builder(c.name, kModuleName, c.doc);
+    for (PyObject* base : c.bases) builder.base(base);
+    for (const AttrDesc& a : c.attrs) {
+        Ref value = attr_value(a);
+        if (!value) return -1;
+        builder.attr(a.name, value);
+    }
+    for (const MemberDesc& m : c.members) {
+        if (m.getter != nullptr) {
+            builder.property(m.name, m.getter, m.doc);
+        } else {
+            builder.method(m.name, m.method, m.doc);
+        }
+    }
+    Ref cls = builder.build();
+    if (!cls || PyModule_AddObjectRef(module, c.name, cls.get()) < 0) return -1;
+    if (c.keep != nullptr) *c.keep = std::move(cls);
+    return 0;
+}
 
 int add_classes(PyObject* module) {
     Ref listable_numeric = flags({im.A_LISTABLE, im.A_NUMERIC_FUNCTION, im.A_PROTECTED});
+    if (!listable_numeric) return -1;
     Ref listable = flags({im.A_LISTABLE, im.A_PROTECTED});
+    if (!listable) return -1;
     Ref hold_rest = flags({im.A_HOLD_REST, im.A_PROTECTED});
-    if (!listable_numeric || !listable || !hold_rest) return -1;
+    if (!hold_rest) return -1;
+    Ref unit = Ref::steal(PyComplex_FromDoubles(0.0, 1.0));
+    if (!unit) return -1;
 
-    // Arg
-    {
-        Ref options = text_dict<1>({{{"Method", "Automatic"}}});
-        Ref rules = text_dict<3>({{{"Arg[0]", "0"},
-                                   {"Arg[DirectedInfinity[]]", "1"},
-                                   {"Arg[DirectedInfinity[a_]]", "Arg[a]"}}});
-        if (!options || !rules) return -1;
-        Ref cls = ClassBuilder("Arg", kModuleName, kArgDoc)
-                      .base(im.MPMathFunction)
-                      .attr("attributes", listable_numeric)
-                      .attr("summary_text", text("phase of a complex number"))
-                      .attr("rules", rules)
-                      .attr("options", options)
-                      .attr("numpy_name", text("angle"))
-                      .attr("mpmath_name", text("arg"))
-                      .attr("sympy_name", text("arg"))
-                      .method("eval", arg_eval,
-                              "eval($self, z, evaluation, options={})\n--\n\n"
-                              "Arg[z_, OptionsPattern[Arg]]")
-                      .build();
-        if (add_class(module, "Arg", std::move(cls), &mk.Arg) < 0) return -1;
-    }
-    // Assuming
-    {
-        Ref cls = ClassBuilder("Assuming", kModuleName, kAssumingDoc)
-                      .base(im.Builtin)
-                      .attr("summary_text", text("set assumptions during the evaluation"))
-                      .attr("attributes", hold_rest)
-                      .method("eval_assuming", assuming_eval,
-                              "eval_assuming($self, assumptions, expr, evaluation)\n--\n\n"
-                              "Assuming[assumptions_, expr_]")
-                      .build();
-        if (add_class(module, "Assuming", std::move(cls)) < 0) return -1;
-    }
-    // $Assumptions
-    {
-        Ref rules = text_dict<1>({{{"$Assumptions", "True"}}});
-        Ref messages = text_dict<2>(
-            {{{"faas", "Assumptions should not be False."}, {"baas", "Bad formed assumption."}}});
-        if (!rules || !messages) return -1;
-        Ref cls = ClassBuilder("Assumptions", kModuleName, kAssumptionsDoc)
-                      .base(im.Predefined)
-                      .attr("name", text("$Assumptions"))
-                      .attr("summary_text", text("assumptions used to simplify expressions"))
-                      .attr("attributes", im.A_NO_ATTRIBUTES)
-                      .attr("rules", rules)
-                      .attr("messages", messages)
-                      .build();
-        if (add_class(module, "Assumptions", std::move(cls)) < 0) return -1;
-    }
-    // Boole
-    {
-        Ref cls =
-            ClassBuilder("Boole", kModuleName, kBooleDoc)
-                .base(im.Builtin)
-                .attr("attributes", listable)
-                .attr("summary_text", text("translate 'True' to 1, and 'False' to 0"))
-                .method("eval", boole_eval, "eval($self, expr, evaluation)\n--\n\nBoole[expr_]")
-                .build();
-        if (add_class(module, "Boole", std::move(cls)) < 0) return -1;
-    }
-    // Complex
-    {
-        Ref cls = ClassBuilder("Complex_", kModuleName, kComplexDoc)
-                      .base(im.Builtin)
-                      .attr("name", text("Complex"))
-                      .attr("summary_text", text("head for complex numbers"))
-                      .method("eval", complex_eval,
-                              "eval($self, r, i, evaluation)\n--\n\n"
-                              "Complex[r_?NumberQ, i_?NumberQ]")
-                      .build();
-        if (add_class(module, "Complex_", std::move(cls)) < 0) return -1;
-    }
-    // ConditionalExpression
-    {
-        Ref rules = text_dict<7>({{
-            {"ConditionalExpression[expr_, True]", "expr"},
-            {"ConditionalExpression[expr_, False]", "Undefined"},
-            {"ConditionalExpression[ConditionalExpression[expr_, cond1_], cond2_]",
-             "ConditionalExpression[expr, And@@Flatten[{cond1, cond2}]]"},
-            {"ConditionalExpression[expr1_, cond_] + expr2_",
-             "ConditionalExpression[expr1+expr2, cond]"},
-            {"ConditionalExpression[expr1_, cond_]  expr2_",
-             "ConditionalExpression[expr1 expr2, cond]"},
-            {"ConditionalExpression[expr1_, cond_]^expr2_",
-             "ConditionalExpression[expr1^expr2, cond]"},
-            {"expr1_ ^ ConditionalExpression[expr2_, cond_]",
-             "ConditionalExpression[expr1^expr2, cond]"},
-        }});
-        if (!rules) return -1;
-        Ref cls = ClassBuilder("ConditionalExpression", kModuleName, kConditionalExpressionDoc)
-                      .base(im.Builtin)
-                      .attr("summary_text", text("expression defined under condition"))
-                      .attr("sympy_name", text("Piecewise"))
-                      .attr("rules", rules)
-                      .method("eval_generic", conditional_eval_generic,
-                              "eval_generic($self, expr, cond, evaluation)\n--\n\n"
-                              "ConditionalExpression[expr_, cond_]")
-                      .method("to_sympy", conditional_to_sympy,
-                              "to_sympy($self, expr, **kwargs)\n--\n\n"
-                              "The SymPy Piecewise of the value where the condition holds and "
-                              "Undefined elsewhere, or None.")
-                      .build();
-        if (add_class(module, "ConditionalExpression", std::move(cls)) < 0) return -1;
-    }
-    // Conjugate
-    {
-        Ref rules = text_dict<1>({{{"Conjugate[Undefined]", "Undefined"}}});
-        if (!rules) return -1;
-        Ref cls = ClassBuilder("Conjugate", kModuleName, kConjugateDoc)
-                      .base(im.MPMathFunction)
-                      .attr("summary_text", text("compute complex conjugation"))
-                      .attr("mpmath_name", text("conj"))
-                      .attr("rules", rules)
-                      .build();
-        if (add_class(module, "Conjugate", std::move(cls)) < 0) return -1;
-    }
-    // DirectedInfinity
-    {
-        Ref rules = text_dict<11>({{
-            {"DirectedInfinity[args___] ^ -1", "0"},
-            {"DirectedInfinity[DirectedInfinity[args___]]", "DirectedInfinity[args]"},
-            {"DirectedInfinity[Indeterminate]", "Indeterminate"},
-            {"DirectedInfinity[Alternatives[0, 0.]]", "DirectedInfinity[]"},
-            {"DirectedInfinity[a_] + DirectedInfinity[b_] /; b == -a",
-             "Message[Infinity::indet,  Unevaluated[DirectedInfinity[a] + "
-             "DirectedInfinity[b]]];Indeterminate"},
-            {"DirectedInfinity[] + DirectedInfinity[args___]",
-             "Message[Infinity::indet,  Unevaluated[DirectedInfinity[] + "
-             "DirectedInfinity[args]]];Indeterminate"},
-            {"DirectedInfinity[args___] + _?NumberQ", "DirectedInfinity[args]"},
-            {"Alternatives[0, 0.] DirectedInfinity[z___]",
-             "Message[Infinity::indet,  Unevaluated[0 DirectedInfinity[z]]];Indeterminate"},
-            {"a_?NumericQ * DirectedInfinity[b_]", "DirectedInfinity[a * b]"},
-            {"a_ DirectedInfinity[]", "DirectedInfinity[]"},
-            {"DirectedInfinity[a_] * DirectedInfinity[b_]", "DirectedInfinity[a * b]"},
-        }});
-        Ref formats = text_dict<5>({{
-            {"DirectedInfinity[1]", "HoldForm[Infinity]"},
-            {"DirectedInfinity[-1]", "HoldForm[-Infinity]"},
-            {"DirectedInfinity[]", "HoldForm[ComplexInfinity]"},
-            {"DirectedInfinity[DirectedInfinity[z_]]", "DirectedInfinity[z]"},
-            {"DirectedInfinity[z_?NumericQ]", "HoldForm[z Infinity]"},
-        }});
-        if (!rules || !formats) return -1;
-        Ref cls =
-            ClassBuilder("DirectedInfinity", kModuleName, kDirectedInfinityDoc)
-                .base(im.SympyFunction)
-                .attr("summary_text",
-                      text("infinite quantity with a defined direction in the complex plane"))
-                .attr("rules", rules)
-                .attr("formats", formats)
-                .method("eval_complex_infinity", eval_complex_infinity,
-                        "eval_complex_infinity($self, evaluation)\n--\n\nDirectedInfinity[]")
-                .method("eval_directed_infinity", eval_directed_infinity,
-                        "eval_directed_infinity($self, direction, evaluation)\n--\n\n"
-                        "DirectedInfinity[direction_]")
-                .method("to_sympy", directed_infinity_to_sympy,
-                        "to_sympy($self, expr, **kwargs)\n--\n\n"
-                        "SymPy's infinity in the direction of expr: oo, -oo, or the direction "
-                        "times zoo; zoo without a direction.")
-                .build();
-        if (add_class(module, "DirectedInfinity", std::move(cls)) < 0) return -1;
-    }
-    // Element
-    {
-        Ref messages = text_dict<1>(
-            {{{"bset",
-               "The second argument `1` of Element should be one of: Primes, Integers, "
-               "Rationals, Algebraics, Reals, Complexes, or Booleans."}}});
-        if (!messages) return -1;
-        Ref cls = ClassBuilder("Element", kModuleName, kElementDoc)
-                      .base(im.Builtin)
-                      .attr("messages", messages)
-                      .attr("summary_text", text("check whether belongs the domain"))
-                      .method("eval_wrong_domain", element_eval_wrong_domain,
-                              "eval_wrong_domain($self, elem, domain, evaluation)\n--\n\n"
-                              "Element[elem_, domain:(Alternatives[Algebraic, Bool, Integer, "
-                              "Prime, Rational, Real, Complex])]")
-                      .method("eval_Element_alternatives", element_eval_alternatives,
-                              "eval_Element_alternatives($self, elems, domain, evaluation)\n"
-                              "--\n\nElement[elems_Alternatives, domain_]")
-                      .build();
-        if (add_class(module, "Element", std::move(cls), &mk.Element) < 0) return -1;
-    }
-    // I
-    {
-        Ref cls = ClassBuilder("I_", kModuleName, kIDoc)
-                      .base(im.Predefined)
-                      .base(im.SympyObject)
-                      .attr("name", text("I"))
-                      .attr("summary_text", text("imaginary unit number Sqrt[-1]"))
-                      .attr("sympy_name", text("I"))
-                      .attr("sympy_obj", sp.I)
-                      .attr("python_equivalent", Ref::steal(PyComplex_FromDoubles(0.0, 1.0)))
-                      .method("evaluate", i_evaluate,
-                              "evaluate($self, evaluation)\n--\n\nThe complex number I, made anew.")
-                      .method("is_constant", i_is_constant,
-                              "is_constant($self)\n--\n\n"
-                              "The value and evaluation of this object can never change.")
-                      .property("is_literal", i_is_literal)
-                      .property("value", i_value)
-                      .method("to_sympy", i_to_sympy,
-                              "to_sympy($self, expr, **kwargs)\n--\n\nSymPy's imaginary unit.")
-                      .build();
-        if (add_class(module, "I_", std::move(cls)) < 0) return -1;
-    }
-    // Im
-    {
-        Ref cls = ClassBuilder("Im", kModuleName, kImDoc)
-                      .base(im.SympyFunction)
-                      .attr("attributes", listable_numeric)
-                      .attr("summary_text", text("imaginary part of a complex number"))
-                      .method("eval_complex", im_eval_complex,
-                              "eval_complex($self, number, evaluation)\n--\n\n"
-                              "Im[number_Complex]")
-                      .method("eval_number", im_eval_number,
-                              "eval_number($self, number, evaluation)\n--\n\n"
-                              "Im[number_?NumberQ]")
-                      .method("eval", im_eval, "eval($self, number, evaluation)\n--\n\nIm[number_]")
-                      .build();
-        if (add_class(module, "Im", std::move(cls)) < 0) return -1;
-    }
-    // Integer
-    {
-        Ref cls = ClassBuilder("Integer_", kModuleName, kIntegerDoc)
-                      .base(im.Builtin)
-                      .attr("name", text("Integer"))
-                      .attr("summary_text", text("head for integer numbers"))
-                      .build();
-        if (add_class(module, "Integer_", std::move(cls)) < 0) return -1;
-    }
-    // Product
-    {
-        Ref rules = iteration_rules(
-            "MakeBoxes[Product[f_, {i_, a_, b_, 1}],  form:StandardForm|TraditionalForm]",
-            R"(RowBox[{SubsuperscriptBox["\\[Product]",  )"
-            R"(RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  )"
-            R"(MakeBoxes[b, form]], MakeBoxes[f, form]}])");
-        if (!rules) return -1;
-        Ref cls = ClassBuilder("Product", kModuleName, kProductDoc)
-                      .base(im.IterationFunction)
-                      .base(im.SympyFunction)
-                      .base(im.PrefixOperator)
-                      .attr("summary_text", text("compute the direct product"))
-                      .attr("sympy_name", text("Product"))
-                      .attr("throw_iterb", Py_False)
-                      .attr("rules", rules)
-                      .method("get_result", product_get_result,
-                              "get_result($self, elements)\n--\n\n"
-                              "Times of the collected factors, unevaluated.")
-                      .method("to_sympy", product_to_sympy,
-                              "to_sympy($self, expr, **kwargs)\n--\n\n"
-                              "SymPy's product for a single iterator {i, imin, imax}, or None.")
-                      .build();
-        if (add_class(module, "Product", std::move(cls)) < 0) return -1;
-    }
-    // Rational
-    {
-        Ref cls = ClassBuilder("Rational_", kModuleName, kRationalDoc)
-                      .base(im.Builtin)
-                      .attr("name", text("Rational"))
-                      .attr("summary_text", text("head for rational numbers"))
-                      .method("eval", rational_eval,
-                              "eval($self, n, m, evaluation)\n--\n\n"
-                              "Rational[n_Integer, m_Integer]")
-                      .build();
-        if (add_class(module, "Rational_", std::move(cls)) < 0) return -1;
-    }
-    // Re
-    {
-        Ref cls = ClassBuilder("Re", kModuleName, kReDoc)
-                      .base(im.SympyFunction)
-                      .attr("attributes", listable_numeric)
-                      .attr("summary_text", text("real part of a complex number"))
-                      .attr("sympy_name", text("re"))
-                      .method("eval", re_eval, "eval($self, number, evaluation)\n--\n\nRe[number_]")
-                      .method("eval_complex", re_eval_complex,
-                              "eval_complex($self, number, evaluation)\n--\n\n"
-                              "Re[number_Complex]")
-                      .method("eval_number", re_eval_number,
-                              "eval_number($self, number, evaluation)\n--\n\n"
-                              "Re[number_?NumberQ]")
-                      .build();
-        if (add_class(module, "Re", std::move(cls)) < 0) return -1;
-    }
-    // Real
-    {
-        Ref cls = ClassBuilder("Real_", kModuleName, kRealDoc)
-                      .base(im.Builtin)
-                      .attr("name", text("Real"))
-                      .attr("summary_text", text("head for real numbers"))
-                      .build();
-        if (add_class(module, "Real_", std::move(cls)) < 0) return -1;
-    }
-    // RealValuedNumberQ
-    {
-        Ref cls = ClassBuilder("RealValuedNumberQ", kModuleName, kRealValuedNumberQDoc)
-                      .base(im.Test)
-                      .attr("attributes", im.A_NO_ATTRIBUTES)
-                      .attr("summary_text", text("test whether an expression is a real number"))
-                      .method("test", real_valued_test,
-                              "test($self, expr)\n--\n\n"
-                              "True for an explicit real number: an Integer, Rational or Real "
-                              "atom, Underflow[] or Overflow[].")
-                      .build();
-        if (add_class(module, "RealValuedNumberQ", std::move(cls)) < 0) return -1;
-    }
-    // Sum
-    {
-        Ref rules = iteration_rules(
-            "MakeBoxes[Sum[f_, {i_, a_, b_, 1}],  form:StandardForm|TraditionalForm]",
-            R"(RowBox[{SubsuperscriptBox["\\[Sum]",  )"
-            R"(RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  )"
-            R"(MakeBoxes[b, form]], MakeBoxes[f, form]}])");
-        if (!rules) return -1;
-        Ref cls = ClassBuilder("Sum", kModuleName, kSumDoc)
-                      .base(im.IterationFunction)
-                      .base(im.SympyFunction)
-                      .base(im.PrefixOperator)
-                      .attr("summary_text", text("compute a summation"))
-                      .attr("sympy_name", text("Sum"))
-                      .attr("throw_iterb", Py_False)
-                      .attr("rules", rules)
-                      .method("get_result", sum_get_result,
-                              "get_result($self, elements)\n--\n\n"
-                              "Plus of the collected terms, unevaluated.")
-                      .method("to_sympy", sum_to_sympy,
-                              "to_sympy($self, expr, **kwargs)\n--\n\n"
-                              "SymPy's summation for a single iterator {i, imin, imax}, or "
-                              "None.")
-                      .build();
-        if (add_class(module, "Sum", std::move(cls)) < 0) return -1;
+    const ClassDesc classes[] = {
+        {"Arg",
+         kArgDoc,
+         {im.MPMathFunction},
+         {{.name = "attributes", .object = listable_numeric.get()},
+          {.name = "summary_text", .text = "phase of a complex number"},
+          {.name = "rules",
+           .texts = {{"Arg[0]", "0"},
+                     {"Arg[DirectedInfinity[]]", "1"},
+                     {"Arg[DirectedInfinity[a_]]", "Arg[a]"}}},
+          {.name = "options", .texts = {{"Method", "Automatic"}}},
+          {.name = "numpy_name", .text = "angle"},
+          {.name = "mpmath_name", .text = "arg"},
+          {.name = "sympy_name", .text = "arg"}},
+         {{.name = "eval",
+           .method = arg_eval,
+           .doc = "eval($self, z, evaluation, options={})\n--\n\nArg[z_, OptionsPattern[Arg]]"}},
+         &mk.Arg},
+        {"Assuming",
+         kAssumingDoc,
+         {im.Builtin},
+         {{.name = "summary_text", .text = "set assumptions during the evaluation"},
+          {.name = "attributes", .object = hold_rest.get()}},
+         {{.name = "eval_assuming",
+           .method = assuming_eval,
+           .doc = "eval_assuming($self, assumptions, expr, evaluation)\n--\n\n"
+                  "Assuming[assumptions_, expr_]"}}},
+        {"Assumptions",
+         kAssumptionsDoc,
+         {im.Predefined},
+         {{.name = "name", .text = "$Assumptions"},
+          {.name = "summary_text", .text = "assumptions used to simplify expressions"},
+          {.name = "attributes", .object = im.A_NO_ATTRIBUTES},
+          {.name = "rules", .texts = {{"$Assumptions", "True"}}},
+          {.name = "messages",
+           .texts = {{"faas", "Assumptions should not be False."},
+                     {"baas", "Bad formed assumption."}}}}},
+        {"Boole",
+         kBooleDoc,
+         {im.Builtin},
+         {{.name = "attributes", .object = listable.get()},
+          {.name = "summary_text", .text = "translate 'True' to 1, and 'False' to 0"}},
+         {{.name = "eval",
+           .method = boole_eval,
+           .doc = "eval($self, expr, evaluation)\n--\n\nBoole[expr_]"}}},
+        {"Complex_",
+         kComplexDoc,
+         {im.Builtin},
+         {{.name = "name", .text = "Complex"},
+          {.name = "summary_text", .text = "head for complex numbers"}},
+         {{.name = "eval",
+           .method = complex_eval,
+           .doc = "eval($self, r, i, evaluation)\n--\n\nComplex[r_?NumberQ, i_?NumberQ]"}}},
+        {"ConditionalExpression",
+         kConditionalExpressionDoc,
+         {im.Builtin},
+         {{.name = "summary_text", .text = "expression defined under condition"},
+          {.name = "sympy_name", .text = "Piecewise"},
+          {.name = "rules",
+           .texts = {{"ConditionalExpression[expr_, True]", "expr"},
+                     {"ConditionalExpression[expr_, False]", "Undefined"},
+                     {"ConditionalExpression[ConditionalExpression[expr_, cond1_], cond2_]",
+                      "ConditionalExpression[expr, And@@Flatten[{cond1, cond2}]]"},
+                     {"ConditionalExpression[expr1_, cond_] + expr2_",
+                      "ConditionalExpression[expr1+expr2, cond]"},
+                     {"ConditionalExpression[expr1_, cond_]  expr2_",
+                      "ConditionalExpression[expr1 expr2, cond]"},
+                     {"ConditionalExpression[expr1_, cond_]^expr2_",
+                      "ConditionalExpression[expr1^expr2, cond]"},
+                     {"expr1_ ^ ConditionalExpression[expr2_, cond_]",
+                      "ConditionalExpression[expr1^expr2, cond]"}}}},
+         {{.name = "eval_generic",
+           .method = conditional_eval_generic,
+           .doc = "eval_generic($self, expr, cond, evaluation)\n--\n\n"
+                  "ConditionalExpression[expr_, cond_]"},
+          {.name = "to_sympy",
+           .method = conditional_to_sympy,
+           .doc = "to_sympy($self, expr, **kwargs)\n--\n\n"
+                  "The SymPy Piecewise of the value where the condition holds and "
+                  "Undefined elsewhere, or None."}}},
+        {"Conjugate",
+         kConjugateDoc,
+         {im.MPMathFunction},
+         {{.name = "summary_text", .text = "compute complex conjugation"},
+          {.name = "mpmath_name", .text = "conj"},
+          {.name = "rules", .texts = {{"Conjugate[Undefined]", "Undefined"}}}}},
+        {"DirectedInfinity",
+         kDirectedInfinityDoc,
+         {im.SympyFunction},
+         {{.name = "summary_text",
+           .text = "infinite quantity with a defined direction in the complex plane"},
+          {.name = "rules",
+           .texts =
+               {{"DirectedInfinity[args___] ^ -1", "0"},
+                {"DirectedInfinity[DirectedInfinity[args___]]", "DirectedInfinity[args]"},
+                {"DirectedInfinity[Indeterminate]", "Indeterminate"},
+                {"DirectedInfinity[Alternatives[0, 0.]]", "DirectedInfinity[]"},
+                {"DirectedInfinity[a_] + DirectedInfinity[b_] /; b == -a",
+                 "Message[Infinity::indet,  Unevaluated[DirectedInfinity[a] + "
+                 "DirectedInfinity[b]]];Indeterminate"},
+                {"DirectedInfinity[] + DirectedInfinity[args___]",
+                 "Message[Infinity::indet,  Unevaluated[DirectedInfinity[] + "
+                 "DirectedInfinity[args]]];Indeterminate"},
+                {"DirectedInfinity[args___] + _?NumberQ", "DirectedInfinity[args]"},
+                {"Alternatives[0, 0.] DirectedInfinity[z___]",
+                 "Message[Infinity::indet,  Unevaluated[0 DirectedInfinity[z]]];Indeterminate"},
+                {"a_?NumericQ * DirectedInfinity[b_]", "DirectedInfinity[a * b]"},
+                {"a_ DirectedInfinity[]", "DirectedInfinity[]"},
+                {"DirectedInfinity[a_] * DirectedInfinity[b_]", "DirectedInfinity[a * b]"}}},
+          {.name = "formats",
+           .texts = {{"DirectedInfinity[1]", "HoldForm[Infinity]"},
+                     {"DirectedInfinity[-1]", "HoldForm[-Infinity]"},
+                     {"DirectedInfinity[]", "HoldForm[ComplexInfinity]"},
+                     {"DirectedInfinity[DirectedInfinity[z_]]", "DirectedInfinity[z]"},
+                     {"DirectedInfinity[z_?NumericQ]", "HoldForm[z Infinity]"}}}},
+         {{.name = "eval_complex_infinity",
+           .method = eval_complex_infinity,
+           .doc = "eval_complex_infinity($self, evaluation)\n--\n\nDirectedInfinity[]"},
+          {.name = "eval_directed_infinity",
+           .method = eval_directed_infinity,
+           .doc = "eval_directed_infinity($self, direction, evaluation)\n--\n\n"
+                  "DirectedInfinity[direction_]"},
+          {.name = "to_sympy",
+           .method = directed_infinity_to_sympy,
+           .doc = "to_sympy($self, expr, **kwargs)\n--\n\n"
+                  "SymPy's infinity in the direction of expr: oo, -oo, or the direction "
+                  "times zoo; zoo without a direction."}}},
+        {"Element",
+         kElementDoc,
+         {im.Builtin},
+         {{.name = "messages",
+           .texts = {{"bset",
+                      "The second argument `1` of Element should be one of: Primes, Integers, "
+                      "Rationals, Algebraics, Reals, Complexes, or Booleans."}}},
+          {.name = "summary_text", .text = "check whether belongs the domain"}},
+         {{.name = "eval_wrong_domain",
+           .method = element_eval_wrong_domain,
+           .doc = "eval_wrong_domain($self, elem, domain, evaluation)\n--\n\n"
+                  "Element[elem_, domain:(Alternatives[Algebraic, Bool, Integer, "
+                  "Prime, Rational, Real, Complex])]"},
+          {.name = "eval_Element_alternatives",
+           .method = element_eval_alternatives,
+           .doc = "eval_Element_alternatives($self, elems, domain, evaluation)\n"
+                  "--\n\nElement[elems_Alternatives, domain_]"}},
+         &mk.Element},
+        {"I_",
+         kIDoc,
+         {im.Predefined, im.SympyObject},
+         {{.name = "name", .text = "I"},
+          {.name = "summary_text", .text = "imaginary unit number Sqrt[-1]"},
+          {.name = "sympy_name", .text = "I"},
+          {.name = "sympy_obj", .object = sp.I},
+          {.name = "python_equivalent", .object = unit.get()}},
+         {{.name = "evaluate",
+           .method = i_evaluate,
+           .doc = "evaluate($self, evaluation)\n--\n\nThe complex number I, made anew."},
+          {.name = "is_constant",
+           .method = i_is_constant,
+           .doc = "is_constant($self)\n--\n\n"
+                  "The value and evaluation of this object can never change."},
+          {.name = "is_literal", .getter = i_is_literal},
+          {.name = "value", .getter = i_value},
+          {.name = "to_sympy",
+           .method = i_to_sympy,
+           .doc = "to_sympy($self, expr, **kwargs)\n--\n\nSymPy's imaginary unit."}}},
+        {"Im",
+         kImDoc,
+         {im.SympyFunction},
+         {{.name = "attributes", .object = listable_numeric.get()},
+          {.name = "summary_text", .text = "imaginary part of a complex number"}},
+         {{.name = "eval_complex",
+           .method = im_eval_complex,
+           .doc = "eval_complex($self, number, evaluation)\n--\n\nIm[number_Complex]"},
+          {.name = "eval_number",
+           .method = im_eval_number,
+           .doc = "eval_number($self, number, evaluation)\n--\n\nIm[number_?NumberQ]"},
+          {.name = "eval",
+           .method = im_eval,
+           .doc = "eval($self, number, evaluation)\n--\n\nIm[number_]"}}},
+        {"Integer_",
+         kIntegerDoc,
+         {im.Builtin},
+         {{.name = "name", .text = "Integer"},
+          {.name = "summary_text", .text = "head for integer numbers"}}},
+        {"Product",
+         kProductDoc,
+         {im.IterationFunction, im.SympyFunction, im.PrefixOperator},
+         {{.name = "summary_text", .text = "compute the direct product"},
+          {.name = "sympy_name", .text = "Product"},
+          {.name = "throw_iterb", .object = Py_False},
+          {.name = "rules",
+           .text = "MakeBoxes[Product[f_, {i_, a_, b_, 1}],  form:StandardForm|TraditionalForm]",
+           .iteration_boxes = R"(RowBox[{SubsuperscriptBox["\\[Product]",  )"
+                              R"(RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  )"
+                              R"(MakeBoxes[b, form]], MakeBoxes[f, form]}])"}},
+         {{.name = "get_result",
+           .method = product_get_result,
+           .doc =
+               "get_result($self, elements)\n--\n\nTimes of the collected factors, unevaluated."},
+          {.name = "to_sympy",
+           .method = product_to_sympy,
+           .doc = "to_sympy($self, expr, **kwargs)\n--\n\n"
+                  "SymPy's product for a single iterator {i, imin, imax}, or None."}}},
+        {"Rational_",
+         kRationalDoc,
+         {im.Builtin},
+         {{.name = "name", .text = "Rational"},
+          {.name = "summary_text", .text = "head for rational numbers"}},
+         {{.name = "eval",
+           .method = rational_eval,
+           .doc = "eval($self, n, m, evaluation)\n--\n\nRational[n_Integer, m_Integer]"}}},
+        {"Re",
+         kReDoc,
+         {im.SympyFunction},
+         {{.name = "attributes", .object = listable_numeric.get()},
+          {.name = "summary_text", .text = "real part of a complex number"},
+          {.name = "sympy_name", .text = "re"}},
+         {{.name = "eval",
+           .method = re_eval,
+           .doc = "eval($self, number, evaluation)\n--\n\nRe[number_]"},
+          {.name = "eval_complex",
+           .method = re_eval_complex,
+           .doc = "eval_complex($self, number, evaluation)\n--\n\nRe[number_Complex]"},
+          {.name = "eval_number",
+           .method = re_eval_number,
+           .doc = "eval_number($self, number, evaluation)\n--\n\nRe[number_?NumberQ]"}}},
+        {"Real_",
+         kRealDoc,
+         {im.Builtin},
+         {{.name = "name", .text = "Real"},
+          {.name = "summary_text", .text = "head for real numbers"}}},
+        {"RealValuedNumberQ",
+         kRealValuedNumberQDoc,
+         {im.Test},
+         {{.name = "attributes", .object = im.A_NO_ATTRIBUTES},
+          {.name = "summary_text", .text = "test whether an expression is a real number"}},
+         {{.name = "test",
+           .method = real_valued_test,
+           .doc = "test($self, expr)\n--\n\n"
+                  "True for an explicit real number: an Integer, Rational or Real "
+                  "atom, Underflow[] or Overflow[]."}}},
+        {"Sum",
+         kSumDoc,
+         {im.IterationFunction, im.SympyFunction, im.PrefixOperator},
+         {{.name = "summary_text", .text = "compute a summation"},
+          {.name = "sympy_name", .text = "Sum"},
+          {.name = "throw_iterb", .object = Py_False},
+          {.name = "rules",
+           .text = "MakeBoxes[Sum[f_, {i_, a_, b_, 1}],  form:StandardForm|TraditionalForm]",
+           .iteration_boxes = R"(RowBox[{SubsuperscriptBox["\\[Sum]",  )"
+                              R"(RowBox[{MakeBoxes[i, form], "=", MakeBoxes[a, form]}],  )"
+                              R"(MakeBoxes[b, form]], MakeBoxes[f, form]}])"}},
+         {{.name = "get_result",
+           .method = sum_get_result,
+           .doc = "get_result($self, elements)\n--\n\nPlus of the collected terms, unevaluated."},
+          {.name = "to_sympy",
+           .method = sum_to_sympy,
+           .doc = "to_sympy($self, expr, **kwargs)\n--\n\n"
+                  "SymPy's summation for a single iterator {i, imin, imax}, or None."}}},
+    };
+    for (const ClassDesc& c : classes) {
+        if (add_described(module, c) < 0) return -1;
     }
     return 0;
 }
 
 int arithmetic_exec(PyObject* module) {
-    if (import_all(module) < 0) return -1;
+    if (norvex::import_into(module, kImports) < 0) return -1;
     if (norvex::host::bind() < 0) return -1;
     if (find_sympy_parts() < 0 || make_values() < 0) return -1;
     if (PyModule_AddStringConstant(module, "sort_order", "norvex.builtin.mathematical-functions") <

@@ -9,9 +9,11 @@
 //
 // All rule state lives in the instance __dict__, so rules pickle as plain objects.
 #include <climits>
+#include <tuple>
 #include <vector>
 
 #include "norvex/attrs.hpp"
+#include "norvex/callback.hpp"
 #include "norvex/norvex.hpp"
 
 namespace {
@@ -75,29 +77,48 @@ norvex::SlotAttr result_is_ordered{s_is_ordered};
 norvex::SlotAttr result_location{s_location};
 norvex::SlotAttr expression_location{s_location};
 
-// Host objects and the module's own classes, set at exec and kept for the life of the process
-// (the module is initialised once).
-PyObject* host_signature = nullptr;
-PyObject* host_expression = nullptr;
-PyObject* host_base_pattern = nullptr;
-PyObject* host_symbol_true = nullptr;
-PyObject* host_strip_context = nullptr;
-PyObject* host_conditional_key = nullptr;  // PATTERN_SORT_KEY_CONDITIONAL
-PyObject* host_flatten = nullptr;  // Expression.flatten_pattern_sequence, a function without dict
-PyObject* host_flatten_code = nullptr;
-PyObject* stop_class = nullptr;            // StopGenerator_BaseRule
-PyObject* failed_class = nullptr;          // RuleApplicationFailed
-PyObject* rule_class = nullptr;
-PyObject* function_apply_rule_class = nullptr;
-PyTypeObject* yield_match_type = nullptr;
-PyObject* match_kwnames = nullptr;          // ("pattern_context",)
-PyObject* create_kwnames = nullptr;         // ("attributes", "evaluation")
-PyObject* copy_kwnames = nullptr;           // ("reevaluate",)
-PyObject* rule_init_kwnames = nullptr;      // ("system", "evaluation", "attributes")
-PyObject* function_init_kwnames = nullptr;  // ("system", "attributes", "evaluation")
+// The module's imports and the objects it makes, owned by the module object.
+struct RulesState {
+    Ref host_signature;
+    Ref host_expression;
+    Ref host_base_pattern;
+    Ref host_symbol_true;
+    Ref host_strip_context;
+    Ref host_conditional_key;  // PATTERN_SORT_KEY_CONDITIONAL
+    Ref host_flatten;          // Expression.flatten_pattern_sequence, a function without dict
+    Ref host_flatten_code;
+    Ref stop_class;    // StopGenerator_BaseRule
+    Ref failed_class;  // RuleApplicationFailed
+    Ref rule_class;
+    Ref function_apply_rule_class;
+    Ref yield_match_type;
+    Ref match_kwnames;          // ("pattern_context",)
+    Ref create_kwnames;         // ("attributes", "evaluation")
+    Ref copy_kwnames;           // ("reevaluate",)
+    Ref rule_init_kwnames;      // ("system", "evaluation", "attributes")
+    Ref function_init_kwnames;  // ("system", "attributes", "evaluation")
+    // Bound in the module namespace: the bases of the classes, and names the host reads there.
+    Ref abc_class, base_element, evaluation_class, key_comparable, stop_generator, chain,
+        callable_type, optional_type;
+    auto refs() {
+        return std::tie(host_signature, host_expression, host_base_pattern, host_symbol_true,
+                        host_strip_context, host_conditional_key, host_flatten, host_flatten_code,
+                        stop_class, failed_class, rule_class, function_apply_rule_class,
+                        yield_match_type, match_kwnames, create_kwnames, copy_kwnames,
+                        rule_init_kwnames, function_init_kwnames, abc_class, base_element,
+                        evaluation_class, key_comparable, stop_generator, chain, callable_type,
+                        optional_type);
+    }
+};
+
+// The rules' methods and the match callback reach the state through this pointer (they are
+// called with an instance, not the module, and apply is a hot path): the loading rules keep the
+// one initialised module object alive for the life of the process (one interpreter, no
+// re-initialisation), so its state never moves or goes.
+const RulesState* state = nullptr;
 
 bool is_expression(PyObject* obj) {
-    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(host_expression));
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->host_expression.get()));
 }
 
 PyObject* none() { return Py_NewRef(Py_None); }
@@ -106,17 +127,19 @@ PyObject* none() { return Py_NewRef(Py_None); }
 // gives the expression itself when no element is an expression, without a call into it.
 Ref flatten_pattern_sequence(Ref result, PyObject* evaluation) {
     PyObject* obj = result.get();
-    if (host_flatten != nullptr && Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(host_expression) &&
-        _PyType_Lookup(Py_TYPE(obj), s_flatten_pattern_sequence) == host_flatten &&
-        PyFunction_GET_CODE(host_flatten) == host_flatten_code &&
-        PyDict_GetItemWithError(PyFunction_GET_GLOBALS(host_flatten), s_expression_name) ==
-            host_expression) {
+    if (state->host_flatten.get() != nullptr &&
+        Py_TYPE(obj) == reinterpret_cast<PyTypeObject*>(state->host_expression.get()) &&
+        _PyType_Lookup(Py_TYPE(obj), s_flatten_pattern_sequence) == state->host_flatten.get() &&
+        PyFunction_GET_CODE(state->host_flatten.get()) == state->host_flatten_code.get() &&
+        PyDict_GetItemWithError(PyFunction_GET_GLOBALS(state->host_flatten.get()),
+                                s_expression_name) == state->host_expression.get()) {
         Ref elements = norvex::host::elements(obj);
         if (!elements) return {};
         if (PyTuple_CheckExact(elements.get())) {
             bool nested = false;
             for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(elements.get()); i < n && !nested; ++i) {
-                int is = PyObject_IsInstance(PyTuple_GET_ITEM(elements.get(), i), host_expression);
+                int is = PyObject_IsInstance(PyTuple_GET_ITEM(elements.get(), i),
+                                             state->host_expression.get());
                 if (is < 0) return {};
                 nested = is;
             }
@@ -153,16 +176,11 @@ void yield_match_close(YieldMatch* cb) {
     Py_CLEAR(cb->result_list);
 }
 
-void yield_match_dealloc(PyObject* self) noexcept {
-    PyTypeObject* type = Py_TYPE(self);
-    yield_match_close(reinterpret_cast<YieldMatch*>(self));
-    type->tp_free(self);
-    Py_DECREF(type);
-}
+using YieldMatchType = norvex::CallbackType<YieldMatch, yield_match_close>;
 
 // Raises the early stop carrying `value`.
 PyObject* stop_with(PyObject* value) {
-    Ref e = norvex::new_exception_with_value(stop_class, value, s_value);
+    Ref e = norvex::new_exception_with_value(state->stop_class.get(), value, s_value);
     if (e) PyErr_SetRaisedException(e.release());
     return nullptr;
 }
@@ -181,8 +199,8 @@ int split_options(PyObject* vars, PyObject* options) {
         }
     }
     for (auto& [name, option] : found) {
-        Ref short_name = Ref::steal(
-            PyUnicode_Substring(name.get(), option_prefix_length, PY_SSIZE_T_MAX));
+        Ref short_name =
+            Ref::steal(PyUnicode_Substring(name.get(), option_prefix_length, PY_SSIZE_T_MAX));
         if (!short_name || PyDict_SetItem(options, short_name.get(), option.get()) < 0) return -1;
         if (PyDict_DelItem(vars, name.get()) < 0) {
             if (!PyErr_ExceptionMatches(PyExc_KeyError)) return -1;
@@ -199,8 +217,7 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
     try {
         auto* cb = reinterpret_cast<YieldMatch*>(self);
         if (!cb->open) {
-            PyErr_SetString(PyExc_RuntimeError,
-                            "yield_func called after its apply call has ended");
+            PyErr_SetString(PyExc_RuntimeError, "yield_func called after its apply call has ended");
             return nullptr;
         }
         norvex::Args<2> a;
@@ -246,10 +263,11 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
         Ref options = Ref::steal(PyDict_New());
         if (!options || split_options(vars, options.get()) < 0) return nullptr;
 
-        Ref replaced = norvex::call_method(rule.get(), cb->step, expression, vars, options,
-                                           evaluation);
+        Ref replaced =
+            norvex::call_method(rule.get(), cb->step, expression, vars, options, evaluation);
         if (!replaced) {
-            if (norvex::catch_exception(failed_class)) return none();  // try the next match
+            if (norvex::catch_exception(state->failed_class.get()))
+                return none();  // try the next match
             return nullptr;
         }
 
@@ -265,9 +283,9 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
             for (Py_ssize_t k = 0; k < n_before; ++k) argv[i++] = PyTuple_GET_ITEM(before.get(), k);
             argv[i++] = replaced.get();
             for (Py_ssize_t k = 0; k < n_after; ++k) argv[i++] = PyTuple_GET_ITEM(after.get(), k);
-            result = Ref::steal(PyObject_Vectorcall(host_expression, argv.data() + 1,
-                                                    (i - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                                    nullptr));
+            result =
+                Ref::steal(PyObject_Vectorcall(state->host_expression.get(), argv.data() + 1,
+                                               (i - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
             if (!result) return nullptr;
         } else {
             result = std::move(replaced);
@@ -295,28 +313,6 @@ PyObject* yield_match_call(PyObject* self, PyObject* const* args, size_t nargsf,
     }
 }
 
-PyMemberDef yield_match_members[] = {
-    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(YieldMatch, vectorcall), Py_READONLY,
-     nullptr},
-    {nullptr, 0, 0, 0, nullptr},
-};
-
-PyType_Slot yield_match_slots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(yield_match_dealloc)},
-    {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
-    {Py_tp_members, yield_match_members},
-    {0, nullptr},
-};
-
-PyType_Spec yield_match_spec = {
-    "norvex.core.rules.yield_match",
-    sizeof(YieldMatch),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_IMMUTABLETYPE |
-        Py_TPFLAGS_DISALLOW_INSTANTIATION,
-    yield_match_slots,
-};
-
 // Closes the callback when the apply call is done with it, on every path.
 class CallbackScope {
 public:
@@ -332,18 +328,18 @@ private:
     Ref callback_;
 };
 
-Ref new_yield_match(PyObject* rule, PyObject* expression, PyObject* evaluation,
-                    bool return_list, Py_ssize_t max_list) {
+Ref new_yield_match(PyObject* rule, PyObject* expression, PyObject* evaluation, bool return_list,
+                    Py_ssize_t max_list) {
     Ref results;
     if (return_list) {
         results = Ref::steal(PyList_New(0));
         if (!results) return {};
     }
-    bool is_function_rule =
-        PyObject_TypeCheck(rule, reinterpret_cast<PyTypeObject*>(function_apply_rule_class));
-    auto* cb = PyObject_New(YieldMatch, yield_match_type);
+    bool is_function_rule = PyObject_TypeCheck(
+        rule, reinterpret_cast<PyTypeObject*>(state->function_apply_rule_class.get()));
+    auto* cb = YieldMatchType::alloc(reinterpret_cast<PyTypeObject*>(state->yield_match_type.get()),
+                                     yield_match_call);
     if (cb == nullptr) return {};
-    cb->vectorcall = yield_match_call;
     cb->rule = Py_NewRef(rule);
     cb->expression = Py_NewRef(expression);
     cb->evaluation = Py_NewRef(evaluation);
@@ -368,9 +364,9 @@ PyObject* base_rule_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     norvex::Args<4> a;
     if (!base_init_signature.parse(args, nargs, kwnames, a)) return nullptr;
     if (PyObject_SetAttr(self, s_location, Py_None) < 0) return nullptr;
-    Ref create = norvex::getattr(host_base_pattern, s_create);
+    Ref create = norvex::getattr(state->host_base_pattern.get(), s_create);
     if (!create) return nullptr;
-    Ref pattern = norvex::call_kw(create.get(), create_kwnames, a[0], a[3], a[2]);
+    Ref pattern = norvex::call_kw(create.get(), state->create_kwnames.get(), a[0], a[3], a[2]);
     if (!pattern || PyObject_SetAttr(self, s_pattern, pattern.get()) < 0) return nullptr;
     if (PyObject_SetAttr(self, s_system, a.truth(1) ? Py_True : Py_False) < 0) return nullptr;
     return none();
@@ -437,28 +433,25 @@ PyObject* base_rule_apply(PyObject* self, PyObject* const* args, Py_ssize_t narg
         PyDict_SetItem(context.get(), s_fully, a.truth(2) ? Py_True : Py_False) < 0) {
         return nullptr;
     }
-    Ref matched = norvex::call_method_kw(pattern.get(), s_match, match_kwnames, expression, context);
+    Ref matched = norvex::call_method_kw(pattern.get(), s_match, state->match_kwnames.get(),
+                                         expression, context);
     if (matched) {
         if (!return_list) return none();
         return Py_NewRef(reinterpret_cast<YieldMatch*>(callback.get())->result_list);
     }
-    Ref stop = norvex::catch_exception(stop_class);
+    Ref stop = norvex::catch_exception(state->stop_class.get());
     if (!stop) return nullptr;
     Ref result = norvex::getattr(stop.get(), s_value);
     if (!result || finish_result(expression, result.get()) < 0) return nullptr;
     return result.release();
 }
 
-norvex::Signature<4> step_signature{"apply_rule",
-                                    {{{"expression"},
-                                      {"vars", ArgType::Dict},
-                                      {"options", ArgType::Dict},
-                                      {"evaluation"}}}};
-norvex::Signature<4> function_step_signature{"apply_function",
-                                             {{{"expression"},
-                                               {"vars", ArgType::Dict},
-                                               {"options", ArgType::Dict},
-                                               {"evaluation"}}}};
+norvex::Signature<4> step_signature{
+    "apply_rule",
+    {{{"expression"}, {"vars", ArgType::Dict}, {"options", ArgType::Dict}, {"evaluation"}}}};
+norvex::Signature<4> function_step_signature{
+    "apply_function",
+    {{{"expression"}, {"vars", ArgType::Dict}, {"options", ArgType::Dict}, {"evaluation"}}}};
 
 PyObject* base_rule_apply_rule(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
@@ -522,7 +515,8 @@ PyObject* rule_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
     norvex::Args<5> a;
     if (!rule_init_signature.parse(args, nargs, kwnames, a)) return nullptr;
     PyObject* argv[] = {a[0], a[2], a[3], a[4]};
-    Ref done = norvex::call_super_vector(rule_class, self, s_init, argv, 1, rule_init_kwnames);
+    Ref done = norvex::call_super_vector(state->rule_class.get(), self, s_init, argv, 1,
+                                         state->rule_init_kwnames.get());
     if (!done) return nullptr;
     if (PyObject_SetAttr(self, s_replace, a[1]) < 0) return nullptr;
     return none();
@@ -565,13 +559,14 @@ PyObject* rule_apply_rule(PyObject* self, PyObject* const* args, Py_ssize_t narg
             test = norvex::call_method(test.get(), s_evaluate, evaluation);
             if (!test) return nullptr;
         }
-        if (test.get() != host_symbol_true) {
-            PyErr_SetNone(failed_class);
+        if (test.get() != state->host_symbol_true.get()) {
+            PyErr_SetNone(state->failed_class.get());
             return nullptr;
         }
     }
     if (PyDict_GET_SIZE(options) > 0) {
-        return norvex::call_method_kw(element.get(), s_copy, copy_kwnames, Py_True).release();
+        return norvex::call_method_kw(element.get(), s_copy, state->copy_kwnames.get(), Py_True)
+            .release();
     }
     return element.release();
 }
@@ -616,7 +611,7 @@ PyObject* rule_pattern_precedence(PyObject* self) {
             return nullptr;
         }
         Ref first = Ref::steal(
-            PyNumber_And(PyList_GET_ITEM(items.get(), 0), host_conditional_key));
+            PyNumber_And(PyList_GET_ITEM(items.get(), 0), state->host_conditional_key.get()));
         if (!first || PyList_SetItem(items.get(), 0, first.release()) < 0) return nullptr;
         key = Ref::steal(PyList_AsTuple(items.get()));
         if (!key) return nullptr;
@@ -649,11 +644,10 @@ PyObject* function_rule_init(PyObject* self, PyObject* const* args, Py_ssize_t n
         return nullptr;
     }
     PyObject* argv[] = {a[1], system ? Py_True : Py_False, attributes.get(), a[5]};
-    Ref done = norvex::call_super_vector(function_apply_rule_class, self, s_init, argv, 1,
-                                         function_init_kwnames);
+    Ref done = norvex::call_super_vector(state->function_apply_rule_class.get(), self, s_init, argv,
+                                         1, state->function_init_kwnames.get());
     if (!done) return nullptr;
-    if (PyObject_SetAttr(self, s_name, a[0]) < 0 ||
-        PyObject_SetAttr(self, s_location, a[2]) < 0 ||
+    if (PyObject_SetAttr(self, s_name, a[0]) < 0 || PyObject_SetAttr(self, s_location, a[2]) < 0 ||
         PyObject_SetAttr(self, s_function, a[2]) < 0 ||
         PyObject_SetAttr(self, s_check_options, a[3]) < 0) {
         return nullptr;
@@ -694,8 +688,8 @@ Ref call_with_variables(PyObject* function, PyObject* evaluation, PyObject* opti
         argv[static_cast<size_t>(i) + 1] = value;  // vars_noctx keeps it alive during the call
         ++i;
     }
-    return Ref::steal(
-        PyObject_Vectorcall(function, argv.data() + 1, PY_VECTORCALL_ARGUMENTS_OFFSET, names.get()));
+    return Ref::steal(PyObject_Vectorcall(function, argv.data() + 1, PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                          names.get()));
 }
 
 PyObject* function_rule_apply_function(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
@@ -733,7 +727,7 @@ PyObject* function_rule_apply_function(PyObject* self, PyObject* const* args, Py
     if (!items || !vars_noctx) return nullptr;
     for (Py_ssize_t k = 0, n = PyList_GET_SIZE(items.get()); k < n; ++k) {
         PyObject* item = PyList_GET_ITEM(items.get(), k);
-        Ref name = norvex::call(host_strip_context, PyTuple_GET_ITEM(item, 0));
+        Ref name = norvex::call(state->host_strip_context.get(), PyTuple_GET_ITEM(item, 0));
         if (!name || PyDict_SetItem(vars_noctx.get(), name.get(), PyTuple_GET_ITEM(item, 1)) < 0) {
             return nullptr;
         }
@@ -791,7 +785,7 @@ norvex::Signature<1> arguments_signature{"_python_function_arguments", {{{"f"}}}
 norvex::Signature<1> public_arguments_signature{"function_arguments", {{{"f"}}}};
 
 PyObject* parameter_names(PyObject* f) {
-    Ref sig = norvex::call(host_signature, f);
+    Ref sig = norvex::call(state->host_signature.get(), f);
     if (!sig) return nullptr;
     Ref parameters = norvex::getattr(sig.get(), s_parameters);
     if (!parameters) return nullptr;
@@ -818,48 +812,35 @@ PyMethodDef python_function_arguments_def = {
     "_python_function_arguments(f)\n--\n\n"
     "The names of the parameters of `f`, in declaration order."};
 
-PyMethodDef function_arguments_def = {
-    "function_arguments", NORVEX_FASTCALL(function_arguments), METH_FASTCALL | METH_KEYWORDS,
-    "function_arguments(f)\n--\n\n"
-    "The names of the parameters of `f`, in declaration order."};
+PyMethodDef function_arguments_def = {"function_arguments", NORVEX_FASTCALL(function_arguments),
+                                      METH_FASTCALL | METH_KEYWORDS,
+                                      "function_arguments(f)\n--\n\n"
+                                      "The names of the parameters of `f`, in declaration order."};
 
 // -- loading --------------------------------------------------------------------------------
 
-// `from module import name`, bound in the module under the same name; the object is returned.
-Ref import_into(PyObject* module, const char* from, const char* name) {
-    Ref value = norvex::import_from(from, name);
-    if (!value || PyModule_AddObjectRef(module, name, value.get()) < 0) return {};
-    return value;
-}
-
 int exec_rules(PyObject* module) {
-    Ref abc, signature, base_element, evaluation, expression, conditional_key, key_comparable,
-        base_pattern, stop_generator, symbol_true, strip_context, chain, callable, optional;
-    const struct {
-        const char* from;
-        const char* name;
-        Ref* value;
-    } imports[] = {
-        {"abc", "ABC", &abc},
-        {"inspect", "signature", &signature},
-        {"itertools", "chain", &chain},
-        {"typing", "Callable", &callable},
-        {"typing", "Optional", &optional},
-        {"norvex.core.element", "BaseElement", &base_element},
-        {"norvex.core.evaluation", "Evaluation", &evaluation},
-        {"norvex.core.expression", "Expression", &expression},
-        {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL", &conditional_key},
-        {"norvex.core.keycomparable", "KeyComparable", &key_comparable},
-        {"norvex.core.pattern", "BasePattern", &base_pattern},
-        {"norvex.core.pattern", "StopGenerator", &stop_generator},
-        {"norvex.core.symbols", "SymbolTrue", &symbol_true},
-        {"norvex.core.symbols", "strip_context", &strip_context},
-    };
-    for (const auto& entry : imports) {
-        *entry.value = import_into(module, entry.from, entry.name);
-        if (!*entry.value) return -1;
+    RulesState* st = norvex::make_state<RulesState>(module);
+    if (st == nullptr) return -1;
+    if (norvex::import_into(
+            module, {{"abc", "ABC", &st->abc_class},
+                     {"inspect", "signature", &st->host_signature},
+                     {"itertools", "chain", &st->chain},
+                     {"typing", "Callable", &st->callable_type},
+                     {"typing", "Optional", &st->optional_type},
+                     {"norvex.core.element", "BaseElement", &st->base_element},
+                     {"norvex.core.evaluation", "Evaluation", &st->evaluation_class},
+                     {"norvex.core.expression", "Expression", &st->host_expression},
+                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_CONDITIONAL",
+                      &st->host_conditional_key},
+                     {"norvex.core.keycomparable", "KeyComparable", &st->key_comparable},
+                     {"norvex.core.pattern", "BasePattern", &st->host_base_pattern},
+                     {"norvex.core.pattern", "StopGenerator", &st->stop_generator},
+                     {"norvex.core.symbols", "SymbolTrue", &st->host_symbol_true},
+                     {"norvex.core.symbols", "strip_context", &st->host_strip_context}}) < 0) {
+        return -1;
     }
-    if (!PyType_Check(expression.get())) {
+    if (!PyType_Check(st->host_expression.get())) {
         PyErr_SetString(PyExc_ImportError, "norvex.core.expression.Expression is not a class");
         return -1;
     }
@@ -873,7 +854,7 @@ int exec_rules(PyObject* module) {
     const char* mod = "norvex.core.rules";
     Ref stop = norvex::ClassBuilder("StopGenerator_BaseRule", mod,
                                     "There are no more rules to check for pattern matching.")
-                   .base(stop_generator)
+                   .base(st->stop_generator)
                    .build();
     if (norvex::add_object(module, "StopGenerator_BaseRule", stop) < 0) return -1;
     Ref failed = norvex::ClassBuilder("RuleApplicationFailed", mod,
@@ -886,8 +867,8 @@ int exec_rules(PyObject* module) {
     Ref base_rule =
         norvex::ClassBuilder("BaseRule", mod,
                              "A rewrite rule: a pattern and a way to produce the replacement.")
-            .base(key_comparable)
-            .base(abc)
+            .base(st->key_comparable)
+            .base(st->abc_class)
             .method("__init__", base_rule_init,
                     "__init__($self, pattern, system=False, evaluation=None, attributes=None)\n"
                     "--\n\n")
@@ -919,8 +900,7 @@ int exec_rules(PyObject* module) {
                     "apply_rule($self, expression, vars, options, evaluation)\n--\n\n"
                     "The replacement with `vars` substituted; RuleApplicationFailed when one "
                     "of its conditions does not give True.")
-            .method("get_replace_value", rule_get_replace_value,
-                    "get_replace_value($self)\n--\n\n")
+            .method("get_replace_value", rule_get_replace_value, "get_replace_value($self)\n--\n\n")
             .method("__repr__", rule_repr, "__repr__($self)\n--\n\n")
             .property("pattern_precedence", rule_pattern_precedence)
             .build();
@@ -943,45 +923,42 @@ int exec_rules(PyObject* module) {
             .build();
     if (norvex::add_object(module, "FunctionApplyRule", function_rule) < 0) return -1;
 
-    Ref kw_match = norvex::kwnames({s_pattern_context});
-    Ref kw_create = norvex::kwnames({s_attributes, s_evaluation});
-    Ref kw_copy = norvex::kwnames({s_reevaluate});
-    Ref kw_rule_init = norvex::kwnames({s_system, s_evaluation, s_attributes});
-    Ref kw_function_init = norvex::kwnames({s_system, s_attributes, s_evaluation});
-    Ref callback_type = Ref::steal(PyType_FromSpec(&yield_match_spec));
-    if (!kw_match || !kw_create || !kw_copy || !kw_rule_init || !kw_function_init ||
-        !callback_type) {
-        return -1;
+    const struct {
+        Ref* member;
+        std::initializer_list<PyObject*> names;
+    } kwname_tuples[] = {
+        {&st->match_kwnames, {s_pattern_context}},
+        {&st->create_kwnames, {s_attributes, s_evaluation}},
+        {&st->copy_kwnames, {s_reevaluate}},
+        {&st->rule_init_kwnames, {s_system, s_evaluation, s_attributes}},
+        {&st->function_init_kwnames, {s_system, s_attributes, s_evaluation}},
+    };
+    for (const auto& row : kwname_tuples) {
+        Ref names = norvex::kwnames(row.names);
+        if (!names) return -1;
+        *row.member = std::move(names);
     }
+    Ref callback_type = YieldMatchType::make("norvex.core.rules.yield_match");
+    if (!callback_type) return -1;
 
-    host_signature = signature.release();
-    host_expression = expression.release();
-    host_base_pattern = base_pattern.release();
-    host_symbol_true = symbol_true.release();
-    host_strip_context = strip_context.release();
-    host_conditional_key = conditional_key.release();
-    PyObject* flatten = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(host_expression),
+    PyObject* flatten = _PyType_Lookup(reinterpret_cast<PyTypeObject*>(st->host_expression.get()),
                                        s_flatten_pattern_sequence);
-    auto* expression_type = reinterpret_cast<PyTypeObject*>(host_expression);
+    auto* expression_type = reinterpret_cast<PyTypeObject*>(st->host_expression.get());
     if (flatten != nullptr && PyFunction_Check(flatten) && expression_type->tp_dictoffset == 0 &&
         !(expression_type->tp_flags & Py_TPFLAGS_MANAGED_DICT)) {
-        host_flatten = Py_NewRef(flatten);
-        host_flatten_code = Py_NewRef(PyFunction_GET_CODE(flatten));
+        st->host_flatten = Ref::borrow(flatten);
+        st->host_flatten_code = Ref::borrow(PyFunction_GET_CODE(flatten));
     }
-    stop_class = stop.release();
-    failed_class = failed.release();
-    rule_class = rule.release();
-    function_apply_rule_class = function_rule.release();
-    yield_match_type = reinterpret_cast<PyTypeObject*>(callback_type.release());
-    match_kwnames = kw_match.release();
-    create_kwnames = kw_create.release();
-    copy_kwnames = kw_copy.release();
-    rule_init_kwnames = kw_rule_init.release();
-    function_init_kwnames = kw_function_init.release();
+    st->stop_class = std::move(stop);
+    st->failed_class = std::move(failed);
+    st->rule_class = std::move(rule);
+    st->function_apply_rule_class = std::move(function_rule);
+    st->yield_match_type = std::move(callback_type);
+    state = st;
     return 0;
 }
 
 }  // namespace
 
-NORVEX_MODULE(rules, "norvex.core.rules", "Rule objects and the driver that applies them.",
-              exec_rules)
+NORVEX_MODULE_WITH_STATE(rules, "norvex.core.rules",
+                         "Rule objects and the driver that applies them.", exec_rules, RulesState)

@@ -4,8 +4,10 @@
 // head, then the elements in order, each recursively) and stops at the first part that matches:
 // the match callback raises a private StopGenerator that the walk catches. The walk keeps its
 // own stack, so the depth of the expression is bounded by memory, not by the C stack.
+#include <tuple>
 #include <vector>
 
+#include "norvex/callback.hpp"
 #include "norvex/norvex.hpp"
 
 namespace {
@@ -20,11 +22,23 @@ norvex::Name s_fully{"fully"};
 norvex::Name s_pattern_context{"pattern_context"};
 norvex::Name s_value{"value"};
 
-// Set at exec and kept for the life of the process (the module is initialised once).
-PyTypeObject* atom_type = nullptr;
-PyObject* stop_class = nullptr;     // _StopGeneratorBaseElementIsFree
-PyObject* match_kwnames = nullptr;  // ("pattern_context",)
-PyTypeObject* yield_match_type = nullptr;
+// The module's imports and the objects it makes, owned by the module object.
+struct TestState {
+    Ref atom_class;
+    Ref stop_generator;
+    Ref stop_class;     // _StopGeneratorBaseElementIsFree
+    Ref match_kwnames;  // ("pattern_context",)
+    Ref yield_match_type;
+    auto refs() {
+        return std::tie(atom_class, stop_generator, stop_class, match_kwnames, yield_match_type);
+    }
+};
+
+// The walk and the callback reach the state through this pointer rather than through their
+// module argument: the callback has none, and the pointer stays valid because the loading rules
+// keep the one initialised module object alive for the life of the process (one interpreter,
+// no re-initialisation), so its state never moves or goes.
+const TestState* state = nullptr;
 
 // The match callback: yield_match(vars, rest) ignores its arguments and ends the match.
 struct YieldMatch {
@@ -33,42 +47,17 @@ struct YieldMatch {
 };
 
 PyObject* yield_match_call(PyObject*, PyObject* const*, size_t, PyObject*) noexcept {
-    Ref e = norvex::new_exception_with_value(stop_class, Py_False, s_value);
+    Ref e = norvex::new_exception_with_value(state->stop_class.get(), Py_False, s_value);
     if (e) PyErr_SetRaisedException(e.release());
     return nullptr;
 }
 
-void yield_match_dealloc(PyObject* self) noexcept {
-    PyTypeObject* type = Py_TYPE(self);
-    type->tp_free(self);
-    Py_DECREF(type);
-}
-
-PyMemberDef yield_match_members[] = {
-    {"__vectorcalloffset__", Py_T_PYSSIZET, offsetof(YieldMatch, vectorcall), Py_READONLY, nullptr},
-    {nullptr, 0, 0, 0, nullptr},
-};
-
-PyType_Slot yield_match_slots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(yield_match_dealloc)},
-    {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
-    {Py_tp_members, yield_match_members},
-    {0, nullptr},
-};
-
-PyType_Spec yield_match_spec = {
-    "norvex.eval.test.yield_match",
-    sizeof(YieldMatch),
-    0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_IMMUTABLETYPE |
-        Py_TPFLAGS_DISALLOW_INSTANTIATION,
-    yield_match_slots,
-};
+using YieldMatchType = norvex::CallbackType<YieldMatch>;
 
 Ref new_yield_match() {
-    auto* cb = PyObject_New(YieldMatch, yield_match_type);
+    auto* cb = YieldMatchType::alloc(reinterpret_cast<PyTypeObject*>(state->yield_match_type.get()),
+                                     yield_match_call);
     if (cb == nullptr) return {};
-    cb->vectorcall = yield_match_call;
     return Ref::steal(reinterpret_cast<PyObject*>(cb));
 }
 
@@ -84,16 +73,16 @@ int part_matches(PyObject* part, PyObject* form, PyObject* context_template) {
         PyDict_SetItem(context.get(), s_vars_dict, vars.get()) < 0) {
         return -1;
     }
-    Ref result = norvex::call_method_kw(form, s_match, match_kwnames, part, context);
+    Ref result = norvex::call_method_kw(form, s_match, state->match_kwnames.get(), part, context);
     if (result) return 0;
-    if (norvex::catch_exception(stop_class)) return 1;
+    if (norvex::catch_exception(state->stop_class.get())) return 1;
     return -1;
 }
 
 int is_atom(PyObject* obj) {
-    if (PyObject_TypeCheck(obj, atom_type)) return 1;
+    if (PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->atom_class.get()))) return 1;
     if (norvex::host::is_host_expression(obj)) return 0;
-    return PyObject_IsInstance(obj, reinterpret_cast<PyObject*>(atom_type));
+    return PyObject_IsInstance(obj, state->atom_class.get());
 }
 
 // A compound part being searched: its head first, then its elements (read once the head is
@@ -165,35 +154,35 @@ PyMethodDef item_is_free_def = {
     "`form`."};
 
 int exec_test(PyObject* module) {
-    Ref atom = norvex::import_from("norvex.core.atoms", "Atom");
-    if (!atom || PyModule_AddObjectRef(module, "Atom", atom.get()) < 0) return -1;
-    Ref stop_generator = norvex::import_from("norvex.core.pattern", "StopGenerator");
-    if (!stop_generator ||
-        PyModule_AddObjectRef(module, "StopGenerator", stop_generator.get()) < 0) {
+    TestState* st = norvex::make_state<TestState>(module);
+    if (st == nullptr) return -1;
+    if (norvex::import_into(module,
+                            {{"norvex.core.atoms", "Atom", &st->atom_class},
+                             {"norvex.core.pattern", "StopGenerator", &st->stop_generator}}) < 0) {
         return -1;
     }
-    if (!PyType_Check(atom.get())) {
+    if (!PyType_Check(st->atom_class.get())) {
         PyErr_SetString(PyExc_TypeError, "norvex.core.atoms.Atom is not a class");
         return -1;
     }
     if (norvex::host::bind() < 0) return -1;
 
-    Ref stop = norvex::ClassBuilder("_StopGeneratorBaseElementIsFree", "norvex.eval.test")
-                   .base(stop_generator)
-                   .build();
-    if (norvex::add_object(module, "_StopGeneratorBaseElementIsFree", stop) < 0) return -1;
+    st->stop_class = norvex::ClassBuilder("_StopGeneratorBaseElementIsFree", "norvex.eval.test")
+                         .base(st->stop_generator)
+                         .build();
+    if (norvex::add_object(module, "_StopGeneratorBaseElementIsFree", st->stop_class) < 0) {
+        return -1;
+    }
     if (norvex::add_function(module, &item_is_free_def) < 0) return -1;
-
-    Ref kwnames = norvex::kwnames({s_pattern_context});
-    Ref callback_type = Ref::steal(PyType_FromSpec(&yield_match_spec));
-    if (!kwnames || !callback_type) return -1;
-    atom_type = reinterpret_cast<PyTypeObject*>(atom.release());
-    stop_class = stop.release();
-    match_kwnames = kwnames.release();
-    yield_match_type = reinterpret_cast<PyTypeObject*>(callback_type.release());
+    st->match_kwnames = norvex::kwnames({s_pattern_context});
+    if (!st->match_kwnames) return -1;
+    st->yield_match_type = YieldMatchType::make("norvex.eval.test.yield_match");
+    if (!st->yield_match_type) return -1;
+    state = st;
     return 0;
 }
 
 }  // namespace
 
-NORVEX_MODULE(test, "norvex.eval.test", "Whether an expression is free of a form.", exec_test)
+NORVEX_MODULE_WITH_STATE(test, "norvex.eval.test", "Whether an expression is free of a form.",
+                         exec_test, TestState)

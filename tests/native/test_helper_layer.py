@@ -165,3 +165,20 @@ def test_instances_pickle_by_reference_to_their_class(sample):
     assert pickle.loads(pickle.dumps(sample.echo)) is sample.echo
     bound = pickle.loads(pickle.dumps(item.echo))
     assert bound(1) == (bound.__self__, 1, None)
+
+
+def test_every_module_shares_one_method_descriptor_type():
+    from norvex.builtin.arithmetic import Re
+    from norvex.builtin.patterns.basic import Blank
+    from norvex.builtin.patterns.defaults import Optional
+    from norvex.core.rules import BaseRule
+
+    kinds = {
+        type(vars(cls)[name])
+        for cls, name in [(Blank, "match"), (Optional, "match"), (BaseRule, "apply"), (Re, "eval")]
+    }
+    assert len(kinds) == 1
+    (kind,) = kinds
+    assert kind.__name__ == "native_method"
+    with pytest.raises(TypeError):
+        kind()

@@ -127,3 +127,13 @@ def test_the_same_python_gives_no_warning():
         probe.version_warning("norvex.eval.test", 3, 12, 3, 12)
         with pytest.raises(RuntimeWarning):
             probe.version_warning("norvex.eval.test", 3, 13, 3, 12)
+
+
+def test_module_state_is_seen_by_the_garbage_collector():
+    import gc
+
+    import norvex.eval.test as module
+    from norvex.core.atoms import Atom
+
+    # the objects a module keeps in its state are its referents, as its namespace is
+    assert Atom in gc.get_referents(module)

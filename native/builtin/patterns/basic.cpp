@@ -4,8 +4,11 @@
 // `match` runs for every candidate the matcher tries, so it looks up nothing by name that is
 // known at load: the key strings are interned, the sort keys are held here, and the questions
 // asked of the candidate go through the host accessors' direct routes.
+#include <tuple>
+
 #include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
+#include "norvex/patterns.hpp"
 
 namespace {
 
@@ -16,16 +19,13 @@ norvex::Name s_expression{"expression"};
 norvex::Name s_elements{"elements"};
 norvex::Name s_instance{"_instance"};
 norvex::Name s_init{"init"};
-norvex::Name s_expr{"expr"};
 norvex::Name s_head{"head"};
 norvex::Name s_evaluation{"evaluation"};
 norvex::Name s_vars_dict{"vars_dict"};
 norvex::Name s_yield_func{"yield_func"};
-norvex::Name s_element_order{"element_order"};
 norvex::Name s_pattern_precedence{"pattern_precedence"};
 norvex::Name s_optimize{"optimize"};
 norvex::Name s_sequence_name{"System`Sequence"};
-norvex::Name s_pattern_context{"pattern_context"};
 
 // Per-call reads of the blank's head, from its instance dict.
 norvex::InstanceAttr blank_head{s_head};
@@ -33,48 +33,37 @@ norvex::InstanceAttr sequence_head{s_head};
 
 const char* const kModule = "norvex.builtin.patterns.basic";
 
-// Set at exec and kept for the life of the process (the module is initialised once).
-PyObject* blank_base = nullptr;  // _Blank
-PyObject* init_kwnames = nullptr;  // ("evaluation",)
-PyObject* basic_atom_key = nullptr;
-PyObject* count_one_or_more = nullptr;   // (1, None)
-PyObject* count_zero_or_more = nullptr;  // (0, None)
-
 // The first precedence component of each blank: with a head, and without.
 struct PrecedenceKeys {
-    PyObject* with_head = nullptr;
-    PyObject* general = nullptr;
+    Ref with_head;
+    Ref general;
 };
-PrecedenceKeys blank_keys, sequence_keys, null_sequence_keys;
 
-norvex::Signature<2> sig_init{"init",
-                              {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
-norvex::Signature<2> sig_match{"match",
-                               {{{"expression"}, {"pattern_context", norvex::ArgType::Dict}}}};
-norvex::Signature<1> sig_get_match_count{
-    "get_match_count", {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
-
-// The candidate and the context of a match call, the context checked to be exactly a dict.
-// The matcher passes both by position; rule application and the free-of walk name the context.
-bool parse_match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject*& expression,
-                 PyObject*& context) {
-    if ((kwnames == nullptr && nargs == 2) ||
-        (nargs == 1 && kwnames != nullptr && PyTuple_GET_SIZE(kwnames) == 1 &&
-         PyTuple_GET_ITEM(kwnames, 0) == s_pattern_context.get())) {
-        if (!PyDict_CheckExact(args[1])) {
-            norvex::raise_arg_type_error("pattern_context", "dict", args[1]);
-            return false;
-        }
-        expression = args[0];
-        context = args[1];
-        return true;
+// The module's imports and the objects it makes, owned by the module object.
+struct BasicState {
+    Ref blank_base;    // _Blank
+    Ref init_kwnames;  // ("evaluation",)
+    Ref basic_atom_key;
+    Ref count_one_or_more;   // (1, None)
+    Ref count_zero_or_more;  // (0, None)
+    PrecedenceKeys blank_keys, sequence_keys, null_sequence_keys;
+    // Bound in the module namespace: the bases of _Blank, and names the host's class bodies read.
+    Ref abc_class, pattern_object, optional_type, evaluation_class, expression_class, base_element;
+    auto refs() {
+        return std::tie(blank_base, init_kwnames, basic_atom_key, count_one_or_more,
+                        count_zero_or_more, blank_keys.with_head, blank_keys.general,
+                        sequence_keys.with_head, sequence_keys.general,
+                        null_sequence_keys.with_head, null_sequence_keys.general, abc_class,
+                        pattern_object, optional_type, evaluation_class, expression_class,
+                        base_element);
     }
-    norvex::Args<2> a;
-    if (!sig_match.parse(args, nargs, kwnames, a)) return false;
-    expression = a[0];
-    context = a[1];
-    return true;
-}
+};
+
+// The blanks' methods reach the state through this pointer (they are called with an instance or
+// a class, not the module; match runs for every candidate, so it must cost no lookup): the
+// loading rules keep the one initialised module object alive for the life of the process (one
+// interpreter, no re-initialisation), so its state never moves or goes.
+const BasicState* state = nullptr;
 
 // context[key], owned: KeyError naming the key when absent.
 Ref required_key(PyObject* context, PyObject* key) {
@@ -104,7 +93,7 @@ PyObject* report_match(const Ref& yield_func, const Ref& vars_dict) {
 // --- _Blank ------------------------------------------------------------------------------------
 
 PyObject* super_new(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return norvex::call_super_new_vector(blank_base, args[0], args + 1,
+    return norvex::call_super_new_vector(state->blank_base.get(), args[0], args + 1,
                                          static_cast<size_t>(nargs - 1), kwnames)
         .release();
 }
@@ -175,10 +164,11 @@ PyObject* blank_new(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 // init(self, expr, evaluation=None): the base sets expr and elements; the head is kept raw.
 PyObject* blank_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     norvex::Args<2> a;
-    if (!sig_init.parse(args, nargs, kwnames, a)) return nullptr;
+    if (!norvex::patterns::parse_init(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
     PyObject* argv[] = {expr, a[1]};
-    Ref done = norvex::call_super_vector(blank_base, self, s_init, argv, 1, init_kwnames);
+    Ref done = norvex::call_super_vector(state->blank_base.get(), self, s_init, argv, 1,
+                                         state->init_kwnames.get());
     if (!done) return nullptr;
     Ref elements = host::elements(expr);
     if (!elements) return nullptr;
@@ -190,21 +180,6 @@ PyObject* blank_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 // --- shared by the three blanks ----------------------------------------------------------------
-
-PyObject* expr_element_order(PyObject* self, bool must_be_tuple) {
-    Ref expr = norvex::getattr(self, s_expr);
-    if (!expr) return nullptr;
-    Ref order = norvex::getattr(expr.get(), s_element_order);
-    if (!order) return nullptr;
-    if (must_be_tuple && order.get() != Py_None && !PyTuple_CheckExact(order.get())) {
-        PyErr_Format(PyExc_TypeError, "Expected tuple, got %.200s", Py_TYPE(order.get())->tp_name);
-        return nullptr;
-    }
-    return order.release();
-}
-
-PyObject* element_order_any(PyObject* self) { return expr_element_order(self, false); }
-PyObject* element_order_tuple(PyObject* self) { return expr_element_order(self, true); }
 
 // (first key, BASIC_ATOM_PATTERN_SORT_KEY, precedences of the element patterns)
 PyObject* precedence(PyObject* self, const PrecedenceKeys& keys) {
@@ -223,40 +198,28 @@ PyObject* precedence(PyObject* self, const PrecedenceKeys& keys) {
         if (p == nullptr) return nullptr;
         PyTuple_SET_ITEM(inner.get(), i, p);
     }
-    return PyTuple_Pack(3, non_empty ? keys.with_head : keys.general, basic_atom_key, inner.get());
+    return PyTuple_Pack(3, (non_empty ? keys.with_head : keys.general).get(),
+                        state->basic_atom_key.get(), inner.get());
 }
 
-template <const PrecedenceKeys* Keys>
+template <PrecedenceKeys BasicState::* Keys>
 PyObject* precedence_of(PyObject* self) {
-    return precedence(self, *Keys);
+    return precedence(self, state->*Keys);
 }
 
 // get_match_count(self, vars_dict=None): vars_dict a dict or None, and not used.
-template <PyObject** Counts>
+template <Ref BasicState::* Counts>
 PyObject* sequence_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
-    PyObject* vars_dict = Py_None;
-    if (kwnames != nullptr || nargs != 1) {
-        if (!(kwnames == nullptr && nargs == 0)) {
-            norvex::Args<1> a;
-            if (!sig_get_match_count.parse(args, nargs, kwnames, a)) return nullptr;
-            vars_dict = a[0];
-        }
-    } else {
-        vars_dict = args[0];
-    }
-    if (vars_dict != Py_None && !PyDict_CheckExact(vars_dict)) {
-        norvex::raise_arg_type_error("vars_dict", "dict", vars_dict);
-        return nullptr;
-    }
-    return Py_NewRef(*Counts);
+    if (!norvex::patterns::parse_match_count(args, nargs, kwnames)) return nullptr;
+    return Py_NewRef((state->*Counts).get());
 }
 
 // --- Blank -------------------------------------------------------------------------------------
 
 PyObject* blank_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject *expression, *context;
-    if (!parse_match(args, nargs, kwnames, expression, context)) return nullptr;
+    if (!norvex::patterns::parse_match(args, nargs, kwnames, expression, context)) return nullptr;
     Ref vars_dict, yield_func;
     if (!read_context(context, vars_dict, yield_func)) return nullptr;
     int empty = host::has_form(expression, s_sequence_name, 0);
@@ -280,7 +243,7 @@ template <bool NonEmpty>
 PyObject* sequence_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
     PyObject *expression, *context;
-    if (!parse_match(args, nargs, kwnames, expression, context)) return nullptr;
+    if (!norvex::patterns::parse_match(args, nargs, kwnames, expression, context)) return nullptr;
     Ref vars_dict, yield_func;
     if (!read_context(context, vars_dict, yield_func)) return nullptr;
     Ref run = host::get_sequence(expression);
@@ -368,8 +331,8 @@ Ref display_rules(const char* name, const char* text) {
     Ref bare_pattern =
         Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][], %s]", name, forms));
     Ref bare_text = Ref::steal(PyUnicode_FromFormat("\"%s\"", text));
-    Ref head_pattern = Ref::steal(
-        PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][head_Symbol], %s]", name, forms));
+    Ref head_pattern =
+        Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[%s][head_Symbol], %s]", name, forms));
     Ref head_text = Ref::steal(PyUnicode_FromFormat("\"%s\" <> MakeBoxes[head, f]", text));
     if (!bare_pattern || !bare_text || !head_pattern || !head_text ||
         PyDict_SetItem(rules.get(), bare_pattern.get(), bare_text.get()) < 0 ||
@@ -379,118 +342,103 @@ Ref display_rules(const char* name, const char* text) {
     return rules;
 }
 
-Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
-
 // --- module ------------------------------------------------------------------------------------
 
-// `from module import name` into the module namespace, as `as_name`; the value is returned
-// borrowed from the module.
-PyObject* import_into(PyObject* module, const char* from, const char* name,
-                      const char* as_name = nullptr) {
-    Ref value = norvex::import_from(from, name);
-    if (!value || PyModule_AddObjectRef(module, as_name ? as_name : name, value.get()) < 0) {
-        return nullptr;
-    }
-    return value.get();  // the module keeps it
-}
-
-// Keeps a value for the life of the process.
-PyObject* keep(PyObject* value) { return Py_XNewRef(value); }
-
 int exec_basic(PyObject* module) {
-    PyObject* abc = import_into(module, "abc", "ABC");
-    if (!abc || !import_into(module, "typing", "Optional", "OptionalType")) return -1;
-    PyObject* pattern_object = import_into(module, "norvex.core.builtin", "PatternObject");
-    if (!pattern_object || !import_into(module, "norvex.core.evaluation", "Evaluation") ||
-        !import_into(module, "norvex.core.expression", "Expression")) {
-        return -1;
-    }
+    BasicState* st = norvex::make_state<BasicState>(module);
+    if (st == nullptr) return -1;
     const char* keys = "norvex.core.keycomparable";
-    basic_atom_key = keep(import_into(module, keys, "BASIC_ATOM_PATTERN_SORT_KEY"));
-    blank_keys.general = keep(import_into(module, keys, "BLANK_GENERAL_PATTERN_SORT_KEY"));
-    blank_keys.with_head = keep(import_into(module, keys, "BLANK_WITH_PATTERN_PATTERN_SORT_KEY"));
-    null_sequence_keys.general =
-        keep(import_into(module, keys, "BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY"));
-    null_sequence_keys.with_head =
-        keep(import_into(module, keys, "BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY"));
-    sequence_keys.general =
-        keep(import_into(module, keys, "BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY"));
-    sequence_keys.with_head =
-        keep(import_into(module, keys, "BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY"));
-    if (!basic_atom_key || !blank_keys.general || !blank_keys.with_head ||
-        !null_sequence_keys.general || !null_sequence_keys.with_head || !sequence_keys.general ||
-        !sequence_keys.with_head) {
+    if (norvex::import_into(
+            module,
+            {{"abc", "ABC", &st->abc_class},
+             {"typing", "Optional", &st->optional_type, "OptionalType"},
+             {"norvex.core.builtin", "PatternObject", &st->pattern_object},
+             {"norvex.core.evaluation", "Evaluation", &st->evaluation_class},
+             {"norvex.core.expression", "Expression", &st->expression_class},
+             {keys, "BASIC_ATOM_PATTERN_SORT_KEY", &st->basic_atom_key},
+             {keys, "BLANK_GENERAL_PATTERN_SORT_KEY", &st->blank_keys.general},
+             {keys, "BLANK_WITH_PATTERN_PATTERN_SORT_KEY", &st->blank_keys.with_head},
+             {keys, "BLANKNULLSEQUENCE_GENERAL_PATTERN_SORT_KEY", &st->null_sequence_keys.general},
+             {keys, "BLANKNULLSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY",
+              &st->null_sequence_keys.with_head},
+             {keys, "BLANKSEQUENCE_GENERAL_PATTERN_SORT_KEY", &st->sequence_keys.general},
+             {keys, "BLANKSEQUENCE_WITH_PATTERN_PATTERN_SORT_KEY", &st->sequence_keys.with_head},
+             {"norvex.core.symbols", "BaseElement", &st->base_element}}) < 0) {
         return -1;
     }
-    if (!import_into(module, "norvex.core.symbols", "BaseElement")) return -1;
     if (host::bind() < 0) return -1;
 
-    if (norvex::add_object(module, "sort_order", text("norvex.builtin.rules-and-patterns.basic")) <
-        0) {
+    if (norvex::add_object(module, "sort_order",
+                           norvex::text("norvex.builtin.rules-and-patterns.basic")) < 0) {
         return -1;
     }
 
-    init_kwnames = norvex::kwnames({s_evaluation}).release();
-    count_one_or_more = Py_BuildValue("(iO)", 1, Py_None);
-    count_zero_or_more = Py_BuildValue("(iO)", 0, Py_None);
-    if (!init_kwnames || !count_one_or_more || !count_zero_or_more) return -1;
+    st->init_kwnames = norvex::kwnames({s_evaluation});
+    if (!st->init_kwnames) return -1;
+    st->count_one_or_more = Ref::steal(Py_BuildValue("(iO)", 1, Py_None));
+    if (!st->count_one_or_more) return -1;
+    st->count_zero_or_more = Ref::steal(Py_BuildValue("(iO)", 0, Py_None));
+    if (!st->count_zero_or_more) return -1;
 
     Ref arg_counts = Ref::steal(Py_BuildValue("[ii]", 0, 1));
-    Ref blank_base_class = norvex::ClassBuilder("_Blank", kModule)
-                               .base(pattern_object)
-                               .base(abc)
-                               .attr("arg_counts", arg_counts)
-                               .attr("_instance", Py_None)
-                               .static_new<blank_new>()
-                               .method("init", blank_init,
-                                       "init($self, expr, evaluation=None)\n--\n\n")
-                               .build();
-    if (!blank_base_class) return -1;
-    blank_base = blank_base_class.new_ref();
-    if (PyModule_AddObjectRef(module, "_Blank", blank_base) < 0) return -1;
+    Ref blank_base_class =
+        norvex::ClassBuilder("_Blank", kModule)
+            .base(st->pattern_object)
+            .base(st->abc_class)
+            .attr("arg_counts", arg_counts)
+            .attr("_instance", Py_None)
+            .static_new<blank_new>()
+            .method("init", blank_init, "init($self, expr, evaluation=None)\n--\n\n")
+            .build();
+    if (norvex::add_object(module, "_Blank", blank_base_class) < 0) return -1;
+    st->blank_base = std::move(blank_base_class);
 
-    const char* match_signature = "match($self, expression, pattern_context)\n--\n\n";
-    const char* count_signature = "get_match_count($self, vars_dict=None)\n--\n\n";
+    using norvex::patterns::kMatchCountDoc;
+    using norvex::patterns::kMatchDoc;
 
     Ref blank = norvex::ClassBuilder("Blank", kModule, kBlankDoc)
-                    .base(blank_base)
-                    .attr("summary_text", text("match to any single expression"))
+                    .base(st->blank_base)
+                    .attr("summary_text", norvex::text("match to any single expression"))
                     .attr("rules", display_rules("Blank", "_"))
-                    .method("match", blank_match, match_signature)
-                    .property("element_order", element_order_any)
-                    .property("pattern_precedence", precedence_of<&blank_keys>)
+                    .method("match", blank_match, kMatchDoc)
+                    .property("element_order", norvex::patterns::element_order<false>)
+                    .property("pattern_precedence", precedence_of<&BasicState::blank_keys>)
                     .build();
     if (norvex::add_object(module, "Blank", blank) < 0) return -1;
 
     Ref null_sequence =
         norvex::ClassBuilder("BlankNullSequence", kModule, kBlankNullSequenceDoc)
-            .base(blank_base)
+            .base(st->blank_base)
             .attr("rules", display_rules("BlankNullSequence", "___"))
-            .attr("summary_text", text("match to a sequence of zero or more elements"))
+            .attr("summary_text", norvex::text("match to a sequence of zero or more elements"))
             .method("match", sequence_match<false>,
                     "match($self, expression, pattern_context)\n--\n\n"
                     "Match with a BlankNullSequence")
-            .property("element_order", element_order_tuple)
-            .method("get_match_count", sequence_match_count<&count_zero_or_more>, count_signature)
-            .property("pattern_precedence", precedence_of<&null_sequence_keys>)
+            .property("element_order", norvex::patterns::element_order<true>)
+            .method("get_match_count", sequence_match_count<&BasicState::count_zero_or_more>,
+                    kMatchCountDoc)
+            .property("pattern_precedence", precedence_of<&BasicState::null_sequence_keys>)
             .build();
     if (norvex::add_object(module, "BlankNullSequence", null_sequence) < 0) return -1;
 
-    Ref sequence = norvex::ClassBuilder("BlankSequence", kModule, kBlankSequenceDoc)
-                       .base(blank_base)
-                       .attr("rules", display_rules("BlankSequence", "__"))
-                       .attr("summary_text", text("match to a non-empty sequence of elements"))
-                       .method("match", sequence_match<true>, match_signature)
-                       .method("get_match_count", sequence_match_count<&count_one_or_more>,
-                               count_signature)
-                       .property("element_order", element_order_tuple)
-                       .property("pattern_precedence", precedence_of<&sequence_keys>)
-                       .build();
+    Ref sequence =
+        norvex::ClassBuilder("BlankSequence", kModule, kBlankSequenceDoc)
+            .base(st->blank_base)
+            .attr("rules", display_rules("BlankSequence", "__"))
+            .attr("summary_text", norvex::text("match to a non-empty sequence of elements"))
+            .method("match", sequence_match<true>, kMatchDoc)
+            .method("get_match_count", sequence_match_count<&BasicState::count_one_or_more>,
+                    kMatchCountDoc)
+            .property("element_order", norvex::patterns::element_order<true>)
+            .property("pattern_precedence", precedence_of<&BasicState::sequence_keys>)
+            .build();
     if (norvex::add_object(module, "BlankSequence", sequence) < 0) return -1;
+    state = st;
     return 0;
 }
 
 }  // namespace
 
-NORVEX_MODULE(basic, "norvex.builtin.patterns.basic",
-              "The blank patterns _, __ and ___ of the rewriting language.", exec_basic)
+NORVEX_MODULE_WITH_STATE(basic, "norvex.builtin.patterns.basic",
+                         "The blank patterns _, __ and ___ of the rewriting language.", exec_basic,
+                         BasicState)

@@ -1,8 +1,11 @@
 // norvex.builtin.patterns.defaults: Optional (p:d and p_.), the pattern that matches its
 // pattern or, for an omitted argument, matches it against a default: its own, or the Default
 // value the user gave for that argument of the head being matched.
+#include <tuple>
+
 #include "norvex/attrs.hpp"
 #include "norvex/norvex.hpp"
+#include "norvex/patterns.hpp"
 
 namespace {
 
@@ -14,7 +17,6 @@ norvex::Name s_create{"create"};
 norvex::Name s_match{"match"};
 norvex::Name s_message{"message"};
 norvex::Name s_get_name{"get_name"};
-norvex::Name s_expr{"expr"};
 norvex::Name s_pattern{"pattern"};
 norvex::Name s_default{"default"};
 norvex::Name s_head{"head"};
@@ -23,7 +25,6 @@ norvex::Name s_element_index{"element_index"};
 norvex::Name s_element_count{"element_count"};
 norvex::Name s_vars_dict{"vars_dict"};
 norvex::Name s_yield_func{"yield_func"};
-norvex::Name s_element_order{"element_order"};
 norvex::Name s_pattern_precedence{"pattern_precedence"};
 norvex::Name s_sequence_name{"System`Sequence"};
 norvex::Name s_Pattern{"Pattern"};
@@ -35,38 +36,47 @@ norvex::InstanceAttr optional_pattern{s_pattern};
 
 const char* const kModule = "norvex.builtin.patterns.defaults";
 
-// Set at exec and kept for the life of the process (the module is initialised once).
-PyObject* optional_class = nullptr;
-PyObject* base_pattern = nullptr;       // BasePattern
-PyObject* get_default_value = nullptr;  // norvex.eval.patterns.get_default_value
-PyObject* optional_key = nullptr;       // PATTERN_SORT_KEY_OPTIONAL
-PyObject* evaluation_kwnames = nullptr;  // ("evaluation",)
-PyObject* zero_or_one = nullptr;         // (0, 1)
+// The module's imports and the objects it makes, owned by the module object.
+struct DefaultsState {
+    Ref optional_class;
+    Ref base_pattern;        // BasePattern
+    Ref get_default_value;   // norvex.eval.patterns.get_default_value
+    Ref optional_key;        // PATTERN_SORT_KEY_OPTIONAL
+    Ref evaluation_kwnames;  // ("evaluation",)
+    Ref zero_or_one;         // (0, 1)
+    // Bound in the module namespace only (the host's class bodies read them there), and the
+    // bases of Optional.
+    Ref optional_type, evaluation_class, expression_class, infix_operator, pattern_object;
+    auto refs() {
+        return std::tie(optional_class, base_pattern, get_default_value, optional_key,
+                        evaluation_kwnames, zero_or_one, optional_type, evaluation_class,
+                        expression_class, infix_operator, pattern_object);
+    }
+};
 
-norvex::Signature<2> sig_init{"init",
-                              {{{"expr"}, {"evaluation", norvex::ArgType::Object, Py_None}}}};
-norvex::Signature<2> sig_match{"match",
-                               {{{"expression"}, {"pattern_context", norvex::ArgType::Dict}}}};
-norvex::Signature<1> sig_get_match_count{
-    "get_match_count", {{{"vars_dict", norvex::ArgType::Object, Py_None}}}};
+// Optional's methods reach the state through this pointer (they are called with an instance,
+// not the module): the loading rules keep the one initialised module object alive for the life
+// of the process (one interpreter, no re-initialisation), so its state never moves or goes.
+const DefaultsState* state = nullptr;
 
 // init(self, expr, evaluation=None): the wrapped pattern from the first element; the second,
 // when there are exactly two, is the default as it stands.
 PyObject* optional_init(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                         PyObject* kwnames) {
     norvex::Args<2> a;
-    if (!sig_init.parse(args, nargs, kwnames, a)) return nullptr;
+    if (!norvex::patterns::parse_init(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
     PyObject* evaluation = a[1];
     PyObject* argv[] = {expr, evaluation};
-    Ref done = norvex::call_super_vector(optional_class, self, s_init, argv, 1, evaluation_kwnames);
+    Ref done = norvex::call_super_vector(state->optional_class.get(), self, s_init, argv, 1,
+                                         state->evaluation_kwnames.get());
     if (!done) return nullptr;
     Ref elements = host::elements(expr);
     if (!elements) return nullptr;
     Ref first = Ref::steal(PySequence_GetItem(elements.get(), 0));
     if (!first) return nullptr;
-    Ref pattern =
-        norvex::call_method_kw(base_pattern, s_create, evaluation_kwnames, first, evaluation);
+    Ref pattern = norvex::call_method_kw(state->base_pattern.get(), s_create,
+                                         state->evaluation_kwnames.get(), first, evaluation);
     if (!pattern || PyObject_SetAttr(self, s_pattern, pattern.get()) < 0) return nullptr;
     Py_ssize_t count = PyObject_Size(elements.get());
     if (count < 0) return nullptr;
@@ -96,7 +106,8 @@ Ref looked_up_default(PyObject* head, PyObject* evaluation, PyObject* element_in
     if (head == Py_None) return {};
     Ref name = norvex::call_method(head, s_get_name);
     if (!name) return {};
-    Ref value = norvex::call(get_default_value, name, evaluation, element_index, element_count);
+    Ref value = norvex::call(state->get_default_value.get(), name, evaluation, element_index,
+                             element_count);
     if (value && value.get() == Py_None) return {};
     return value;
 }
@@ -104,19 +115,7 @@ Ref looked_up_default(PyObject* head, PyObject* evaluation, PyObject* element_in
 PyObject* optional_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
     PyObject *expression, *context;
-    if (kwnames == nullptr && nargs == 2) {
-        expression = args[0];
-        context = args[1];
-        if (!PyDict_CheckExact(context)) {
-            norvex::raise_arg_type_error("pattern_context", "dict", context);
-            return nullptr;
-        }
-    } else {
-        norvex::Args<2> a;
-        if (!sig_match.parse(args, nargs, kwnames, a)) return nullptr;
-        expression = a[0];
-        context = a[1];
-    }
+    if (!norvex::patterns::parse_match(args, nargs, kwnames, expression, context)) return nullptr;
     Ref head = context_value(context, s_head, false);
     if (!head) return nullptr;
     Ref evaluation = context_value(context, s_evaluation, true);
@@ -167,31 +166,8 @@ PyObject* optional_match(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 // get_match_count(self, vars_dict=None) -> (0, 1): no element or one. vars_dict is not used.
 PyObject* optional_get_match_count(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                    PyObject* kwnames) {
-    PyObject* vars_dict = Py_None;
-    if (kwnames == nullptr && nargs == 1) {
-        vars_dict = args[0];
-    } else if (kwnames != nullptr || nargs != 0) {
-        norvex::Args<1> a;
-        if (!sig_get_match_count.parse(args, nargs, kwnames, a)) return nullptr;
-        vars_dict = a[0];
-    }
-    if (vars_dict != Py_None && !PyDict_CheckExact(vars_dict)) {
-        norvex::raise_arg_type_error("vars_dict", "dict", vars_dict);
-        return nullptr;
-    }
-    return Py_NewRef(zero_or_one);
-}
-
-PyObject* optional_element_order(PyObject* self) {
-    Ref expr = norvex::getattr(self, s_expr);
-    if (!expr) return nullptr;
-    Ref order = norvex::getattr(expr.get(), s_element_order);
-    if (!order) return nullptr;
-    if (order.get() != Py_None && !PyTuple_CheckExact(order.get())) {
-        PyErr_Format(PyExc_TypeError, "Expected tuple, got %.200s", Py_TYPE(order.get())->tp_name);
-        return nullptr;
-    }
-    return order.release();
+    if (!norvex::patterns::parse_match_count(args, nargs, kwnames)) return nullptr;
+    return Py_NewRef(state->zero_or_one.get());
 }
 
 // The wrapped pattern's precedence with PATTERN_SORT_KEY_OPTIONAL and-ed into its first item.
@@ -207,7 +183,7 @@ PyObject* optional_pattern_precedence(PyObject* self) {
         return nullptr;
     }
     Ref first = Ref::borrow(PyList_GET_ITEM(items.get(), 0));
-    Ref combined = Ref::steal(PyNumber_And(first.get(), optional_key));
+    Ref combined = Ref::steal(PyNumber_And(first.get(), state->optional_key.get()));
     if (!combined || PyList_SetItem(items.get(), 0, combined.release()) < 0) return nullptr;
     return PyList_AsTuple(items.get());
 }
@@ -240,91 +216,70 @@ const char* const kOptionalDoc =
     ">> h[a] /. h[x_, y_.] -> {x, y}\n"
     " = {a, 2}\n";
 
-Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
-
-Ref mapping(std::initializer_list<std::pair<const char*, const char*>> entries) {
-    Ref result = Ref::steal(PyDict_New());
-    if (!result) return result;
-    for (const auto& [key, value] : entries) {
-        Ref v = text(value);
-        if (!v || PyDict_SetItemString(result.get(), key, v.get()) < 0) return {};
-    }
-    return result;
-}
-
-// `from module import name` into the module namespace, as `as_name`; the value is returned
-// borrowed from the module.
-PyObject* import_into(PyObject* module, const char* from, const char* name,
-                      const char* as_name = nullptr) {
-    Ref value = norvex::import_from(from, name);
-    if (!value || PyModule_AddObjectRef(module, as_name ? as_name : name, value.get()) < 0) {
-        return nullptr;
-    }
-    return value.get();  // the module keeps it
-}
-
-PyObject* keep(PyObject* value) { return Py_XNewRef(value); }
-
 int exec_defaults(PyObject* module) {
-    if (!import_into(module, "typing", "Optional", "OptionalType")) return -1;
-    PyObject* infix_operator = import_into(module, "norvex.core.builtin", "InfixOperator");
-    PyObject* pattern_object = import_into(module, "norvex.core.builtin", "PatternObject");
-    if (!infix_operator || !pattern_object ||
-        !import_into(module, "norvex.core.evaluation", "Evaluation") ||
-        !import_into(module, "norvex.core.expression", "Expression")) {
+    DefaultsState* st = norvex::make_state<DefaultsState>(module);
+    if (st == nullptr) return -1;
+    if (norvex::import_into(
+            module, {{"typing", "Optional", &st->optional_type, "OptionalType"},
+                     {"norvex.core.builtin", "InfixOperator", &st->infix_operator},
+                     {"norvex.core.builtin", "PatternObject", &st->pattern_object},
+                     {"norvex.core.evaluation", "Evaluation", &st->evaluation_class},
+                     {"norvex.core.expression", "Expression", &st->expression_class},
+                     {"norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL", &st->optional_key},
+                     {"norvex.core.pattern", "BasePattern", &st->base_pattern},
+                     {"norvex.eval.patterns", "get_default_value", &st->get_default_value}}) < 0) {
         return -1;
     }
-    optional_key =
-        keep(import_into(module, "norvex.core.keycomparable", "PATTERN_SORT_KEY_OPTIONAL"));
-    base_pattern = keep(import_into(module, "norvex.core.pattern", "BasePattern"));
-    get_default_value = keep(import_into(module, "norvex.eval.patterns", "get_default_value"));
-    if (!optional_key || !base_pattern || !get_default_value) return -1;
     if (host::bind() < 0) return -1;
 
     if (norvex::add_object(module, "sort_order",
-                           text("norvex.builtin.rules-and-patterns.patttern-defaults")) < 0) {
+                           norvex::text("norvex.builtin.rules-and-patterns.patttern-defaults")) <
+        0) {
         return -1;
     }
 
-    evaluation_kwnames = norvex::kwnames({s_evaluation}).release();
-    zero_or_one = Py_BuildValue("(ii)", 0, 1);
-    if (!evaluation_kwnames || !zero_or_one) return -1;
+    st->evaluation_kwnames = norvex::kwnames({s_evaluation});
+    if (!st->evaluation_kwnames) return -1;
+    st->zero_or_one = Ref::steal(Py_BuildValue("(ii)", 0, 1));
+    if (!st->zero_or_one) return -1;
 
     const char* forms = "f:StandardForm|TraditionalForm|InputForm|OutputForm";
     Ref named_rule = Ref::steal(PyUnicode_FromFormat(
-        "MakeBoxes[Verbatim[Optional][Verbatim[Pattern][symbol_Symbol, Verbatim[_]]], %s]",
-        forms));
+        "MakeBoxes[Verbatim[Optional][Verbatim[Pattern][symbol_Symbol, Verbatim[_]]], %s]", forms));
     Ref bare_rule =
         Ref::steal(PyUnicode_FromFormat("MakeBoxes[Verbatim[Optional][Verbatim[_]], %s]", forms));
     if (!named_rule || !bare_rule) return -1;
-    Ref rules = mapping({{PyUnicode_AsUTF8(named_rule.get()), "MakeBoxes[symbol, f] <> \"_.\""},
-                         {PyUnicode_AsUTF8(bare_rule.get()), "\"_.\""}});
+    Ref rules =
+        norvex::text_dict({{PyUnicode_AsUTF8(named_rule.get()), "MakeBoxes[symbol, f] <> \"_.\""},
+                           {PyUnicode_AsUTF8(bare_rule.get()), "\"_.\""}});
 
     Ref optional =
         norvex::ClassBuilder("Optional", kModule, kOptionalDoc)
-            .base(infix_operator)
-            .base(pattern_object)
+            .base(st->infix_operator)
+            .base(st->pattern_object)
             .attr("arg_counts", Ref::steal(Py_BuildValue("[ii]", 1, 2)))
             .attr("default_formats", Py_False)
             .attr("formats",
-                  mapping({{"Verbatim[Optional][pattern_Pattern, default_]",
-                            "Infix[{HoldForm[pattern], HoldForm[default]}, \":\", 140, Right]"}}))
-            .attr("grouping", text("Right"))
+                  norvex::text_dict(
+                      {{"Verbatim[Optional][pattern_Pattern, default_]",
+                        "Infix[{HoldForm[pattern], HoldForm[default]}, \":\", 140, Right]"}}))
+            .attr("grouping", norvex::text("Right"))
             .attr("rules", rules)
-            .attr("summary_text", text("an optional argument with a default value"))
-            .method("init", optional_init, "init($self, expr, evaluation=None)\n--\n\n")
-            .method("match", optional_match, "match($self, expression, pattern_context)\n--\n\n")
-            .method("get_match_count", optional_get_match_count,
-                    "get_match_count($self, vars_dict=None)\n--\n\n")
-            .property("element_order", optional_element_order)
+            .attr("summary_text", norvex::text("an optional argument with a default value"))
+            .method("init", optional_init, norvex::patterns::kInitDoc)
+            .method("match", optional_match, norvex::patterns::kMatchDoc)
+            .method("get_match_count", optional_get_match_count, norvex::patterns::kMatchCountDoc)
+            .property("element_order", norvex::patterns::element_order<true>)
             .property("pattern_precedence", optional_pattern_precedence)
             .build();
-    if (!optional) return -1;
-    optional_class = optional.new_ref();
-    return PyModule_AddObjectRef(module, "Optional", optional_class);
+    if (norvex::add_object(module, "Optional", optional) < 0) return -1;
+    st->optional_class = std::move(optional);
+    state = st;
+    return 0;
 }
 
 }  // namespace
 
-NORVEX_MODULE(defaults, "norvex.builtin.patterns.defaults",
-              "The Optional pattern (p:d and p_.) of the rewriting language.", exec_defaults)
+NORVEX_MODULE_WITH_STATE(defaults, "norvex.builtin.patterns.defaults",
+                         "The Optional pattern (p:d and p_.) of the rewriting language.",
+                         exec_defaults, DefaultsState)

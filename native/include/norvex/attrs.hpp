@@ -8,15 +8,54 @@
 //   int has = a_location.lookup(obj, v);       // as norvex::lookup_attr
 //   int r = a_location.set(obj, value);        // PyObject_SetAttr(obj, "location", value)
 //
-// InstanceAttr: for attributes objects keep in their instance __dict__ (a blank's head, a rule's
-// pattern).
-// The instance's own value is read directly only while the class answers attribute reads the
-// generic way and has nothing by that name that would take precedence over the instance dict (a
-// data descriptor); that is checked once per class and version tag. The value is read where
-// CPython keeps it: the inline values of a managed dict (read in place, so the object keeps the
-// compact form the interpreter's own attribute caches rely on), or the dict itself. Anything
-// else (no value there, another layout, another interpreter version) takes getattr, so the
-// result is always getattr's.
+// Overview of the caches
+// ----------------------
+// Each accessor caches, per call site, an answer about the last class it saw; the answer is what
+// lets it read memory in place instead of calling getattr. The rule throughout: a cached answer
+// is used only under the guard that proves it still holds, and anything the guard does not
+// cover falls back to the generic call, so results and errors are always getattr's / setattr's.
+//
+// What is cached, and what invalidates it:
+//
+//   (type_, version_)  the class last checked and its tp_version_tag. CPython gives a class a
+//                      new tag whenever the class or one of its bases changes (an attribute set
+//                      or deleted, __bases__ assigned) and never reuses a tag, so an equal
+//                      (class, tag) pair means the class answers as it did when checked. A
+//                      class without a tag (0: tags ran out, or it was never assigned one) is
+//                      not cached and is checked again on every access.
+//   keys_, index_      (InstanceAttr, 3.12 only) the shared keys of the class's instances and
+//                      the index of the name in them. Shared keys only ever grow (a key is never
+//                      removed or moved), so an index once found stays right for those keys; a
+//                      class that drops its shared keys gets a new keys object, which differs
+//                      from keys_ and makes the index be searched again. keys_ is also reset
+//                      whenever (type_, version_) is re-established.
+//   offset_            (SlotAttr) the byte offset of the object slot the class resolves the name
+//                      to, or -1 for "use the generic calls".
+//
+// What is read in place, and under which guard:
+//
+//   InstanceAttr       the instance's own value, when (type_, version_) match or dict_decides()
+//                      has just found that the class reads attributes the generic way
+//                      (tp_getattro is PyObject_GenericGetAttr), has an instance dict, and has no
+//                      data descriptor by that name (which would win over the dict). The value
+//                      is then read from
+//                        - the inline values of a managed dict (CPython 3.12's layout only, under
+//                          NORVEX_INLINE_VALUES: the tagged pointer before the object, the values
+//                          indexed like the class's split keys; kind 2 is checked, and a name
+//                          that is not a key yet is "not there"), read without materialising a
+//                          dict, so the object keeps the compact form the interpreter's own
+//                          attribute caches rely on;
+//                        - otherwise the dict itself (PyDict_GetItemWithError).
+//                      A value not found there (it may come from the class) takes getattr. On
+//                      other versions a managed dict always takes getattr.
+//   SlotAttr           the slot itself, when the class reads and writes attributes the generic
+//                      way and the name resolves (through _PyType_Lookup, which runs no Python
+//                      code) to a writable Py_T_OBJECT_EX member descriptor of a base of the
+//                      object's class. An empty slot on reading takes getattr, so the
+//                      AttributeError is the interpreter's.
+//
+// Everything here assumes the GIL is held and that one accessor is not used from two
+// interpreters (the loading rules allow one interpreter per process).
 #pragma once
 
 #include <cstdint>

@@ -11,9 +11,10 @@
 //       .base(PatternObject).base(ABC)                     // metaclass: the most derived one
 //       .attr("summary_text", norvex::Ref::steal(PyUnicode_FromString("...")))
 //       .method("match", blank_match, "match($self, expression, pattern_context)\n--\n\n")
-//       .method("eval", blank_eval, "eval($self, x, evaluation)\n--\n\nBlank[x_]")  // doc:
-//       Blank[x_] .property("arg_counts", get_arg_counts) .static_new<blank_new>() .build(); //
-//       empty Ref: error set
+//       .method("eval", blank_eval, "eval($self, x, evaluation)\n--\n\nBlank[x_]")
+//       .property("arg_counts", get_arg_counts)
+//       .static_new<blank_new>()
+//       .build();                                          // empty Ref: error set
 //   if (!cls || PyModule_AddObjectRef(module, "Blank", cls.get()) < 0) return -1;
 //
 // Methods are norvex method descriptors: CPython calls `obj.match(...)` without a bound-method
@@ -25,7 +26,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "norvex/ref.hpp"
@@ -143,9 +146,35 @@ inline PyTypeObject*& method_type_slot() {
     return type;
 }
 
+// One type for the method descriptors of every norvex module: the first module to need it makes
+// it and leaves it in the interpreter's dict for extensions, under a key that names the layout;
+// the others take it from there. All modules are built from this header, so they agree on the
+// layout (checked by size); extension modules are never unloaded, so the type's functions,
+// which live in the module that made it, stay valid.
 inline PyTypeObject* method_type() {
     PyTypeObject*& type = method_type_slot();
-    if (type == nullptr) type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&method_spec));
+    if (type != nullptr) return type;
+    PyObject* shared = PyInterpreterState_GetDict(PyInterpreterState_Get());  // borrowed
+    if (shared == nullptr) {
+        PyErr_SetString(PyExc_RuntimeError, "no interpreter dict for the norvex method type");
+        return nullptr;
+    }
+    Ref key = Ref::steal(PyUnicode_FromFormat("norvex.native_method/%zu", sizeof(MethodObject)));
+    if (!key) return nullptr;
+    PyObject* found = PyDict_GetItemWithError(shared, key.get());  // borrowed
+    if (found == nullptr) {
+        if (PyErr_Occurred()) return nullptr;
+        Ref made = Ref::steal(PyType_FromSpec(&method_spec));
+        if (!made || PyDict_SetItem(shared, key.get(), made.get()) < 0) return nullptr;
+        type = reinterpret_cast<PyTypeObject*>(made.release());
+        return type;
+    }
+    if (!PyType_Check(found) || reinterpret_cast<PyTypeObject*>(found)->tp_basicsize !=
+                                    static_cast<Py_ssize_t>(sizeof(MethodObject))) {
+        PyErr_SetString(PyExc_ImportError, "the norvex method type of another module differs");
+        return nullptr;
+    }
+    type = reinterpret_cast<PyTypeObject*>(Py_NewRef(found));
     return type;
 }
 
@@ -180,9 +209,11 @@ inline Ref make_method(const char* name, const char* qualname, const char* modul
     Ref text_signature, rest;
     if (!detail::split_doc(name, doc, text_signature, rest)) return {};
     Ref py_name = Ref::steal(PyUnicode_InternFromString(name));
+    if (!py_name) return {};
     Ref py_qualname = Ref::steal(PyUnicode_FromString(qualname));
+    if (!py_qualname) return {};
     Ref py_module = Ref::steal(PyUnicode_FromString(module));
-    if (!py_name || !py_qualname || !py_module) return {};
+    if (!py_module) return {};
     auto* m = PyObject_New(detail::MethodObject, type);
     if (m == nullptr) return {};
     m->vectorcall = detail::method_vectorcall;
@@ -221,6 +252,24 @@ inline int set_item(PyObject* mapping, const char* key, PyObject* value) {
     Ref k = Ref::steal(PyUnicode_InternFromString(key));
     if (!k) return -1;
     return PyObject_SetItem(mapping, k.get(), value);
+}
+
+// A str from UTF-8 text, for class attributes; empty with the error set on failure.
+inline Ref text(const char* s) { return Ref::steal(PyUnicode_FromString(s)); }
+
+// A dict of str to str from (key, value) pairs, in order.
+template <class Pairs>
+Ref text_dict(const Pairs& entries) {
+    Ref d = Ref::steal(PyDict_New());
+    if (!d) return d;
+    for (const auto& [key, value] : entries) {
+        Ref v = text(value);
+        if (!v || PyDict_SetItemString(d.get(), key, v.get()) < 0) return {};
+    }
+    return d;
+}
+inline Ref text_dict(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    return text_dict<std::initializer_list<std::pair<const char*, const char*>>>(entries);
 }
 
 class ClassBuilder {

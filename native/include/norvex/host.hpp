@@ -15,12 +15,34 @@
 //   int atom = is_atom_instance(obj);             // isinstance(obj, Atom), by the C type check
 //   bool e = is_host_expression(obj);             // type(obj) is Expression, class unchanged
 //
-// The direct route is taken only when the object's type is exactly the host class (Expression,
-// Symbol, Integer, Rational, Real, Complex, String) and that class has not changed since bind()
-// (its tp_version_tag, re-checked against the attributes recorded at bind). Subclasses, fakes,
-// patched classes and an unbound layer take the Python route. Setting NORVEX_NO_FAST_PATHS=1
-// in the environment before the module loads, or set_fast_paths(false), turns the direct routes
-// off so tests can compare both.
+// Overview of what is read in place
+// ---------------------------------
+// bind() records, once per process (the loading rules allow one interpreter), the host classes
+// Expression, Symbol, Integer, Rational, Real, Complex and String, and for each of them:
+//   - the byte offsets of the slots read directly: Expression.head, Expression.elements,
+//     Symbol.name, Integer.value, String.value (each checked to be a Py_T_OBJECT_EX member
+//     descriptor; another layout fails the import with ImportError);
+//   - what _PyType_Lookup finds for each watched attribute (watched_attributes below: the
+//     attributes and methods whose host definitions the direct routes stand in for), as owned
+//     references;
+//   - the class's tp_version_tag at that moment (`version`).
+// The head of each atom class is learnt from the host on first use and cached per class.
+//
+// The guard: a direct route is taken only when the object's type is exactly a bound class (not a
+// subclass) and that class's current tag equals `version`. CPython gives a class a new tag
+// whenever it or a base changes and never reuses one, so an equal tag means nothing has changed.
+// A different tag (a patched class, or any harmless change) makes revalidate() compare every
+// watched attribute with what bind() recorded: unchanged, the new tag becomes `version`;
+// changed, the tag is remembered as `bad_version` and the Python route is taken until the class
+// changes again. Reads of the slots themselves are guarded by "type is exactly the bound class",
+// whose slot layout cannot change after the class exists; an empty slot takes the Python route,
+// which raises the interpreter's AttributeError.
+//
+// What invalidates the caches: any change to a bound class or its bases (new tag), a class whose
+// tags ran out (tag 0: revalidated on every call), set_fast_paths(false), or NORVEX_NO_FAST_PATHS=1
+// in the environment before the module loads (both turn every direct route off, so tests can
+// compare both routes). Subclasses, fakes, and calls before bind() always take the Python route.
+// All of it assumes the GIL is held.
 #pragma once
 
 #include <cstdlib>
@@ -223,8 +245,9 @@ inline int bind() {
         t.bad_version = 0;
     }
     Ref atom = import_from("norvex.core.atoms", "Atom");
+    if (!atom) return -1;
     Ref sequence = import_from("norvex.core.symbols", "SymbolSequence");
-    if (!atom || !sequence) return -1;
+    if (!sequence) return -1;
     if (!PyType_Check(atom.get())) {
         PyErr_SetString(PyExc_ImportError, "norvex: norvex.core.atoms.Atom is not a class");
         return -1;

@@ -13,9 +13,29 @@
 //   NORVEX_MODULE(test, "norvex.eval.test", "module doc", exec_test)
 //
 // Every Name declared in the module is interned before the module's exec function runs.
+//
+// A module that keeps objects holds them in a state struct of Refs inside the module object:
+//   struct State {
+//       Ref expression, kwnames;
+//       auto refs() { return std::tie(expression, kwnames); }   // traverse / clear / free
+//   };
+//   int exec(PyObject* module) {
+//       State* st = norvex::make_state<State>(module);
+//       if (!st || norvex::import_into(module, {{"norvex.core.expression", "Expression",
+//                                                 &st->expression}}) < 0) return -1;
+//       ...
+//   }
+//   NORVEX_MODULE_WITH_STATE(name, "norvex.x.name", "doc", exec, State)
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
+#include <new>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "norvex/ref.hpp"
 
@@ -91,6 +111,119 @@ int module_exec(PyObject* module) noexcept {
 
 }  // namespace detail
 
+// One row of a module's import table: `from module import name`, bound in the module as
+// `bound_as` (default: name) and kept in *member. A null name imports the module itself, bound
+// under its dotted name.
+// Where an import (or any made value) is kept: a member of a module state struct (Ref) or an
+// object kept for the process (Kept).
+class Member {
+public:
+    Member(Ref* ref) noexcept : ref_(ref) {}
+    Member(Kept* kept) noexcept : kept_(kept) {}
+    void set(Ref&& value) const noexcept {
+        if (ref_ != nullptr) {
+            *ref_ = std::move(value);
+        } else {
+            *kept_ = std::move(value);
+        }
+    }
+
+private:
+    Ref* ref_ = nullptr;
+    Kept* kept_ = nullptr;
+};
+
+struct Import {
+    const char* module;
+    const char* name;
+    Member member;
+    const char* bound_as = nullptr;
+};
+
+// Runs an import table in order; every step is checked, and the members are set only when every
+// row succeeded (on failure they are left as they were and the error is set).
+inline int import_into(PyObject* module, std::span<const Import> rows) {
+    std::vector<Ref> values;
+    values.reserve(rows.size());
+    const char* loaded_name = nullptr;
+    Ref loaded;
+    for (const Import& row : rows) {
+        if (loaded_name == nullptr || std::strcmp(loaded_name, row.module) != 0) {
+            loaded = Ref::steal(PyImport_ImportModule(row.module));
+            if (!loaded) return -1;
+            loaded_name = row.module;
+        }
+        Ref value;
+        if (row.name == nullptr) {
+            value = Ref::borrow(loaded.get());
+        } else {
+            value = Ref::steal(PyObject_GetAttrString(loaded.get(), row.name));
+            if (!value) {
+                if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+                PyErr_Clear();
+                PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", row.name,
+                             row.module);
+                return -1;
+            }
+        }
+        const char* bound_as = row.bound_as ? row.bound_as : row.name ? row.name : row.module;
+        if (PyModule_AddObjectRef(module, bound_as, value.get()) < 0) return -1;
+        values.push_back(std::move(value));
+    }
+    size_t k = 0;
+    for (const Import& row : rows) row.member.set(std::move(values[k++]));
+    return 0;
+}
+
+inline int import_into(PyObject* module, std::initializer_list<Import> rows) {
+    return import_into(module, std::span<const Import>(rows.begin(), rows.size()));
+}
+
+namespace detail {
+
+// The hooks of a module whose state is a struct of owning references, as CPython's own modules
+// keep theirs: State is default-constructible and has refs(), a std::tie of its Ref members.
+// The struct lives in the module object (m_size); traverse visits, clear and free drop, its
+// references.
+template <class State>
+struct StateHooks {
+    static State* of(PyObject* module) noexcept {
+        return static_cast<State*>(PyModule_GetState(module));
+    }
+    static int traverse(PyObject* module, visitproc visit, void* arg) noexcept {
+        State* s = of(module);
+        if (s == nullptr) return 0;
+        return std::apply(
+            [&](auto&... ref) {
+                int r = 0;
+                ((r = r != 0 || !ref ? r : visit(ref.get(), arg)), ...);
+                return r;
+            },
+            s->refs());
+    }
+    static int clear(PyObject* module) noexcept {
+        if (State* s = of(module)) std::apply([](auto&... ref) { (ref.reset(), ...); }, s->refs());
+        return 0;
+    }
+    static void free(void* module) noexcept { clear(static_cast<PyObject*>(module)); }
+};
+
+// The state of a module that keeps none.
+struct NoState {
+    std::tuple<> refs() { return {}; }
+};
+
+}  // namespace detail
+
+// The module's state struct, made in place (CPython zeroes its memory, which is what an empty
+// Ref is; the placement new makes that formal). Call once, first thing in exec.
+template <class State>
+State* make_state(PyObject* module) {
+    void* memory = PyModule_GetState(module);
+    if (memory == nullptr) return nullptr;
+    return new (memory) State{};
+}
+
 // Adds a module-level function from a PyMethodDef that lives as long as the process.
 inline int add_function(PyObject* module, PyMethodDef* def) {
     Ref module_name = Ref::steal(PyModule_GetNameObject(module));
@@ -108,19 +241,25 @@ inline int add_object(PyObject* module, const char* name, const Ref& value) {
 
 }  // namespace norvex
 
-#define NORVEX_MODULE(short_name, full_name, doc, exec_function)                               \
-    static PyModuleDef_Slot norvex_module_slots_[] = {                                         \
-        {Py_mod_create, reinterpret_cast<void*>(&::norvex::detail::module_create)},            \
-        {Py_mod_exec, reinterpret_cast<void*>(&::norvex::detail::module_exec<exec_function>)}, \
-        {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},                  \
-        {0, nullptr}};                                                                         \
-    static PyModuleDef norvex_module_def_ = {.m_base = PyModuleDef_HEAD_INIT,                  \
-                                             .m_name = full_name,                              \
-                                             .m_doc = doc,                                     \
-                                             .m_size = 0,                                      \
-                                             .m_methods = nullptr,                             \
-                                             .m_slots = norvex_module_slots_,                  \
-                                             .m_traverse = nullptr,                            \
-                                             .m_clear = nullptr,                               \
-                                             .m_free = nullptr};                               \
+#define NORVEX_MODULE(short_name, full_name, doc, exec_function) \
+    NORVEX_MODULE_WITH_STATE(short_name, full_name, doc, exec_function, ::norvex::detail::NoState)
+
+// A module with a state struct (see StateHooks); exec makes it with norvex::make_state<State>.
+#define NORVEX_MODULE_WITH_STATE(short_name, full_name, doc, exec_function, State)                 \
+    static PyModuleDef_Slot norvex_module_slots_[] = {                                             \
+        {Py_mod_create, reinterpret_cast<void*>(&::norvex::detail::module_create)},                \
+        {Py_mod_exec, reinterpret_cast<void*>(&::norvex::detail::module_exec<exec_function>)},     \
+        {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},                      \
+        {0, nullptr}};                                                                             \
+    static PyModuleDef norvex_module_def_ = {                                                      \
+        .m_base = PyModuleDef_HEAD_INIT,                                                           \
+        .m_name = full_name,                                                                       \
+        .m_doc = doc,                                                                              \
+        .m_size = std::is_empty_v<State> ? 0 : static_cast<Py_ssize_t>(sizeof(State)),             \
+        .m_methods = nullptr,                                                                      \
+        .m_slots = norvex_module_slots_,                                                           \
+        .m_traverse =                                                                              \
+            std::is_empty_v<State> ? nullptr : &::norvex::detail::StateHooks<State>::traverse,     \
+        .m_clear = std::is_empty_v<State> ? nullptr : &::norvex::detail::StateHooks<State>::clear, \
+        .m_free = std::is_empty_v<State> ? nullptr : &::norvex::detail::StateHooks<State>::free};  \
     PyMODINIT_FUNC PyInit_##short_name() { return PyModuleDef_Init(&norvex_module_def_); }

@@ -12,7 +12,16 @@
 //       (kwnames: a tuple of interned str; the last len(kwnames) arguments are its values)
 //   Ref kw = norvex::kwnames({s_pattern_context});                 // build such a tuple once
 //
-// Arguments of the call helpers are PyObject* or Ref (passed as const Ref&); all are borrowed.
+//   norvex::Borrowed item = PyTuple_GET_ITEM(t, 0);          // a reference someone else owns
+//   norvex::Kept cls;                                         // held for the life of the process
+//   cls = std::move(r);                                       // takes over r's reference
+//
+// The three types say what a pointer means: Ref owns a reference and drops it, Borrowed owns
+// nothing (valid while its owner keeps the object), Kept owns a reference it never drops (the
+// objects a module holds from exec until the process ends; no destructor runs after Python has
+// finalised). All three convert to PyObject* for the C API.
+//
+// Arguments of the call helpers are PyObject*, Ref, Borrowed or Kept; all are borrowed.
 // Every helper returns an empty Ref (or -1) with the Python error set when something fails.
 #pragma once
 
@@ -75,9 +84,50 @@ private:
     PyObject* p_ = nullptr;
 };
 
+// A reference owned elsewhere: no count is taken or dropped.
+class Borrowed {
+public:
+    constexpr Borrowed() noexcept = default;
+    constexpr Borrowed(PyObject* p) noexcept : p_(p) {}
+    Borrowed(const Ref& r) noexcept : p_(r.get()) {}
+
+    PyObject* get() const noexcept { return p_; }
+    operator PyObject*() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    // An owning reference to the same object.
+    Ref ref() const noexcept { return Ref::borrow(p_); }
+
+private:
+    PyObject* p_ = nullptr;
+};
+
+// A reference held for the life of the process: set once (at module exec), never dropped.
+class Kept {
+public:
+    constexpr Kept() noexcept = default;
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    // Takes over the reference; an object kept before is released.
+    Kept& operator=(Ref&& r) noexcept {
+        Py_XDECREF(p_);
+        p_ = r.release();
+        return *this;
+    }
+
+    PyObject* get() const noexcept { return p_; }
+    operator PyObject*() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    PyObject* new_ref() const noexcept { return Py_XNewRef(p_); }
+
+private:
+    PyObject* p_ = nullptr;
+};
+
 namespace detail {
 inline PyObject* as_ptr(PyObject* p) noexcept { return p; }
 inline PyObject* as_ptr(const Ref& r) noexcept { return r.get(); }
+inline PyObject* as_ptr(Borrowed b) noexcept { return b.get(); }
+inline PyObject* as_ptr(const Kept& k) noexcept { return k.get(); }
 }  // namespace detail
 
 // An interned str made once per process when the module executes; declare at namespace scope.
