@@ -141,6 +141,11 @@ class MessageScope:
 
 # What a rule's failure may not swallow: the evaluator's own interruptions, early stops of an
 # enclosing matcher, Ctrl-C, and Python's stack guard.
+# Heads whose expressions change the one around them, and attributes under which a head
+# rewrites its elements: an expression with any of them is never taken as inert data.
+_SPLICING_HEADS = frozenset({"System`Sequence", "System`Unevaluated", "System`Evaluate"})
+_REWRITING_ATTRIBUTES = A_FLAT | A_LISTABLE | A_ORDERLESS
+
 # A closed output pipe ends the command (it has no reader left), so it is no builtin's failure.
 _PASS_THROUGH = (
     EvaluationInterrupt,
@@ -432,11 +437,50 @@ class Evaluation:
             self._depth -= 1
             self.options = outer_options
 
+    def _is_inert(self, expr: Expression, seen: set[int]) -> bool:
+        """Whether evaluating `expr` certainly gives `expr` itself: data such as a list of
+        numbers, or of such lists. Its head is a symbol with no values and no attribute that
+        rewrites its elements, and every element is a number or string or inert in turn, with
+        a head no rule of the enclosing expression can be attached to. A value stored in a
+        symbol is then not walked again at every use, and shared parts are looked at once
+        (`seen` holds the ids already found inert)."""
+        head = expr.head
+        if type(head) is not Symbol or head.name in _SPLICING_HEADS:
+            return False
+        definitions = self.definitions
+        name = head.name
+        if definitions.get_attributes(name) & _REWRITING_ATTRIBUTES:
+            return False
+        if definitions.get_ownvalues(name) or definitions.get_downvalues(name):
+            return False
+        properties = expr.elements_properties
+        if properties is None:
+            expr._build_elements_properties()
+            properties = expr.elements_properties
+        if properties.elements_fully_evaluated:
+            # no element is a symbol or an expression: numbers and strings only
+            return True
+        for element in expr.elements:
+            if type(element) is Expression:
+                if id(element) in seen:
+                    continue
+                if definitions.get_upvalues(element.get_head_name()):
+                    return False
+                if not self._is_inert(element, seen):
+                    return False
+                seen.add(id(element))
+            elif not isinstance(element, Atom) or type(element) is Symbol:
+                return False
+        return True
+
     def _rewrite(self, expr: Expression) -> tuple[BaseElement, bool]:
         """One step: the expression with evaluated parts and, when a rule applied, the rule's
         result (with False: it is to be evaluated again); otherwise the expression and True."""
         definitions = self.definitions
         head = expr.head
+        if definitions is not None and self._is_inert(expr, set()):
+            self._applied_rule = None
+            return expr, True
         new_head = head.evaluate(self)
         attributes = 0
         if type(new_head) is Symbol and definitions is not None:
