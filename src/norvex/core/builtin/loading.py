@@ -157,10 +157,25 @@ def rule_place(pattern: BaseElement, owner: str) -> tuple[str, str]:
     return target, "downvalues"
 
 
+# Blanks whose head names the symbol an element of a rule's pattern belongs to (x_SeriesData).
+_HEADED_BLANKS = frozenset({"System`Blank", "System`BlankSequence", "System`BlankNullSequence"})
+
+
 def _heads_with(element: BaseElement, name: str) -> bool:
+    """Whether the pattern `element` only matches expressions of the symbol `name`: f[…] of
+    it, or a blank with that head. A rule of `name`'s class with such an element is one of its
+    up values, tried only where such an element is (Plus[s_SeriesData, r___] is not tried for
+    every sum)."""
     element = _strip_wrappers(element)
     if not isinstance(element, Expression):
         return False
+    if (
+        type(element.head) is Symbol
+        and element.head.name in _HEADED_BLANKS
+        and len(element.elements) == 1
+        and type(element.elements[0]) is Symbol
+    ):
+        return element.elements[0].name == name
     return pattern_lookup_name(element) == name
 
 

@@ -538,6 +538,11 @@ class ExpressionPattern(BasePattern):
         # The pattern elements in `orderless_order`, each taking any of the elements not yet
         # taken. With `part`, matches that leave elements over report them as the rest.
         patterns = self.elements
+        if len(patterns) == 1 and not part:
+            # one element pattern takes all the elements or none: in their order, as without
+            # Orderless (Plus[items___], the evaluation rule of every sum)
+            self._match_sequence(items, head, vars_dict, yield_func, evaluation, flat, part)
+            return
         bounds = self.bounds
         order = self.orderless_order
         least_after = self.orderless_least_after
