@@ -40,7 +40,7 @@ struct CallbackType {
 
     // The type, named `qualified_name` (a string that lives as long as the process).
     static Ref make(const char* qualified_name) {
-        PyType_Spec spec = {
+        PyType_Spec description = {
             qualified_name,
             static_cast<int>(sizeof(T)),
             0,
@@ -48,7 +48,7 @@ struct CallbackType {
                 Py_TPFLAGS_DISALLOW_INSTANTIATION,
             slots,
         };
-        return Ref::steal(PyType_FromSpec(&spec));
+        return Ref::steal(PyType_FromSpec(&description));
     }
 
     // A new instance called through `call`; nullptr with the error set when out of memory.
