@@ -27,6 +27,8 @@ from norvex.core.symbols import BaseElement, Symbol, SymbolNull, SymbolPlus, Sym
 
 # How deeply brackets and operators may nest in one input.
 _NESTING = 4096
+# Literal exponents (m*^e) up to this size are carried out while reading.
+_LITERAL_EXPONENT_LIMIT = 100_000
 SymbolAll = Symbol("System`All")
 
 # Infix operators whose operands collect into one expression: a | b | c is Alternatives[a, b, c].
@@ -285,6 +287,12 @@ class Parser:
         if "`" in literal or _significant_digits(literal) > _MACHINE_DIGITS:
             return real_literal(literal)
         mantissa, _, exponent = literal.partition("*^")
+        if exponent and abs(int(exponent)) > _LITERAL_EXPONENT_LIMIT:
+            # m*10^e as an expression: evaluation bounds the power as it bounds every power
+            # (2*^100000000000 gives Overflow[] instead of computing for minutes)
+            number = Real(float(mantissa)) if "." in mantissa else Integer(int(mantissa))
+            power = Expression("System`Power", Integer(10), Integer(int(exponent)))
+            return Expression("System`Times", number, power)
         if "." not in mantissa:
             value = int(mantissa)
             if exponent:
