@@ -7,7 +7,7 @@ import itertools
 import math
 from fractions import Fraction
 
-from norvex.builtin.levels import INFINITE, is_infinity, levels_argument, rebuild
+from norvex.builtin.levels import INFINITE, LEVEL_MESSAGE, is_infinity, levels_argument, rebuild
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, from_fraction
 from norvex.core.attributes import (
     A_FLAT,
@@ -717,7 +717,7 @@ class Total(Builtin):
     """
 
     expected_args = (1, 2)
-    messages = {"level": "Level specification `1` is not of the form n, {n}, or {m, n}."}
+    messages = {"level": LEVEL_MESSAGE}
     summary_text = "add all elements of a list"
 
     def eval(self, expr, evaluation):

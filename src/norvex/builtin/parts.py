@@ -29,6 +29,11 @@ PARTW = "Part `1` of `2` does not exist."
 TAKE = "Cannot take positions `1` through `2` in `3`."
 
 
+# Messages of several builtins that take positions.
+_PARTD = "Part specification `1` is longer than depth of object."
+_PSL = "Position specification `1` in `2` is not an integer or a list of integers."
+
+
 class PartError(Exception):
     """A part that cannot be had: the message tag and its arguments."""
 
@@ -276,7 +281,7 @@ class Part(Builtin):
     attributes = A_N_HOLD_REST | A_PROTECTED | A_READ_PROTECTED
     messages = {
         "partw": PARTW,
-        "partd": "Part specification `1` is longer than depth of object.",
+        "partd": _PARTD,
         "pkspec1": "The expression `1` cannot be used as a part specification.",
         "take": TAKE,
     }
@@ -545,8 +550,8 @@ class Extract(Builtin):
     expected_args = (2, 3)
     messages = {
         "partw": PARTW,
-        "partd": "Part specification `1` is longer than depth of object.",
-        "psl": "Position specification `1` in `2` is not an integer or a list of integers.",
+        "partd": _PARTD,
+        "psl": _PSL,
     }
     summary_text = "extract parts at given positions"
 
@@ -634,7 +639,7 @@ class Insert(Builtin):
     expected_args = 3
     messages = {
         "ins": "Cannot insert at position `1` in `2`.",
-        "psl": "Position specification `1` in `2` is not an integer or a list of integers.",
+        "psl": _PSL,
     }
     summary_text = "insert an element at a given position"
 
@@ -685,7 +690,7 @@ class Delete(Builtin):
     expected_args = 2
     messages = {
         "partw": PARTW,
-        "psl": "Position specification `1` in `2` is not an integer or a list of integers.",
+        "psl": _PSL,
     }
     summary_text = "delete elements at given positions"
 

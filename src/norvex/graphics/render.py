@@ -121,11 +121,11 @@ class _Drawer:
     def draw(self, element, style: _Style, coordinates=None) -> None:
         if element.has_form("List", None):
             for item in element.elements:
-                style = (
-                    _styled(style, item, self.width_points)
-                    or self.draw(item, style, coordinates)
-                    or style
-                )
+                changed = _styled(style, item, self.width_points)
+                if changed is None:
+                    self.draw(item, style, coordinates)
+                else:
+                    style = changed
             return None
         if element.has_form("GraphicsComplex", 2):
             points = _numbers(element.elements[0])
