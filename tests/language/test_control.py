@@ -61,6 +61,8 @@ test_do = language_test(
         ("i = 7; Do[i, {i, 3}]; i", "7"),
         ("f[] := i^2; Reap[Do[Sow[f[]], {i, 3}]]", "{Null, {{1, 4, 9}}}"),
         ("n = 3; Do[n = n + 1, {n}]; n", "6"),
+        ("Reap[Do[Sow[x], 3]]", "{Null, {{x, x, x}}}"),
+        ("n = 2; Reap[Do[Sow[x], n]]", "{Null, {{x, x}}}"),
         ("Do[x, {i, a}]", "Do[x, {i, a}]", [ITERB]),
         (
             "Do[x, y]",
@@ -114,6 +116,12 @@ test_return_break_continue = language_test(
         ("f[] := (Do[If[i == 2, Return[i]], {i, 5}]; after); f[]", "after"),
         ("g[] := (Return[1]; 2); h[] := (g[]; 3); h[]", "3"),
         ("Return[5]", "Return[5]"),
+        # Return[v, h] leaves the loops up to the one with head h
+        ("Do[If[i == 3, Return[i, Do]], {i, 10}]", "3"),
+        ("k = 0; While[True, k++; Do[If[k j == 6, Return[{k, j}, While]], {j, 3}]]", "{2, 3}"),
+        ("Do[Do[If[j == 2, Return[j, Do]], {j, 3}]; Sow[i], {i, 2}] // Reap", "{Null, {{1, 2}}}"),
+        ("For[i = 1, True, i++, Do[If[i == 4, Return[i, For]], {2}]]", "4"),
+        ("Do[Return[x, f], {3}]", "Return[x, f]"),
         (
             "Break[]",
             "Hold[Break[]]",

@@ -61,6 +61,63 @@ test_reshaping = language_test([
     ("Flatten[{f[a, f[b]], {c}}, 1, f]", "{a, f[b], {c}}"),
 ])  # fmt: skip
 
+test_reshaping_at_levels = language_test([
+    # Flatten with lists of levels put together
+    ("Flatten[{{1, 2}, {3, 4}}, {{2}, {1}}]", "{{1, 3}, {2, 4}}"),
+    ("Flatten[{{{1, 2}}, {{3, 4}}}, {1, 2}]", "{{1, 2}, {3, 4}}"),
+    ("Flatten[{{1, 2, 3}, {4}, {5, 6}}, {{2}, {1}}]", "{{1, 4, 5}, {2, 6}, {3}}"),
+    ("Flatten[{{a, b}, {c, d}}, {2}]", "{{a, c}, {b, d}}"),
+    ("Flatten[{{a, b}, {c, d}}, {{1, 2}}]", "{a, b, c, d}"),
+    ("Dimensions[Flatten[Array[f, {2, 3, 4}], {{3}, {1, 2}}]]", "{4, 6}"),
+    ("Flatten[Array[f, {2, 2, 2}], {{3}, {1, 2}}][[2, 3]]", "f[2, 1, 2]"),
+    ("Flatten[{f[f[a, b]], f[f[c]]}, {{1, 2}}, f]", "{f[a, b], f[c]}"),
+    ("Flatten[{1, {2}}, {{2}, {1}}]", "Flatten[{1, {2}}, {{2}, {1}}]",
+     ["Flatten::fldep: Level 2 specified in {{2}, {1}} exceeds the levels, 1, which can be "
+      "flattened together in {1, {2}}."]),
+    ("Flatten[{{1}}, {{1}, {1}}]", "Flatten[{{1}}, {{1}, {1}}]",
+     ["Flatten::flrep: Level 1 specified in {{1}, {1}} should not be repeated."]),
+    ("Flatten[{{1}}, {0}]", "Flatten[{{1}}, {0}]",
+     ["Flatten::flpi: Levels to be flattened together in Flatten[{{1}}, {0}] should be a "
+      "positive integer."]),
+    # Reverse at levels
+    ("Reverse[{{1, 2}, {3, 4}}, 2]", "{{2, 1}, {4, 3}}"),
+    ("Reverse[{{1, 2}, {3, 4}}, {1, 2}]", "{{4, 3}, {2, 1}}"),
+    ("Reverse[{{1, 2}, {3, 4}}, 3]", "{{1, 2}, {3, 4}}"),
+    ("Reverse[{1, 2}, 0]", "Reverse[{1, 2}, 0]",
+     ["Reverse::ilsmp: Positive integer or list of positive integers expected at position 2 of "
+      "Reverse[{1, 2}, 0]."]),
+    # Join at a level
+    ("Join[{{1}, {2}}, {{3}, {4}}, 2]", "{{1, 3}, {2, 4}}"),
+    ("Join[{{a, b}}, {{c}}, {{d}}, 2]", "{{a, b, c, d}}"),
+    ("Join[{a}, {b}, 1]", "{a, b}"),
+    ("Join[{{1}, {2}}, {{3}}, 2]", "Join[{{1}, {2}}, {{3}}, 2]",
+     ["Join::incpt: The parts of the lists to be joined at level 2 in "
+      "Join[{{1}, {2}}, {{3}}, 2] do not line up."]),
+    # Partition with overhangs and padding
+    ("Partition[{a, b, c, d, e}, 2, 2, 1]", "{{a, b}, {c, d}, {e, a}}"),
+    ("Partition[{a, b, c, d, e}, 2, 2, {1, 1}, x]", "{{a, b}, {c, d}, {e, x}}"),
+    ("Partition[{a, b, c, d, e}, 2, 2, {1, 1}, {}]", "{{a, b}, {c, d}, {e}}"),
+    ("Partition[{a, b, c, d}, 3, 1, {-1, 1}, {x, y}]",
+     "{{x, y, a}, {y, a, b}, {a, b, c}, {b, c, d}, {c, d, x}, {d, x, y}}"),
+    ("Partition[{a, b, c}, 2, 1, {1, 1}]", "{{a, b}, {b, c}, {c, a}}"),
+    ("Partition[{a, b, c, d, e}, UpTo[2]]", "{{a, b}, {c, d}, {e}}"),
+    ("Partition[{a, b, c}, 2, 1, {1, 1}, {}]", "{{a, b}, {b, c}, {c}}"),
+    ("Partition[{a, b}, 2, 1, x]", "Partition[{a, b}, 2, 1, x]",
+     ["Partition::ilsm: Integer or list of integers expected at position 4 in "
+      "Partition[{a, b}, 2, 1, x]."]),
+    # Transpose with a permutation of levels
+    ("Dimensions[Transpose[Array[f, {2, 3, 4}], {2, 3, 1}]]", "{4, 2, 3}"),
+    ("Transpose[Array[f, {2, 3, 4}], {2, 3, 1}][[4, 1, 3]]", "f[1, 3, 4]"),
+    ("Transpose[{{a, b}, {c, d}}, {2, 1}]", "{{a, c}, {b, d}}"),
+    ("Transpose[{{a, b}, {c, d}}, {1, 1}]", "{a, d}"),
+    ("Transpose[{{a, b}, {c, d}}, {1, 3}]", "Transpose[{{a, b}, {c, d}}, {1, 3}]",
+     ["Transpose::perm: {1, 3} is not a permutation."]),
+    ("Transpose[{a, b}, {2, 1}]", "Transpose[{a, b}, {2, 1}]",
+     ["Transpose::tperm: Permutation {2, 1} is longer than the dimensions {2} of the array "
+      "{a, b}."]),
+    ("Table[x, 3]", "{x, x, x}"),
+])  # fmt: skip
+
 test_arithmetic_of_lists = language_test([
     ("Total[{a, b, c}]", "a + b + c"),
     ("Total[{{1, 2}, {3, 4}}]", "{4, 6}"),

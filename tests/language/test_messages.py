@@ -33,7 +33,7 @@ test_repeats = language_test(
     ]
 )
 
-test_off_on = language_test(
+test_off_on = language_test(  # fmt: skip
     [
         ("Off[Power::infy]; 1/0", "ComplexInfinity"),
         ("Off[Power::infy]\nOn[Power::infy]; 1/0", "ComplexInfinity", [INFY]),
@@ -44,7 +44,17 @@ test_off_on = language_test(
             "Off[General::argx]; Identity[1, 2]",
             "Identity[1, 2]",
         ),
-        ("Off[x]", None, ["Off::name: x is not a message name."]),
+        ("Off[1 + x]", None, ["Off::name: 1 + x is not a message name."]),
+        # a symbol alone: all its messages, its own and those it shares with General
+        ("Off[Power]; {1/0, 0^0}", "{ComplexInfinity, Indeterminate}"),
+        ("Off[Sin]; Sin[1, 2]", "Sin[1, 2]"),
+        (
+            "Off[Power]; Sin[1, 2]",
+            "Sin[1, 2]",
+            ["Sin::argx: Sin called with 2 arguments; 1 argument is expected."],
+        ),
+        ("Off[Power]\nOn[Power]; 1/0", "ComplexInfinity", [INFY]),
+        ("Off[Power::infy]\nOn[Power]; 1/0", "ComplexInfinity", [INFY]),
     ]
 )
 

@@ -9,7 +9,11 @@ from norvex.core.atoms import Integer, Rational, Real, String
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_REST, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
-from norvex.core.symbols import Symbol, SymbolFalse, SymbolNull, SymbolTrue
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolList, SymbolNull, SymbolTrue
+
+SymbolDo = Symbol("System`Do")
+SymbolFor = Symbol("System`For")
+SymbolWhile = Symbol("System`While")
 
 
 class If(Builtin):
@@ -55,7 +59,7 @@ class While(Builtin):
     def eval(self, test, body, evaluation):
         "While[test_, body_]"
         while test.evaluate(evaluation) is SymbolTrue:
-            ended = loop_step(body, evaluation)
+            ended = loop_step(body, evaluation, SymbolWhile)
             if ended is not None:
                 return ended
         return SymbolNull
@@ -85,7 +89,7 @@ class For(Builtin):
         "For[start_, test_, incr_, body_]"
         start.evaluate(evaluation)
         while test.evaluate(evaluation) is SymbolTrue:
-            ended = loop_step(body, evaluation)
+            ended = loop_step(body, evaluation, SymbolFor)
             if ended is not None:
                 return ended
             incr.evaluate(evaluation)
@@ -150,7 +154,12 @@ def _steps(low, high, step, evaluation):
 
 def iterator_values(iterator, evaluation, owner: str, position: int):
     """(variable or None, the values it takes) for an iterator {n}, {i, n}, {i, a, b},
-    {i, a, b, di} or {i, list}; reports and raises _BadIterator for anything else."""
+    {i, a, b, di} or {i, list}, or a bare count n; reports and raises _BadIterator for
+    anything else."""
+    if not iterator.has_form("System`List", None):
+        count = iterator.evaluate(evaluation)
+        if type(count) in (Integer, Rational, Real):
+            iterator = Expression(SymbolList, count)
     if not iterator.has_form("System`List", 1, 2, 3, 4):
         evaluation.message(owner, "itform", iterator, Integer(position))
         raise _BadIterator()
@@ -196,7 +205,7 @@ def _do(body, iterators, position: int, evaluation):
             if definition is not None:
                 definition.ownvalues = [Rule(variable, value)]
             if last:
-                ended = loop_step(body, evaluation)
+                ended = loop_step(body, evaluation, SymbolDo)
             else:
                 ended = _do(body, iterators, position + 1, evaluation)
             if ended is not None:
@@ -208,7 +217,7 @@ def _do(body, iterators, position: int, evaluation):
 
 
 class Do(Builtin):
-    """`Do[body, iterator, ...]`: evaluates body for each step of the iterators ({n},
+    """`Do[body, iterator, ...]`: evaluates body for each step of the iterators (n or {n},
     {i, imax}, {i, imin, imax}, {i, imin, imax, di}, {i, {values...}}; several nest, the first
     outermost); gives Null, or v when body gives Return[v].
 
@@ -218,6 +227,9 @@ class Do(Builtin):
      | {1, 1}
      | {1, 2}
      | {2, 2}
+    >> Do[Print["hi"], 2]
+     | hi
+     | hi
     """
 
     attributes = A_HOLD_ALL | A_PROTECTED

@@ -55,15 +55,18 @@ class Thrown(EvaluationInterrupt):
         return Expression(SymbolHold, thrown)
 
 
-def loop_step(body, evaluation):
-    """Evaluates one pass of a loop's body. None: the loop goes on; else what the loop ends
-    with (Null after Break[], v after Return[v])."""
+def loop_step(body, evaluation, loop: Symbol):
+    """Evaluates one pass of the body of a loop whose head is `loop`. None: the loop goes on;
+    else what the loop ends with (Null after Break[], v after Return[v] or Return[v, loop],
+    Return[v, h] itself for another head h, which the construct it names takes)."""
     try:
         result = body.evaluate(evaluation)
     except LoopContinue:
         return None
     except LoopBreak:
         return SymbolNull
+    if result.has_form("System`Return", 2):
+        return result.elements[0] if result.elements[1] is loop else result
     return returned_value(result)
 
 
@@ -76,10 +79,13 @@ def matches(expr, form, evaluation) -> bool:
 
 class Return(Builtin):
     """`Return[v]`: ends the enclosing user definition (or `Do`, `For`, `While`) with the value v;
-    `Return[]` ends it with Null.
+    `Return[]` ends it with Null; `Return[v, h]` leaves the loops inside it up to the one with
+    head h, which ends with v.
 
     >> f[x_] := (If[x > 0, Return["positive"]]; "not positive"); f[3]
      = positive
+    >> k = 0; While[True, k++; Do[If[k j == 6, Return[{k, j}, While]], {j, 3}]]
+     = {2, 3}
     """
 
     expected_args = (0, 2)

@@ -8,6 +8,15 @@ import math
 from fractions import Fraction
 
 from norvex.builtin.levels import INFINITE, LEVEL_MESSAGE, is_infinity, levels_argument, rebuild
+from norvex.builtin.reshaping import (
+    LevelsTooDeep,
+    flatten_groups,
+    join_at_level,
+    partition_windows,
+    reverse_levels,
+    transpose,
+)
+from norvex.builtin.structure import dimensions
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, from_fraction
 from norvex.core.attributes import (
     A_FLAT,
@@ -120,7 +129,11 @@ class _NoIteration(Exception):
 def _iterator_values(iterator, evaluation, owner: str, position: int):
     """(variable or None, the values it takes) of an iterator {n}, {i, imax}, {i, imin, imax},
     {i, imin, imax, di} or {i, {values...}}; None (with a message) when it is no iterator or
-    its bounds are not numbers."""
+    its bounds are not numbers; a bare count n is {n}."""
+    if not iterator.has_form("System`List", None):
+        count = iterator.evaluate(evaluation)
+        if _is_real_number(count):
+            iterator = ListExpression(count)
     if not iterator.has_form("System`List", 1, 2, 3, 4) or (
         len(iterator.elements) > 1 and type(iterator.elements[0]) is not Symbol
     ):
@@ -199,8 +212,8 @@ def each_value(variable: Symbol | None, values, body, evaluation) -> list:
 
 class Table(Builtin):
     """`Table[expr, {i, imin, imax, di}]`: the list of the values of expr for i from imin to
-    imax in steps of di; also `{i, imax}`, `{i, imin, imax}`, `{i, {values...}}`, `{n}` (n
-    copies), and several iterators for nested lists, later ones inside earlier ones.
+    imax in steps of di; also `{i, imax}`, `{i, imin, imax}`, `{i, {values...}}`, `{n}` or
+    `n` (n copies), and several iterators for nested lists, later ones inside earlier ones.
 
     >> Table[i^2, {i, 4}]
      = {1, 4, 9, 16}
@@ -364,16 +377,21 @@ class Prepend(Append):
 
 
 class Join(Builtin):
-    """`Join[l1, l2, ...]`: the elements of the lists (of any one head) one after another.
+    """`Join[l1, l2, ...]`: the elements of the lists (of any one head) one after another;
+    `Join[l1, l2, ..., n]` joins the parts at level n, the rows of matrices for n = 2.
 
     >> Join[{a, b}, {c}, {}]
      = {a, b, c}
+    >> Join[{{1}, {2}}, {{3}, {4}}, 2]
+     = {{1, 3}, {2, 4}}
     """
 
     attributes = A_FLAT | A_ONE_IDENTITY | A_PROTECTED
     messages = {
         "normal": NORMAL,
         "heads": "Heads `1` and `2` at positions `3` and `4` are expected to be the same.",
+        "level": "Level `1` in `2` is not a positive integer.",
+        "incpt": "The parts of the lists to be joined at level `1` in `2` do not line up.",
     }
     summary_text = "join lists together"
 
@@ -382,6 +400,8 @@ class Join(Builtin):
         items = lists.get_sequence()
         if not items:
             return ListExpression()
+        if len(items) > 1 and type(items[-1]) is Integer:
+            return self._at_level(items[:-1], items[-1], evaluation)
         for index, item in enumerate(items, 1):
             if not nonatomic(item, evaluation, "Join", index):
                 return None
@@ -395,6 +415,18 @@ class Join(Builtin):
 
             return Expression(head, *association_rules(items))
         return Expression(head, *(element for item in items for element in item.elements))
+
+    def _at_level(self, items, level, evaluation):
+        for index, item in enumerate(items, 1):
+            if not nonatomic(item, evaluation, "Join", index):
+                return None
+        if level.value <= 0:
+            evaluation.message("Join", "level", level, evaluation.current_expression)
+            return None
+        joined = join_at_level(list(items), level.value)
+        if joined is None:
+            evaluation.message("Join", "incpt", level, evaluation.current_expression)
+        return joined
 
 
 class Riffle(Builtin):
@@ -424,14 +456,20 @@ class Riffle(Builtin):
 
 
 class Reverse(Builtin):
-    """`Reverse[expr]`: the elements of expr in reverse order.
+    """`Reverse[expr]`: the elements of expr in reverse order; `Reverse[expr, n]` reverses
+    them at level n, `Reverse[expr, {n1, n2, ...}]` at each of the levels.
 
     >> Reverse[{1, 2, 3}]
      = {3, 2, 1}
+    >> Reverse[{{1, 2}, {3, 4}}, 2]
+     = {{2, 1}, {4, 3}}
     """
 
-    expected_args = 1
-    messages = {"normal": NORMAL}
+    expected_args = (1, 2)
+    messages = {
+        "normal": NORMAL,
+        "ilsmp": "Positive integer or list of positive integers expected at position 2 of `1`.",
+    }
     summary_text = "reverse the order of the elements"
 
     def eval(self, expr, evaluation):
@@ -439,6 +477,16 @@ class Reverse(Builtin):
         if not nonatomic(expr, evaluation, "Reverse"):
             return None
         return Expression(expr.head, *reversed(expr.elements))
+
+    def eval_levels(self, expr, form, evaluation):
+        "Reverse[expr_, form_]"
+        levels = form.elements if is_list(form) else (form,)
+        if not levels or not all(type(n) is Integer and n.value > 0 for n in levels):
+            evaluation.message("Reverse", "ilsmp", evaluation.current_expression)
+            return None
+        if not nonatomic(expr, evaluation, "Reverse"):
+            return None
+        return reverse_levels(expr, {n.value for n in levels})
 
 
 class RotateLeft(Builtin):
@@ -479,15 +527,25 @@ class RotateRight(RotateLeft):
 
 class Partition(Builtin):
     """`Partition[list, n]`: list cut into sublists of n elements, an incomplete rest dropped;
-    `Partition[list, n, d]` starts the sublists d apart.
+    `Partition[list, n, d]` starts the sublists d apart; `Partition[list, n, d, {kL, kR}]`
+    puts the first element at position kL of the first sublist and the last element at or
+    after position kR of the last (`k` for `{k, k}`), going on cyclically past the ends;
+    `Partition[list, n, d, {kL, kR}, x]` pads with x instead (a list: its elements in turn,
+    `{}`: no padding); `Partition[list, UpTo[n]]` keeps a shorter last sublist.
 
     >> Partition[{a, b, c, d, e}, 2]
      = {{a, b}, {c, d}}
     >> Partition[{a, b, c, d}, 2, 1]
      = {{a, b}, {b, c}, {c, d}}
+    >> Partition[{a, b, c, d, e}, 2, 2, 1]
+     = {{a, b}, {c, d}, {e, a}}
+    >> Partition[{a, b, c, d, e}, 3, 3, {1, 1}, x]
+     = {{a, b, c}, {d, e, x}}
+    >> Partition[{a, b, c, d, e}, UpTo[2]]
+     = {{a, b}, {c, d}, {e}}
     """
 
-    expected_args = (2, 3)
+    expected_args = (2, 5)
     messages = {"ilsm": "Integer or list of integers expected at position `1` in `2`."}
     summary_text = "partition a list into sublists"
 
@@ -497,21 +555,37 @@ class Partition(Builtin):
 
     def eval_offset(self, expr, n, d, evaluation):
         "Partition[expr_, n_, d_]"
+        if n.has_form("System`UpTo", 1):
+            return self._windows(expr, n.elements[0], d, ListExpression(Integer(1)), (), evaluation)
+        return self._windows(expr, n, d, ListExpression(Integer(1), Integer(-1)), (), evaluation)
+
+    def eval_overhang(self, expr, n, d, k, evaluation):
+        "Partition[expr_, n_, d_, k_]"
+        return self._windows(expr, n, d, k, None, evaluation)
+
+    def eval_padded(self, expr, n, d, k, pad, evaluation):
+        "Partition[expr_, n_, d_, k_, pad_]"
+        padding = pad.elements if is_list(pad) else (pad,)
+        return self._windows(expr, n, d, k, padding, evaluation)
+
+    def _windows(self, expr, n, d, k, padding, evaluation):
+        if d.has_form("System`UpTo", 1):
+            d = d.elements[0]
         for position, value in ((2, n), (3, d)):
             if type(value) is not Integer or value.value <= 0:
                 evaluation.message(
                     "Partition", "ilsm", Integer(position), evaluation.current_expression
                 )
                 return None
+        overhang = k.elements if is_list(k) and len(k.elements) in (1, 2) else (k,)
+        if not all(type(x) is Integer and x.value != 0 for x in overhang):
+            evaluation.message("Partition", "ilsm", Integer(4), evaluation.current_expression)
+            return None
         if not isinstance(expr, Expression):
             return None
-        items, size, step = expr.elements, n.value, d.value
-        return ListExpression(
-            *(
-                Expression(expr.head, *items[start : start + size])
-                for start in range(0, len(items) - size + 1, step)
-            )
-        )
+        left, right = overhang[0].value, overhang[-1].value
+        windows = partition_windows(expr.elements, n.value, d.value, left, right, padding)
+        return ListExpression(*(Expression(expr.head, *window) for window in windows))
 
 
 def _runs(items, same) -> list[list]:
@@ -621,14 +695,24 @@ class GatherBy(Builtin):
 
 
 class Transpose(Builtin):
-    """`Transpose[m]`: the matrix m with rows and columns exchanged.
+    """`Transpose[m]`: the matrix m with rows and columns exchanged; `Transpose[t, {n1, n2,
+    ...}]` makes level k of the array t level nk of the result (a level named twice walks
+    along the diagonal).
 
     >> Transpose[{{1, 2, 3}, {4, 5, 6}}]
      = {{1, 4}, {2, 5}, {3, 6}}
+    >> Dimensions[Transpose[Array[a, {2, 3, 4}], {2, 3, 1}]]
+     = {4, 2, 3}
+    >> Transpose[{{a, b}, {c, d}}, {1, 1}]
+     = {a, d}
     """
 
-    expected_args = 1
-    messages = {"nmtx": "The first two levels of `1` cannot be transposed."}
+    expected_args = (1, 2)
+    messages = {
+        "nmtx": "The first two levels of `1` cannot be transposed.",
+        "perm": "`1` is not a permutation.",
+        "tperm": "Permutation `1` is longer than the dimensions `2` of the array `3`.",
+    }
     summary_text = "transpose the first two levels of a list"
 
     def eval(self, m, evaluation):
@@ -649,6 +733,22 @@ class Transpose(Builtin):
             *(ListExpression(*(row.elements[j] for row in rows)) for j in range(width))
         )
 
+    def eval_permutation(self, t, form, evaluation):
+        "Transpose[t_List, form_]"
+        targets = form.elements if is_list(form) else ()
+        if not targets or not all(type(n) is Integer and n.value > 0 for n in targets):
+            evaluation.message("Transpose", "perm", form)
+            return None
+        permutation = [n.value for n in targets]
+        if set(permutation) != set(range(1, max(permutation) + 1)):
+            evaluation.message("Transpose", "perm", form)
+            return None
+        sizes = dimensions(t, len(permutation))
+        if len(sizes) < len(permutation):
+            evaluation.message("Transpose", "tperm", form, ListExpression(*map(Integer, sizes)), t)
+            return None
+        return transpose(t, permutation, sizes)
+
 
 def _flatten(expr: Expression, depth, head) -> list:
     elements = []
@@ -663,14 +763,27 @@ def _flatten(expr: Expression, depth, head) -> list:
 class Flatten(Builtin):
     """`Flatten[list]`: list with the nested lists (of its own head) spliced in at every
     depth; `Flatten[list, n]` to depth n (Infinity: all); `Flatten[list, n, h]` splices
-    expressions with head h.
+    expressions with head h; `Flatten[list, {{s11, s12, ...}, {s21, ...}, ...}]` puts levels
+    s11, s12, ... together into level 1 of the result, s21, ... into level 2 and so on
+    (`{s1, s2, ...}`: one group).
 
     >> Flatten[{a, {b, {c}}}, 1]
      = {a, b, {c}}
+    >> Flatten[{{1, 2, 3}, {4}, {5, 6}}, {{2}, {1}}]
+     = {{1, 4, 5}, {2, 6}, {3}}
+    >> Flatten[{{{1, 2}}, {{3, 4}}}, {1, 2}]
+     = {{1, 2}, {3, 4}}
     """
 
     expected_args = (1, 3)
-    messages = {"flpi": "Levels to be flattened together in `1` should be a positive integer."}
+    messages = {
+        "flpi": "Levels to be flattened together in `1` should be a positive integer.",
+        "flrep": "Level `1` specified in `2` should not be repeated.",
+        "fldep": (
+            "Level `1` specified in `2` exceeds the levels, `3`, which can be flattened "
+            "together in `4`."
+        ),
+    }
     summary_text = "flatten out any sequence of levels in a nested list"
 
     def eval(self, expr, evaluation):
@@ -689,6 +802,8 @@ class Flatten(Builtin):
         "Flatten[expr_, n_, h_]"
         if not isinstance(expr, Expression):
             return None
+        if is_list(n):
+            return self._groups(expr, n, h, evaluation)
         if type(n) is Integer and n.value >= 0:
             depth = n.value
         elif is_infinity(n):
@@ -697,6 +812,29 @@ class Flatten(Builtin):
             evaluation.message("Flatten", "flpi", evaluation.current_expression)
             return None
         return Expression(expr.head, *_flatten(expr, depth, h))
+
+    def _groups(self, expr, form, h, evaluation):
+        items = form.elements
+        groups = [item.elements if is_list(item) else (item,) for item in items]
+        if not any(is_list(item) for item in items):
+            groups = [items]
+        levels = [level for group in groups for level in group]
+        if not levels or not all(type(level) is Integer and level.value > 0 for level in levels):
+            evaluation.message("Flatten", "flpi", evaluation.current_expression)
+            return None
+        seen = set()
+        for level in levels:
+            if level.value in seen:
+                evaluation.message("Flatten", "flrep", level, form)
+                return None
+            seen.add(level.value)
+        try:
+            return flatten_groups(expr, [[level.value for level in g] for g in groups], h)
+        except LevelsTooDeep as error:
+            evaluation.message(
+                "Flatten", "fldep", Integer(max(seen)), form, Integer(error.reachable), expr
+            )
+            return None
 
 
 def add_all(items, evaluation) -> BaseElement:

@@ -80,6 +80,9 @@ class _Switch(Builtin):
         "%(name)s[names___]"
         off = evaluation.messages_off
         for element in names.get_sequence():
+            if type(element) is Symbol:
+                self._switch_all(element.name, evaluation)
+                continue
             found = _message_names((element,))
             if found is None:
                 evaluation.message(self.get_name(), "name", element)
@@ -90,13 +93,28 @@ class _Switch(Builtin):
                 off.update(found)
         return SymbolNull
 
+    def _switch_all(self, name: str, evaluation) -> None:
+        """Every message of the symbol `name`: its own and those it shares with General."""
+        off = evaluation.messages_off
+        if self.shown:
+            off.difference_update([entry for entry in off if entry[0] == name])
+            return
+        tags = set()
+        for owner in (name, "System`General"):
+            definition = evaluation.definitions.get_definition(owner, create=False)
+            if definition is not None:
+                tags.update(definition.messages)
+        off.update((name, tag) for tag in tags)
+
 
 class Off(_Switch):
     """`Off[symbol::tag, ...]` or `Off[{symbol::tag, ...}]`: the messages are no longer shown
-    (`General::tag`: for every symbol).
+    (`General::tag`: for every symbol); `Off[symbol]`: none of the messages of symbol.
 
     >> Off[Power::infy]; 1/0
      = ComplexInfinity
+    >> Off[Power]; {1/0, 0^0}
+     = {ComplexInfinity, Indeterminate}
     """
 
     shown = False
@@ -104,7 +122,8 @@ class Off(_Switch):
 
 
 class On(_Switch):
-    """`On[symbol::tag, ...]`: the messages are shown again.
+    """`On[symbol::tag, ...]`: the messages are shown again; `On[symbol]`: all the messages of
+    symbol.
 
     >> Off[Power::infy]; On[Power::infy]; 1/0
      : Infinite expression 1 / 0 encountered.
