@@ -76,6 +76,16 @@ CASES = [
     ("Not[Not[a]]", "a"),
     ("1 < 2 && 3 > 4", "False"),
     ("Boole[2 == 2]", "1"),
+    ("{Xor[True, False], Xor[True, True, True], Xor[False, False]}", "{True, True, False}"),
+    ("{Xor[a, True], Xor[a, False], Xor[a, b]}", "{!a, a, Xor[a, b]}"),
+    ("{Nand[True, False], Nand[True, True], Nand[a, True]}", "{True, False, !a}"),
+    ("{Nor[False, False], Nor[True, a]}", "{True, False}"),
+    (
+        "{Implies[False, q], Implies[True, q], Implies[p, True], Implies[p, False]}",
+        "{True, q, True, !p}",
+    ),
+    ("{Equivalent[True, True], Equivalent[False, True]}", "{True, False}"),
+    ("{TrueQ[1 < 2], TrueQ[x], TrueQ[1 > 2]}", "{True, False, False}"),
 ]
 
 

@@ -63,3 +63,31 @@ test_vectors = language_test(
         ("Normalize[{3, 4}]", "{3 / 5, 4 / 5}"),
     ]
 )
+
+test_parts_and_products = language_test([
+    ("Diagonal[{{1, 2, 3}, {4, 5, 6}}]", "{1, 5}"),
+    ("Diagonal[{{1, 2, 3}, {4, 5, 6}}, 1]", "{2, 6}"),
+    ("Diagonal[{{1, 2, 3}, {4, 5, 6}}, -1]", "{4}"),
+    ("Diagonal[x]", "Diagonal[x]"),
+    ("UpperTriangularize[{{1, 2}, {3, 4}}]", "{{1, 2}, {0, 4}}"),
+    ("UpperTriangularize[{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, 1]",
+     "{{0, 2, 3}, {0, 0, 6}, {0, 0, 0}}"),
+    ("LowerTriangularize[{{1, 2}, {3, 4}}]", "{{1, 0}, {3, 4}}"),
+    ("LowerTriangularize[{{1, 2}, {3, 4}}, -1]", "{{0, 0}, {3, 0}}"),
+    ("KroneckerProduct[{{1, 2}, {3, 4}}, {{a, b}}]", "{{a, b, 2 a, 2 b}, {3 a, 3 b, 4 a, 4 b}}"),
+    ("KroneckerProduct[{{1, 0}, {0, 1}}, {{a, b}, {c, d}}]",
+     "{{a, b, 0, 0}, {c, d, 0, 0}, {0, 0, a, b}, {0, 0, c, d}}"),
+    ("KroneckerProduct[{1, 2}, {x, y}]", "{{x, y}, {2 x, 2 y}}"),
+    ("MatrixExp[{{0, 1}, {0, 0}}]", "{{1, 1}, {0, 1}}"),
+    ("MatrixExp[{{1, 0}, {0, 2}}]", "{{E, 0}, {0, E ^ 2}}"),
+    ("MatrixExp[{1, 2}]", "MatrixExp[{1, 2}]",
+     ["MatrixExp::matsq: Argument {1, 2} at position 1 is not a non-empty square matrix."]),
+    ("ConjugateTranspose[{{1, I}, {2, 3}}]", "{{1, 2}, {-I, 3}}"),
+    ("VectorAngle[{1, 0}, {0, 1}]", "Pi / 2"),
+    ("VectorAngle[{1, 1}, {1, 0}]", "Pi / 4"),
+    ("Projection[{1, 2}, {1, 0}]", "{1, 0}"),
+    ("Projection[{1, 1}, {1, 2}]", "{3 / 5, 6 / 5}"),
+    ("EuclideanDistance[{0, 0}, {3, 4}]", "5"),
+    ("EuclideanDistance[1, 4]", "3"),
+    ("ManhattanDistance[{0, 0}, {3, -4}]", "7"),
+])  # fmt: skip

@@ -95,3 +95,26 @@ test_replace_list = language_test(
         ),
     ]
 )
+
+test_replace_and_replace_repeated = language_test([
+    ("Replace[x, x -> 1]", "1"),
+    ("Replace[{x, {x}}, x -> 1]", "{x, {x}}"),
+    ("Replace[{x, {x}}, x -> 1, All]", "{1, {1}}"),
+    ("Replace[{x, {x}}, x -> 1, {2}]", "{x, {1}}"),
+    # the parts inside a part are replaced first
+    ("Replace[{1, {2}}, y_List :> f[y], All]", "f[{1, f[{2}]}]"),
+    ("Replace[f[x], f -> g, {1}, Heads -> True]", "g[x]"),
+    ("Replace[x, {{x -> 1}, {x -> 2}}]", "{1, 2}"),
+    ("Replace[x -> 1][x]", "1"),
+    ("Replace[x, 3]", "Replace[x, 3]", ["Replace::reps: 3 is not a valid replacement rule."]),
+    ("Replace[{a}, a -> b, x]", "Replace[{a}, a -> b, x]",
+     ["Replace::level: Level specification x is not of the form n, {n}, or {m, n}."]),
+    ("f[f[f[x]]] //. f[y_] :> y", "x"),
+    ("ReplaceRepeated[f[f[x]], f[y_] -> y]", "x"),
+    ("{a, b} //. {a -> b, b -> c}", "{c, c}"),
+    ("f[5] //. f[n_ /; n > 0] :> n f[n - 1]", "120 f[0]"),
+    ("x^2 + y //. {x -> y, y -> 2}", "6"),
+    ("ReplaceRepeated[x, x -> x + 1, MaxIterations -> 5]", "5 + x",
+     ["ReplaceRepeated::rrlim: Exiting after x scanned 5 times."]),
+    ("x //. 1", "x //. 1", ["ReplaceRepeated::reps: 1 is not a valid replacement rule."]),
+])  # fmt: skip

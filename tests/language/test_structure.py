@@ -102,3 +102,18 @@ test_operator_forms = language_test([
     ("FreeQ[c][{a, b}]", "True"),
     ("SortBy[Last][{{a, 2}, {b, 1}}]", "{{b, 1}, {a, 2}}"),
 ])  # fmt: skip
+
+test_shape_tests = language_test([
+    ("{AtomQ[x], AtomQ[2/3], AtomQ[\"s\"], AtomQ[f[x]]}", "{True, True, True, False}"),
+    ("{ListQ[{1, 2}], ListQ[f[1]], ListQ[x]}", "{True, False, False}"),
+    ("{VectorQ[{1, 2}], VectorQ[{{1}, {2}}], VectorQ[{}], VectorQ[x]}",
+     "{True, False, True, False}"),
+    ("{VectorQ[{1, 2}, NumberQ], VectorQ[{1, x}, NumberQ]}", "{True, False}"),
+    ("{MatrixQ[{{1, 2}, {3, 4}}], MatrixQ[{{1, 2}, {3}}], MatrixQ[{1, 2}]}",
+     "{True, False, False}"),
+    ("MatrixQ[{{1, 2}, {3, x}}, IntegerQ]", "False"),
+    ("{ArrayQ[{{1, 2}, {3, 4}}], ArrayQ[{{1}, {{2}}}], ArrayQ[{}], ArrayQ[x]}",
+     "{True, False, True, False}"),
+    ("{ArrayQ[{{1, 2}}, 2], ArrayQ[{{1, 2}}, 3], ArrayQ[{{1, 2}}, 1 | 2]}", "{True, False, True}"),
+    ("ArrayQ[{{1, 2}, {3, 4}}, _, IntegerQ]", "True"),
+])  # fmt: skip

@@ -25,6 +25,19 @@ class List(Builtin):
     summary_text = "specify a list explicitly"
 
 
+class Nothing(Builtin):
+    """`Nothing`: an element that leaves the list it is put in.
+
+    >> {a, Nothing, b, Nothing}
+     = {a, b}
+    >> Table[If[PrimeQ[n], n, Nothing], {n, 10}]
+     = {2, 3, 5, 7}
+    """
+
+    rules = {"List[a___, Nothing, b___]": "List[a, b]"}
+    summary_text = "an element removed from lists"
+
+
 class Sequence(Builtin):
     """`Sequence[e1, e2, ...]`: elements spliced into the expression that holds them."""
 

@@ -1,6 +1,7 @@
-"""Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `MatchQ` and the
-`Default` values of optional arguments."""
+"""Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `Replace`,
+`ReplaceRepeated`, `MatchQ` and the `Default` values of optional arguments."""
 
+from norvex.builtin.levels import LEVEL_MESSAGE, heads_option, levels_argument, rebuild
 from norvex.core.atoms import Integer
 from norvex.core.attributes import A_HOLD_REST, A_PROTECTED, A_SEQUENCE_HOLD
 from norvex.core.builtin import Builtin
@@ -174,3 +175,109 @@ class Default(Builtin):
     def eval_position_count(self, f, k, n, evaluation):
         "Default[f_Symbol, k_Integer, n_Integer]"
         return get_default_value(f.name, evaluation, k.value, n.value)
+
+
+def _rule_groups(rules, evaluation, owner: str):
+    """The rule objects of `rules`, or a list of them for each list of a list of lists; None
+    (with a message) for what is not rules."""
+    if rules.has_form("System`List", None) and rules.elements:
+        if all(item.has_form("System`List", None) for item in rules.elements):
+            groups = [rules_of(group, evaluation, owner) for group in rules.elements]
+            return None if any(group is None for group in groups) else groups
+    made = rules_of(rules, evaluation, owner)
+    return None if made is None else [made]
+
+
+def _each_group(groups: list, replace) -> BaseElement:
+    """`replace(rules)` for the one group of rules, or the list of its results for several."""
+    if len(groups) == 1:
+        return replace(groups[0])
+    return ListExpression(*(replace(group) for group in groups))
+
+
+def _replace_whole(expr: BaseElement, rules: list, evaluation) -> BaseElement:
+    for rule in rules:
+        result = rule.apply(expr, evaluation, fully=True)
+        if result is not None:
+            return result
+    return expr
+
+
+class Replace(Builtin):
+    """`Replace[expr, rules]`: the first of the rules that matches the whole of expr applied
+    to it; `Replace[expr, rules, levels]` applies them to the parts at the levels, the parts
+    inside a part first.
+
+    >> Replace[x, x -> 1]
+     = 1
+    >> Replace[{x, {x}}, x -> 1]
+     = {x, {x}}
+    >> Replace[{x, {x}}, x -> 1, All]
+     = {1, {1}}
+    """
+
+    expected_args = (1, 3)
+    messages = {"reps": "`1` is not a valid replacement rule.", "level": LEVEL_MESSAGE}
+    options = {"Heads": "False"}
+    rules = {"Replace[rules_][expr_]": "Replace[expr, rules]"}
+    summary_text = "apply a replacement rule to the whole expression or parts at levels"
+
+    def eval(self, expr, rules, evaluation):
+        "Replace[expr_, rules_]"
+        groups = _rule_groups(rules, evaluation, "Replace")
+        if groups is None:
+            return None
+        return _each_group(groups, lambda made: _replace_whole(expr, made, evaluation))
+
+    def eval_levels(self, expr, rules, form, evaluation, options=None):
+        "Replace[expr_, rules_, form_, OptionsPattern[Replace]]"
+        groups = _rule_groups(rules, evaluation, "Replace")
+        if groups is None:
+            return None
+        heads = heads_option(options) or False
+        levels = levels_argument(form, evaluation, "Replace", heads)
+        if levels is None:
+            return None
+        return _each_group(
+            groups,
+            lambda made: rebuild(
+                expr, levels, lambda part, _: _replace_whole(part, made, evaluation)
+            ),
+        )
+
+
+class ReplaceRepeated(Builtin):
+    """`expr //. rules`: the rules applied to every part of expr again and again, until the
+    result no longer changes.
+
+    >> f[f[f[x]]] //. f[y_] :> y
+     = x
+    >> {a, b} //. {a -> b, b -> c}
+     = {c, c}
+    """
+
+    expected_args = 2
+    messages = {
+        "reps": "`1` is not a valid replacement rule.",
+        "rrlim": "Exiting after `1` scanned `2` times.",
+    }
+    options = {"MaxIterations": "65536"}
+    summary_text = "apply a replacement rule repeatedly until the expression no longer changes"
+
+    def eval(self, expr, rules, evaluation, options=None):
+        "ReplaceRepeated[expr_, rules_, OptionsPattern[ReplaceRepeated]]"
+        made = rules_of(rules, evaluation, "ReplaceRepeated")
+        if made is None:
+            return None
+        most = self.get_option(options, "MaxIterations", evaluation)
+        limit = most.value if type(most) is Integer and most.value > 0 else None
+        given, count = expr, 0
+        while True:
+            new = replace_all(expr, made, evaluation).evaluate(evaluation)
+            if new.sameQ(expr):
+                return new
+            expr = new
+            count += 1
+            if limit is not None and count >= limit:
+                evaluation.message("ReplaceRepeated", "rrlim", given, Integer(limit))
+                return expr

@@ -162,13 +162,13 @@ _HEADED_BLANKS = frozenset({"System`Blank", "System`BlankSequence", "System`Blan
 
 
 def _heads_with(element: BaseElement, name: str) -> bool:
-    """Whether the pattern `element` only matches expressions of the symbol `name`: f[…] of
-    it, or a blank with that head. A rule of `name`'s class with such an element is one of its
-    up values, tried only where such an element is (Plus[s_SeriesData, r___] is not tried for
-    every sum)."""
+    """Whether the pattern `element` only matches expressions of the symbol `name`: the symbol
+    itself, f[…] of it, or a blank with that head. A rule of `name`'s class with such an
+    element is one of its up values, tried only where such an element is (Plus[s_SeriesData,
+    r___] is not tried for every sum, List[a___, Nothing, b___] not for every list)."""
     element = _strip_wrappers(element)
     if not isinstance(element, Expression):
-        return False
+        return type(element) is Symbol and element.name == name
     if (
         type(element.head) is Symbol
         and element.head.name in _HEADED_BLANKS
