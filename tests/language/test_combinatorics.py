@@ -59,3 +59,18 @@ test_sequences = language_test(
         ),
     ]
 )
+
+test_integer_partitions = language_test([
+    ("IntegerPartitions[5]",
+     "{{5}, {4, 1}, {3, 2}, {3, 1, 1}, {2, 2, 1}, {2, 1, 1, 1}, {1, 1, 1, 1, 1}}"),
+    ("IntegerPartitions[5, 2]", "{{5}, {4, 1}, {3, 2}}"),
+    ("IntegerPartitions[8, {3}]", "{{6, 1, 1}, {5, 2, 1}, {4, 3, 1}, {4, 2, 2}, {3, 3, 2}}"),
+    ("IntegerPartitions[5, {2, 3}]", "{{4, 1}, {3, 2}, {3, 1, 1}, {2, 2, 1}}"),
+    ("IntegerPartitions[10, All, {2, 5}]", "{{5, 5}, {2, 2, 2, 2, 2}}"),
+    ("IntegerPartitions[7, All, {3, 5}]", "{}"),
+    ("IntegerPartitions[10, All, All, 3]", "{{10}, {9, 1}, {8, 2}}"),
+    ("{IntegerPartitions[0], IntegerPartitions[-1], IntegerPartitions[5, 0]}", "{{{}}, {}, {}}"),
+    ("Length[IntegerPartitions[30]] == PartitionsP[30]", "True"),
+    ("IntegerPartitions[60]", "IntegerPartitions[60]",
+     ["IntegerPartitions::size: More than 250000 partitions are too many to be listed."]),
+])  # fmt: skip

@@ -260,3 +260,19 @@ test_holding = language_test(
         ]
     ]
 )
+
+test_dates = language_test([
+    ("AbsoluteTime[{2000, 1, 1}]", "3155673600"),
+    ("AbsoluteTime[{1900, 1, 1, 0, 0, 1.5}]", "1.5"),
+    # the days and months past the end of a month or a year carry over
+    ("DateList[{2024, 2, 30}]", "{2024, 3, 1, 0, 0, 0.}"),
+    ("DateList[{2024, 14, 1, 25}]", "{2025, 2, 2, 1, 0, 0.}"),
+    ("DateList[{2024}]", "{2024, 1, 1, 0, 0, 0.}"),
+    ("DateList[0]", "{1900, 1, 1, 0, 0, 0.}"),
+    ("DateList[AbsoluteTime[{1999, 12, 31, 23, 59, 59}]]", "{1999, 12, 31, 23, 59, 59.}"),
+    ("DateString[{2024, 7, 4, 15, 30, 5}]", "Thu 4 Jul 2024 15:30:05"),
+    ("{Length[DateList[]], StringQ[DateString[]], AbsoluteTime[] > 3.9*10^9}",
+     "{6, True, True}"),
+    ("DateList[x]", "DateList[x]",
+     ["DateList::arg: Argument x cannot be interpreted as a date or time input."]),
+])  # fmt: skip

@@ -50,3 +50,32 @@ test_digits = language_test(
         ("IntegerReverse[6, 2]", "3"),
     ]
 )
+
+test_real_digits = language_test([
+    ("RealDigits[123.45]", "{{1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3}"),
+    ("RealDigits[0.001234][[2]]", "-2"),
+    ("RealDigits[1/7]", "{{{1, 4, 2, 8, 5, 7}}, 0}"),
+    ("RealDigits[1/6]", "{{1, {6}}, 0}"),
+    ("RealDigits[5/4]", "{{1, 2, 5}, 1}"),
+    ("RealDigits[1/30]", "{{{3}}, -1}"),
+    ("RealDigits[-1/3]", "{{{3}}, 0}"),
+    ("RealDigits[1000]", "{{1, 0, 0, 0}, 4}"),
+    ("RealDigits[0]", "{{0}, 1}"),
+    ("RealDigits[5, 2]", "{{1, 0, 1}, 3}"),
+    ("RealDigits[1/8, 10, 5]", "{{1, 2, 5, 0, 0}, 0}"),
+    ("RealDigits[Pi, 10, 10]", "{{3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, 1}"),
+    # cut off, not rounded
+    ("RealDigits[2/3, 10, 3]", "{{6, 6, 6}, 0}"),
+    ("RealDigits[Sqrt[2], 10, 20]",
+     "{{1, 4, 1, 4, 2, 1, 3, 5, 6, 2, 3, 7, 3, 0, 9, 5, 0, 4, 8, 8}, 1}"),
+    ("RealDigits[E, 2, 8]", "{{1, 0, 1, 0, 1, 1, 0, 1}, 2}"),
+    # every digit of a number of 30 digits, none made up
+    ("Take[RealDigits[N[Pi, 30]][[1]], -5]", "{3, 8, 3, 2, 7}"),
+    ("Length[RealDigits[N[Pi, 30]][[1]]]", "30"),
+    ("RealDigits[x]", "RealDigits[x]"),
+    ("RealDigits[I]", "RealDigits[I]", ["RealDigits::realx: The value I is not a real number."]),
+    ("RealDigits[12, 1]", "RealDigits[12, 1]",
+     ["RealDigits::ibase: Base 1 is not an integer greater than 1."]),
+    ("RealDigits[Pi, 10, 0]", "RealDigits[Pi, 10, 0]",
+     ["RealDigits::rdigs: Number of digits 0 is not a positive integer."]),
+])  # fmt: skip

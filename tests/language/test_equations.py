@@ -57,3 +57,13 @@ test_reduce_and_extrema = language_test(
         ("Minimize[x, x]", "{-Infinity, {x -> -Infinity}}"),
     ]
 )
+
+test_numerical_extrema_and_real_roots = language_test([
+    ("NSolve[x^5 - x - 1 == 0, x, Reals]", "{{x -> 1.1673}}"),
+    ("Length[NSolve[x^4 == 16, x, Reals]]", "2"),
+    ("NMinimize[(x - 1)^2 + 3, x]", "{3., {x -> 1.}}"),
+    ("NMaximize[{x (1 - x), 0 <= x <= 1}, x]", "{0.25, {x -> 0.5}}"),
+    # the least of the local minima
+    ("NMinimize[x^4 - 3 x^2 + x, x]", "{-3.51391, {x -> -1.30084}}"),
+    ("NMinimize[Sin[x] + x^2, x]", "{-0.232466, {x -> -0.450184}}"),
+])  # fmt: skip

@@ -250,3 +250,21 @@ test_statistics = language_test([
     ("Quantile[{1, 2}, 2]", "Quantile[{1, 2}, 2]",
      ["Quantile::nquan: The quantile 2 has to be between 0 and 1."]),
 ])  # fmt: skip
+
+test_padding = language_test([
+    ("PadRight[{a, b}, 4]", "{a, b, 0, 0}"),
+    ("PadRight[{a, b, c}, 2]", "{a, b}"),
+    ("PadRight[{a, b, c}, 7, {x, y, z}]", "{a, b, c, x, y, z, x}"),
+    ("PadRight[{{1}, {2, 3}}]", "{{1, 0}, {2, 3}}"),
+    ("PadRight[{{1}, {2, 3}}, {3, 3}]", "{{1, 0, 0}, {2, 3, 0}, {0, 0, 0}}"),
+    ("PadLeft[{a, b}, 4]", "{0, 0, a, b}"),
+    ("PadLeft[{a, b, c}, 2]", "{b, c}"),
+    ("PadLeft[{1, 2}, 5, x]", "{x, x, x, 1, 2}"),
+    ("PadLeft[{a, b, c}, 7, {x, y, z}]", "{z, x, y, z, a, b, c}"),
+    ("PadLeft[{{1}, {2, 3}}, {3, 3}]", "{{0, 0, 0}, {0, 0, 1}, {0, 2, 3}}"),
+    ("PadRight[{}, 2]", "{0, 0}"),
+    ("PadRight[x, 3]", "PadRight[x, 3]",
+     ["PadRight::normal: Nonatomic expression expected at position 1 in PadRight[x, 3]."]),
+    ("PadRight[{1}, -1]", "PadRight[{1}, -1]",
+     ["PadRight::ilsm: Integer or list of integers expected at position 2 in PadRight[{1}, -1]."]),
+])  # fmt: skip

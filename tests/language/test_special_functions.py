@@ -56,3 +56,21 @@ test_tidying = language_test(
         ("Rescale[{1, 2, 3}]", "{0, 1 / 2, 1}"),
     ]
 )
+
+test_cases_and_steps = language_test([
+    ("Piecewise[{{x^2, 3 < 0}, {x, 3 > 0}}]", "x"),
+    ("Piecewise[{{1, False}}, d]", "d"),
+    ("Piecewise[{{1, False}}]", "0"),
+    ("f[x_] := Piecewise[{{-x, x < 0}, {x, x >= 0}}]; {f[-2], f[3]}", "{2, 3}"),
+    ("Piecewise[{{a, y > 0}, {b, True}}]", "Piecewise[{{a, y > 0}, {b, True}}]"),
+    ("Piecewise[{{a, False}, {b, y > 0}}, c]", "Piecewise[{{b, y > 0}}, c]"),
+    ("Piecewise[x]", "Piecewise[x]",
+     ["Piecewise::pairs: The first argument x of Piecewise is not a list of pairs."]),
+    ("{UnitStep[-2], UnitStep[0], UnitStep[3.5], UnitStep[Pi - 4]}", "{0, 1, 1, 0}"),
+    ("{UnitStep[{-1, 1}], UnitStep[1, -1], UnitStep[x]}", "{{0, 1}, 0, UnitStep[x]}"),
+    ("{HeavisideTheta[-1], HeavisideTheta[2], HeavisideTheta[0]}", "{0, 1, HeavisideTheta[0]}"),
+    ("{DiracDelta[1], DiracDelta[0]}", "{0, DiracDelta[0]}"),
+    ("{KroneckerDelta[1, 1], KroneckerDelta[1, 2], KroneckerDelta[a, a], KroneckerDelta[a, b]}",
+     "{1, 0, 1, KroneckerDelta[a, b]}"),
+    ("Table[KroneckerDelta[i, j], {i, 2}, {j, 2}]", "{{1, 0}, {0, 1}}"),
+])  # fmt: skip

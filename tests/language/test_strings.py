@@ -390,3 +390,14 @@ test_bad_patterns = language_test(
         ),
     ]
 )
+
+test_cases_and_names = language_test([
+    ('Capitalize["hello world"]', "Hello world"),
+    ('Decapitalize["Hello"]', "hello"),
+    ('Capitalize[{"ab", ""}] // InputForm', '{"Ab", ""}'),
+    ("TextString[{1, 2}]", "{1, 2}"),
+    ("SymbolName[x] // InputForm", '"x"'),
+    ("SymbolName[5]", "SymbolName[5]"),
+    ("{Context[Plus], Context[x]}", "{System`, Global`}"),
+    ("x = 5; Context[x]", "Global`"),
+])  # fmt: skip

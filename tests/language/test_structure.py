@@ -117,3 +117,24 @@ test_shape_tests = language_test([
     ("{ArrayQ[{{1, 2}}, 2], ArrayQ[{{1, 2}}, 3], ArrayQ[{{1, 2}}, 1 | 2]}", "{True, False, True}"),
     ("ArrayQ[{{1, 2}, {3, 4}}, _, IntegerQ]", "True"),
 ])  # fmt: skip
+
+test_map_at_and_release_hold = language_test([
+    ("MapAt[f, {a, b, c}, 2]", "{a, f[b], c}"),
+    ("MapAt[f, {a, b, c}, -1]", "{a, b, f[c]}"),
+    ("MapAt[f, {{a, b}, {c, d}}, {2, 1}]", "{{a, b}, {f[c], d}}"),
+    ("MapAt[f, {a, b, c}, {{1}, {-1}}]", "{f[a], b, f[c]}"),
+    ("MapAt[f, {a, b}, {{1}, {1}}]", "{f[f[a]], b}"),
+    ("MapAt[f, {{a, b}, {c, d}}, {All, 2}]", "{{a, f[b]}, {c, f[d]}}"),
+    ("MapAt[f, g[x], 0]", "f[g][x]"),
+    ("MapAt[f, 2][{a, b}]", "{a, f[b]}"),
+    ("MapAt[f, {a, b}, 5]", "MapAt[f, {a, b}, 5]",
+     ["MapAt::partw: Part 5 of {a, b} does not exist."]),
+    ("MapAt[f, {a, b}, x]", "MapAt[f, {a, b}, x]",
+     ["MapAt::psl: Position specification x in MapAt[f, {a, b}, x] is not an integer or a list "
+      "of integers."]),
+    ("ReleaseHold[Hold[1 + 1]]", "2"),
+    ("ReleaseHold[HoldForm[1 + 1]]", "2"),
+    ("ReleaseHold[f[Hold[1 + 2], Hold[Hold[3 + 4]]]]", "f[3, Hold[3 + 4]]"),
+    ("ReleaseHold[Hold[1 + 1, 2 + 2]]", "Sequence[2, 4]"),
+    ("ReleaseHold[x]", "x"),
+])  # fmt: skip

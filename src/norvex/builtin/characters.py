@@ -137,6 +137,32 @@ class ToLowerCase(_TextChange):
         return text.lower()
 
 
+class Capitalize(_TextChange):
+    """`Capitalize[s]`: `s` with its first character in upper case.
+
+    >> Capitalize["hello world"]
+     = Hello world
+    """
+
+    summary_text = "make the first character of a string upper case"
+
+    def change(self, text: str) -> str:
+        return text[:1].upper() + text[1:]
+
+
+class Decapitalize(_TextChange):
+    """`Decapitalize[s]`: `s` with its first character in lower case.
+
+    >> Decapitalize["Hello"]
+     = hello
+    """
+
+    summary_text = "make the first character of a string lower case"
+
+    def change(self, text: str) -> str:
+        return text[:1].lower() + text[1:]
+
+
 class _CharacterTest(Test):
     """True for a string all of whose characters pass `character`, False for anything else."""
 

@@ -1,9 +1,10 @@
-"""The digits of integers in a base: IntegerDigits, FromDigits, IntegerLength, DigitCount and
-IntegerReverse."""
+"""The digits of numbers in a base: IntegerDigits, FromDigits, IntegerLength, DigitCount,
+IntegerReverse and RealDigits."""
 
 import math
+from fractions import Fraction
 
-from norvex.core.atoms import Integer, String
+from norvex.core.atoms import Integer, Rational, Real, String
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
@@ -300,3 +301,135 @@ class IntegerReverse(Builtin):
             return None
         value = _from_digits(digits[::-1], base.value)
         return Integer(-value if n.value < 0 else value)
+
+
+def _fraction_digits(numerator: int, denominator: int, base: int) -> tuple[list, int]:
+    """(digits, exponent) of the positive fraction numerator / denominator in `base`: the
+    digits of the expansion 0.d1 d2 ... times base^exponent, a repeating tail given as a list
+    of its own at the end."""
+    exponent = 0
+    while numerator >= denominator:
+        denominator *= base
+        exponent += 1
+    while numerator * base < denominator:
+        numerator *= base
+        exponent -= 1
+    digits: list = []
+    seen: dict[int, int] = {}
+    remainder = numerator
+    while remainder and remainder not in seen:
+        seen[remainder] = len(digits)
+        digit, remainder = divmod(remainder * base, denominator)
+        digits.append(digit)
+    if remainder:
+        start = seen[remainder]
+        digits = [*digits[:start], digits[start:]]
+    return digits, exponent
+
+
+def _leading_digits(x, count: int, base: int, evaluation) -> tuple[list[int], int] | None:
+    """The first `count` digits of the positive numeric quantity x in `base`, cut off rather
+    than rounded, and its exponent; None when x has no numeric value."""
+    import mpmath
+
+    precise = Expression("System`N", x, Integer(count + 20)).evaluate(evaluation)
+    value = getattr(precise, "value", None)
+    if not isinstance(value, (int, float, mpmath.mpf)) or isinstance(value, bool):
+        return None
+    with mpmath.workdps(count + 20):
+        magnitude = abs(mpmath.mpf(value))
+        if magnitude == 0:
+            return [0] * count, 0
+        exponent = int(mpmath.floor(mpmath.log(magnitude, base))) + 1
+        scaled = int(mpmath.floor(magnitude * mpmath.mpf(base) ** (count - exponent)))
+    if scaled >= base**count:
+        scaled //= base
+        exponent += 1
+    return _digits_of(scaled, base, count), exponent
+
+
+class RealDigits(Builtin):
+    """`RealDigits[x]`: {digits, e}, the decimal digits of x and the number e of them before
+    the point (a repeating tail of a fraction as a list of its own); `RealDigits[x, b]` in
+    base b, `RealDigits[x, b, n]` the first n digits.
+
+    >> RealDigits[123.45]
+     = {{1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3}
+    >> RealDigits[1/7]
+     = {{{1, 4, 2, 8, 5, 7}}, 0}
+    >> RealDigits[Pi, 10, 10]
+     = {{3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, 1}
+    >> RealDigits[5, 2]
+     = {{1, 0, 1}, 3}
+    """
+
+    expected_args = (1, 3)
+    messages = {
+        **_DIGITS_MESSAGES,
+        "realx": "The value `1` is not a real number.",
+        "rdigs": "Number of digits `1` is not a positive integer.",
+    }
+    summary_text = "the digits of a real number"
+
+    def eval(self, x, evaluation):
+        "RealDigits[x_]"
+        return self.eval_base(x, Integer(10), evaluation)
+
+    def eval_base(self, x, base, evaluation):
+        "RealDigits[x_, base_]"
+        if type(base) is not Integer or base.value < 2:
+            evaluation.message("RealDigits", "ibase", base)
+            return None
+        b = base.value
+        if type(x) is Integer:
+            digits = digits_or_message(x, base, evaluation, "RealDigits")
+            if digits is None:
+                return None
+            return ListExpression(_digit_list(digits or [0]), Integer(len(digits or [0])))
+        if type(x) is Rational:
+            fraction = Fraction(x.value)
+            digits, exponent = _fraction_digits(abs(fraction.numerator), fraction.denominator, b)
+            return ListExpression(_digit_list(digits), Integer(exponent))
+        if type(x) is Real:
+            count = 16 if x.precision is None else int(x.precision)
+            count = max(1, math.floor(count * math.log(10) / math.log(b)))
+            return self.eval_count(x, base, Integer(count), evaluation)
+        if x.is_numeric(evaluation):
+            evaluation.message("RealDigits", "realx", x)
+        return None
+
+    def eval_count(self, x, base, n, evaluation):
+        "RealDigits[x_, base_, n_]"
+        if type(base) is not Integer or base.value < 2:
+            evaluation.message("RealDigits", "ibase", base)
+            return None
+        if type(n) is not Integer or n.value <= 0:
+            evaluation.message("RealDigits", "rdigs", n)
+            return None
+        if n.value > MAX_DIGITS:
+            return None
+        if type(x) is Integer or type(x) is Rational:
+            fraction = abs(Fraction(x.value))
+            if fraction == 0:
+                return ListExpression(_digit_list([0] * n.value), Integer(0))
+            scaled, exponent = fraction, 0
+            while scaled >= 1:
+                scaled /= base.value
+                exponent += 1
+            while scaled * base.value < 1:
+                scaled *= base.value
+                exponent -= 1
+            leading = math.floor(scaled * base.value**n.value)
+            digits = _digits_of(leading, base.value, n.value)
+            return ListExpression(_digit_list(digits), Integer(exponent))
+        found = _leading_digits(x, n.value, base.value, evaluation)
+        if found is None:
+            if x.is_numeric(evaluation):
+                evaluation.message("RealDigits", "realx", x)
+            return None
+        digits, exponent = found
+        return ListExpression(_digit_list(digits), Integer(exponent))
+
+
+def _digit_list(digits: list) -> ListExpression:
+    return ListExpression(*(_digit_list(d) if isinstance(d, list) else Integer(d) for d in digits))

@@ -150,10 +150,13 @@ def _numeric(element, evaluation):
 
 
 class NSolve(Builtin):
-    """NSolve[eqns, vars]: numerical approximations to the solutions of the equations.
+    """NSolve[eqns, vars]: numerical approximations to the solutions of the equations;
+    NSolve[eqns, vars, Reals] the real ones.
 
     >> NSolve[x ^ 2 == 2, x]
      = {{x -> -1.41421}, {x -> 1.41421}}
+    >> NSolve[x^5 - x - 1 == 0, x, Reals]
+     = {{x -> 1.1673}}
     """
 
     attributes = A_PROTECTED
@@ -176,6 +179,21 @@ class NSolve(Builtin):
                     )
         exact = solve(eqns, given, None, evaluation)
         return None if exact is None else _numeric(exact, evaluation)
+
+    def eval_domain(self, eqns, given, domain, evaluation):
+        "NSolve[eqns_, given_, domain_Symbol]"
+        if domain.get_name() != "System`Reals":
+            return None
+        found = Expression("System`NSolve", eqns, given).evaluate(evaluation)
+        if not found.has_form("System`List", None):
+            return None
+        return ListExpression(
+            *(
+                solution
+                for solution in found.elements
+                if all(type(rule.elements[1]) in (Integer, Real) for rule in solution.elements)
+            )
+        )
 
 
 class FindRoot(Builtin):
@@ -529,6 +547,55 @@ class Maximize(Builtin):
     def eval(self, f, given, evaluation):
         "Maximize[f_, given_]"
         return _extremum(f, given, -1, evaluation)
+
+
+class NMinimize(Builtin):
+    """NMinimize[f, x]: {fmin, {x -> xmin}} with numbers, the least value of f and where it
+    is taken; NMinimize[{f, cons}, x] under constraints.
+
+    >> NMinimize[(x - 1)^2 + 3, x]
+     = {3., {x -> 1.}}
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "numerical global minimum"
+    sign = 1
+
+    def eval(self, f, given, evaluation):
+        "%(name)s[f_, given_]"
+        found = _extremum(f, given, self.sign, evaluation)
+        if found is None and isinstance(given, Symbol) and not f.has_form("List", None):
+            return _best_stationary(f, given, self.sign, evaluation)
+        return None if found is None else _numeric(found, evaluation)
+
+
+# Where the search for the stationary points of a function of one variable starts.
+_SEARCH_STARTS = (-100, -10, -3, -1, -0.3, 0, 0.3, 1, 3, 10, 100)
+
+
+def _best_stationary(f, x, sign: int, evaluation):
+    """{value, {x -> at}} of the least (sign 1) or greatest (-1) of the stationary points of
+    f found from a spread of starting points; None when none is found."""
+    best = None
+    for start in _SEARCH_STARTS:
+        found = _local_extremum(f, [ListExpression(x, Real(float(start)))], sign, evaluation)
+        if found is None or type(found.elements[0]) is not Real:
+            continue
+        if best is None or sign * found.elements[0].value < sign * best.elements[0].value:
+            best = found
+    return best
+
+
+class NMaximize(NMinimize):
+    """NMaximize[f, x]: {fmax, {x -> xmax}} with numbers, the greatest value of f and where it
+    is taken; NMaximize[{f, cons}, x] under constraints.
+
+    >> NMaximize[{x (1 - x), 0 <= x <= 1}, x]
+     = {0.25, {x -> 0.5}}
+    """
+
+    summary_text = "numerical global maximum"
+    sign = -1
 
 
 def _local_extremum(f, starts, sign: int, evaluation):

@@ -121,6 +121,37 @@ class HoldForm(Builtin):
     summary_text = "prevent the evaluation of arguments, but print them without the wrapper"
 
 
+_HOLDS = ("System`Hold", "System`HoldForm", "System`HoldPattern", "System`HoldComplete")
+
+
+def _released(expr):
+    if not isinstance(expr, Expression):
+        return expr
+    if expr.has_form(_HOLDS, None):
+        return Expression(SymbolSequence, *expr.elements)
+    return Expression(_released(expr.head), *(_released(e) for e in expr.elements))
+
+
+class ReleaseHold(Builtin):
+    """`ReleaseHold[expr]`: expr with the outermost Hold, HoldForm, HoldPattern and
+    HoldComplete wrappers in it taken away, so that what they held is evaluated.
+
+    >> ReleaseHold[Hold[1 + 1]]
+     = 2
+    >> ReleaseHold[f[Hold[1 + 2], Hold[Hold[3 + 4]]]]
+     = f[3, Hold[3 + 4]]
+    """
+
+    expected_args = 1
+    summary_text = "remove the Hold wrappers of an expression"
+
+    def eval(self, expr, evaluation):
+        "ReleaseHold[expr_]"
+        if expr.has_form(_HOLDS, 1):
+            return expr.elements[0]
+        return _released(expr)
+
+
 class Head(Builtin):
     """`Head[expr]`: the head of `expr`."""
 

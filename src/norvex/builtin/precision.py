@@ -36,9 +36,13 @@ def _from_evalf(value, digits: float):
 
 def numeric_value(expr, digits: float, evaluation):
     """`expr` with its numeric parts worked out to `digits` significant digits; a machine
-    real among them makes them machine reals (digits it never had cannot be made up)."""
+    real among them makes them machine reals, a number of fewer digits makes them that
+    precise (digits it never had cannot be made up)."""
     if _is_machine(expr):
         return eval_N(expr, evaluation)
+    least = _precision(expr)
+    if least is not None and least < digits:
+        digits = least
     if isinstance(expr, Number) or expr.is_numeric():
         converted = expr.to_sympy(evaluation=evaluation)
         if converted is not None:

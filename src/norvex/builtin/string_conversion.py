@@ -1,10 +1,11 @@
-"""Between expressions and their text: ToString, ToExpression, IntegerString, StringForm."""
+"""Between expressions and their text: ToString, TextString, ToExpression, IntegerString,
+StringForm, SymbolName and Context."""
 
 import re
 
 from norvex.builtin.strings import MAX_STRING_LENGTH, TOO_LONG
 from norvex.core.atoms import Integer, String
-from norvex.core.attributes import A_LISTABLE, A_PROTECTED
+from norvex.core.attributes import A_HOLD_FIRST, A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
@@ -232,3 +233,46 @@ class StringForm(Builtin):
             start = slot.end()
         parts.append(String(escape_box_text(template.value[start:])))
         return Expression(SymbolRowBox, ListExpression(*parts))
+
+
+class TextString(Builtin):
+    """`TextString[expr]`: the text of expr, as ToString gives it.
+
+    >> TextString[{1, 2}]
+     = {1, 2}
+    """
+
+    expected_args = 1
+    rules = {"TextString[expr_]": "ToString[expr]"}
+    summary_text = "the text of an expression"
+
+
+class SymbolName(Builtin):
+    """`SymbolName[symbol]`: the name of symbol, without its context, as a string.
+
+    >> SymbolName[x] // InputForm
+     = "x"
+    """
+
+    expected_args = 1
+    summary_text = "the name of a symbol as a string"
+
+    def eval(self, symbol, evaluation):
+        "SymbolName[symbol_Symbol]"
+        return String(strip_context(symbol.name))
+
+
+class Context(Builtin):
+    """`Context[symbol]`: the context of symbol, as a string.
+
+    >> {Context[Plus], Context[x]}
+     = {System`, Global`}
+    """
+
+    attributes = A_HOLD_FIRST | A_PROTECTED
+    expected_args = 1
+    summary_text = "the context of a symbol"
+
+    def eval(self, symbol, evaluation):
+        "Context[symbol_Symbol]"
+        return String(symbol.name[: symbol.name.rindex("`") + 1])

@@ -79,7 +79,10 @@ def to_sympy(element: BaseElement, **kwargs):
     if kind is Rational:
         return sympy.Rational(element.value.numerator, element.value.denominator)
     if kind is Real:
-        return sympy.Float(element.value)
+        if element.precision is None:
+            return sympy.Float(element.value)
+        # all the digits it has, not the 15 of a machine real
+        return sympy.Float(element.value, math.ceil(element.precision))
     if kind is Complex:
         return to_sympy(element.real) + sympy.I * to_sympy(element.imag)
     if isinstance(element, Expression):

@@ -1,0 +1,85 @@
+"""Applying a function at given positions: MapAt."""
+
+from norvex.builtin.parts import PARTW, PartError, _index
+from norvex.core.atoms import Integer
+from norvex.core.builtin import Builtin
+from norvex.core.expression import Expression
+from norvex.core.symbols import Symbol
+
+SymbolAll = Symbol("System`All")
+
+_PSL = "Position specification `1` in `2` is not an integer or a list of integers."
+
+
+def _at(f, expr, position: tuple):
+    """expr with f applied to the part at `position` (All: every element at that level)."""
+    if not position:
+        return Expression(f, expr)
+    if not isinstance(expr, Expression):
+        raise PartError("partw", Integer(position[0]), expr)
+    first, rest = position[0], position[1:]
+    elements = list(expr.elements)
+    if first is SymbolAll:
+        return Expression(expr.head, *(_at(f, e, rest) for e in elements))
+    index = _index(first, expr)
+    if index == 0:
+        return Expression(_at(f, expr.head, rest), *elements)
+    elements[index - 1] = _at(f, elements[index - 1], rest)
+    return Expression(expr.head, *elements)
+
+
+def _position(spec) -> tuple | None:
+    """The indices (ints and All) of a position n or {i, j, ...}, or None."""
+    items = spec.elements if spec.has_form("System`List", None) else (spec,)
+    position = []
+    for item in items:
+        if type(item) is Integer:
+            position.append(item.value)
+        elif item is SymbolAll:
+            position.append(SymbolAll)
+        else:
+            return None
+    return tuple(position)
+
+
+class MapAt(Builtin):
+    """`MapAt[f, expr, n]`: expr with f applied to its n-th element (negative n counted from
+    the end); `MapAt[f, expr, {i, j, ...}]` to the part at that position (All: every element
+    at that level), `MapAt[f, expr, {{i1, j1, ...}, {i2, j2, ...}, ...}]` at each of the
+    positions.
+
+    >> MapAt[f, {a, b, c}, 2]
+     = {a, f[b], c}
+    >> MapAt[f, {{a, b}, {c, d}}, {2, 1}]
+     = {{a, b}, {f[c], d}}
+    >> MapAt[f, {a, b, c}, {{1}, {-1}}]
+     = {f[a], b, f[c]}
+    >> MapAt[f, {{a, b}, {c, d}}, {All, 2}]
+     = {{a, f[b]}, {c, f[d]}}
+    """
+
+    expected_args = (2, 3)
+    messages = {"partw": PARTW, "psl": _PSL}
+    rules = {"MapAt[f_, spec_][expr_]": "MapAt[f, expr, spec]"}
+    summary_text = "apply a function at given positions"
+
+    def eval(self, f, expr, spec, evaluation):
+        "MapAt[f_, expr_, spec_]"
+        if (
+            spec.has_form("System`List", None)
+            and spec.elements
+            and all(item.has_form("System`List", None) for item in spec.elements)
+        ):
+            positions = [_position(item) for item in spec.elements]
+        else:
+            positions = [_position(spec)]
+        if any(position is None for position in positions):
+            evaluation.message("MapAt", "psl", spec, evaluation.current_expression)
+            return None
+        try:
+            for position in positions:
+                expr = _at(f, expr, position)
+        except PartError as error:
+            error.report(evaluation, "MapAt")
+            return None
+        return expr
