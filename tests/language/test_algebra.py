@@ -82,3 +82,27 @@ test_rewritings = language_test(
         ("Refine[Sqrt[x ^ 2], Assumptions -> x < 0]", "-x"),
     ]
 )
+
+test_more_on_polynomials = language_test([
+    ("HornerForm[x^3 + 2 x^2 + 3 x + 4]", "4 + x (3 + x (2 + x))"),
+    ("PolynomialMod[x^3 + 5 x + 7, 3]", "1 + 2 x + x ^ 3"),
+    ("PolynomialMod[-x, 3]", "2 x"),
+    ("FactorList[x^2 - 1]", "{{1, 1}, {-1 + x, 1}, {1 + x, 1}}"),
+    ("FactorList[2 x^3 + 4 x^2]", "{{2, 1}, {x, 2}, {2 + x, 1}}"),
+    ("InterpolatingPolynomial[{1, 4, 9}, x]", "1 + (-1 + x) (1 + x)"),
+    ("Expand[InterpolatingPolynomial[{{0, 1}, {1, 2}, {2, 5}}, x]]", "1 + x ^ 2"),
+    ("Cyclotomic[6, x]", "1 - x + x ^ 2"),
+    ("Cyclotomic[5, 2]", "31"),
+    ("Fit[{{0, 1}, {1, 3}, {2, 5}}, {1, x}, x]", "1. + 2. x"),
+    ("Fit[{1, 4, 9, 16}, {1, x, x^2}, x]", "1. x ^ 2"),
+    ("Distribute[(a + b) (c + d)]", "a c + a d + b c + b d"),
+    ("Distribute[f[a + b, c]]", "f[a, c] + f[b, c]"),
+    ("Distribute[f[{a, b}, {c, d}], List]", "{f[a, c], f[a, d], f[b, c], f[b, d]}"),
+    ("Distribute[f[a, b]]", "f[a, b]"),
+    ("Distribute[f[a + b], Plus, g]", "f[a + b]"),
+    ("RSolve[{a[n + 1] == 2 a[n], a[0] == 1}, a[n], n]", "{{a[n] -> 2 ^ n}}"),
+    ("RSolve[a[n + 1] == a[n] + 1, a[n], n]", "{{a[n] -> n + C[1]}}"),
+    ("RSolve[a[n + 1] == 3 a[n], a, n]", "{{a -> Function[{n}, C[1] 3 ^ n]}}"),
+    ("RSolve[{f[n] == f[n - 1] + f[n - 2], f[0] == 0, f[1] == 1}, f[n], n] /. "
+     "(_ -> v_) :> Table[v, {n, 10}] // Simplify", "{{{1, 1, 2, 3, 5, 8, 13, 21, 34, 55}}}"),
+])  # fmt: skip

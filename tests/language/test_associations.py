@@ -52,3 +52,19 @@ test_changing_associations = language_test([
     # a symbol whose value is no association keeps the usual definitions
     ("x = 3; x[1] = 2; {x, x[1]}", "{3, 3[1]}"),
 ])  # fmt: skip
+
+test_building_and_cutting = language_test([
+    ("AssociationThread[{a, b}, {1, 2}]", "<|a -> 1, b -> 2|>"),
+    ("AssociationThread[{a, b} -> {1, 2}]", "<|a -> 1, b -> 2|>"),
+    ("AssociationThread[{a, a}, {1, 2}]", "<|a -> 2|>"),
+    ("AssociationThread[{a}, {1, 2}]", "AssociationThread[{a}, {1, 2}]",
+     ["AssociationThread::idim: {a} and {1, 2} must have the same length."]),
+    ("Merge[{<|a -> 1|>, <|a -> 2, b -> 3|>}, Total]", "<|a -> 3, b -> 3|>"),
+    ("Merge[{<|a -> 1|>, <|a -> 5|>}, Max]", "<|a -> 5|>"),
+    ("Merge[Total][{<|a -> 1|>, <|a -> 5|>}]", "<|a -> 6|>"),
+    ("KeyTake[<|a -> 1, b -> 2, c -> 3|>, {c, a}]", "<|c -> 3, a -> 1|>"),
+    ("KeyDrop[<|a -> 1, b -> 2, c -> 3|>, {a}]", "<|b -> 2, c -> 3|>"),
+    ("KeyDrop[<|a -> 1, b -> 2|>, b]", "<|a -> 1|>"),
+    ("KeySelect[<|1 -> a, 2 -> b, 3 -> c|>, OddQ]", "<|1 -> a, 3 -> c|>"),
+    ("Normal[<|a -> 1, b -> <|c -> 2|>|>]", "{a -> 1, b -> {c -> 2}}"),
+])  # fmt: skip

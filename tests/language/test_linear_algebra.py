@@ -91,3 +91,12 @@ test_parts_and_products = language_test([
     ("EuclideanDistance[1, 4]", "3"),
     ("ManhattanDistance[{0, 0}, {3, -4}]", "7"),
 ])  # fmt: skip
+
+test_decompositions = language_test([
+    ("PseudoInverse[{{1, 2}, {2, 4}}]", "{{1 / 25, 2 / 25}, {2 / 25, 4 / 25}}"),
+    ("PseudoInverse[{{1, 0}, {0, 2}}]", "{{1, 0}, {0, 1 / 2}}"),
+    ("SingularValueList[{{1, 0}, {0, 2}}]", "{2, 1}"),
+    ("SingularValueList[{{3, 0}, {4, 0}}]", "{5}"),
+    ("Orthogonalize[{{1, 0}, {1, 1}}]", "{{1, 0}, {0, 1}}"),
+    ("Orthogonalize[{{3, 4}, {1, 0}}]", "{{3 / 5, 4 / 5}, {4 / 5, -3 / 5}}"),
+])  # fmt: skip

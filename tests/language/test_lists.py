@@ -268,3 +268,9 @@ test_padding = language_test([
     ("PadRight[{1}, -1]", "PadRight[{1}, -1]",
      ["PadRight::ilsm: Integer or list of integers expected at position 2 in PadRight[{1}, -1]."]),
 ])  # fmt: skip
+
+test_splice = language_test([
+    ("{1, Splice[{2, 3}], 4}", "{1, 2, 3, 4}"),
+    ("{Splice[{}], Splice[{a}]}", "{a}"),
+    ("f[Splice[{a}]]", "f[Splice[{a}]]"),
+])  # fmt: skip

@@ -195,3 +195,26 @@ test_more_functions_of_integers = language_test(
         ("PrimitiveRoot[8]", "PrimitiveRoot[8]"),
     ]
 )
+
+test_number_extras = language_test([
+    ("Pochhammer[3, 4]", "360"),
+    ("Pochhammer[x, 2]", "x (1 + x)"),
+    ("Pochhammer[1/2, 1/2]", "1 / Sqrt[Pi]"),
+    ("LambertW[1] // N", "0.567143"),
+    ("{Surd[-8, 3], Surd[16, 4], Surd[-27., 3]}", "{-2, 2, -3.}"),
+    ("Surd[-4, 2]", "Surd[-4, 2]",
+     ["Surd::noneg: Surd is not defined for even roots of negative values."]),
+    ("{CubeRoot[-8], CubeRoot[27], CubeRoot[x]}", "{-2, 3, CubeRoot[x]}"),
+    ("{Signature[{1, 2, 3}], Signature[{2, 1, 3}], Signature[{3, 1, 2}], Signature[{1, 1}]}",
+     "{1, -1, 1, 0}"),
+    ("Signature[{a, c, b}]", "-1"),
+    ("Subdivide[4]", "{0, 1 / 4, 1 / 2, 3 / 4, 1}"),
+    ("Subdivide[1, 2, 2]", "{1, 3 / 2, 2}"),
+    ("Subdivide[x, 2]", "{0, x / 2, x}"),
+    ("Select[Range[500], PerfectNumberQ]", "{6, 28, 496}"),
+    ("PrimeQ[RandomPrime[{10, 20}]]", "True"),
+    ("AllTrue[RandomPrime[100, 20], PrimeQ[#] && # <= 100 &]", "True"),
+    ("SeedRandom[3]; a = RandomPrime[1000]; SeedRandom[3]; a == RandomPrime[1000]", "True"),
+    ("RandomPrime[{24, 28}]", "RandomPrime[{24, 28}]",
+     ["RandomPrime::noprime: There are no primes in the specified interval."]),
+])  # fmt: skip

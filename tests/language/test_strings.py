@@ -401,3 +401,10 @@ test_cases_and_names = language_test([
     ("{Context[Plus], Context[x]}", "{System`, Global`}"),
     ("x = 5; Context[x]", "Global`"),
 ])  # fmt: skip
+
+test_words = language_test([
+    ('TextWords["The cat\'s hat, well-worn."] // InputForm',
+     '{"The", "cat\'s", "hat", "well-worn"}'),
+    ('WordCount["the cat sat on the mat"]', "6"),
+    ('WordCount[""]', "0"),
+])  # fmt: skip

@@ -682,10 +682,13 @@ class SeriesForm(Builtin):
 
 
 class Normal(Builtin):
-    """Normal[expr]: expr with series written as ordinary expressions.
+    """Normal[expr]: expr with series written as ordinary expressions and associations as
+    lists of rules.
 
     >> Normal[Series[Exp[x], {x, 0, 2}]]
      = 1 + x + x ^ 2 / 2
+    >> Normal[<|a -> 1, b -> <|c -> 2|>|>]
+     = {a -> 1, b -> {c -> 2}}
     """
 
     attributes = A_PROTECTED
@@ -697,6 +700,8 @@ class Normal(Builtin):
 
 
 def _normal(expr):
+    if expr.has_form("Association", None):
+        return ListExpression(*(_normal(e) for e in expr.elements))
     if expr.has_form("SeriesData", 6):
         x, x0, coefficients, nmin, _, den = expr.elements
         if (

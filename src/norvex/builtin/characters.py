@@ -1,4 +1,7 @@
-"""Characters: splitting strings into them, their codes, their case and their kinds."""
+"""Characters: splitting strings into them, their codes, their case and their kinds; the
+words of a text."""
+
+import re
 
 from norvex.builtin.strings import STRSE, _TextChange, strings_of
 from norvex.core.atoms import Integer, String
@@ -256,3 +259,37 @@ def _single_code(value) -> int | None:
     if type(value) is Integer and 0 <= value.value < CODE_LIMIT:
         return value.value
     return None
+
+
+# A word: letters and digits, with apostrophes and hyphens inside.
+_WORD = re.compile(r"\w+(?:['\u2019-]\w+)*")
+
+
+class TextWords(Builtin):
+    """`TextWords[s]`: the words of the string s.
+
+    >> TextWords["The cat's hat, well-worn."] // InputForm
+     = {"The", "cat's", "hat", "well-worn"}
+    """
+
+    expected_args = 1
+    summary_text = "the words of a text"
+
+    def eval(self, s, evaluation):
+        "TextWords[s_String]"
+        return ListExpression(*(String(word) for word in _WORD.findall(s.value)))
+
+
+class WordCount(Builtin):
+    """`WordCount[s]`: the number of words in the string s.
+
+    >> WordCount["the cat sat on the mat"]
+     = 6
+    """
+
+    expected_args = 1
+    summary_text = "the number of words in a text"
+
+    def eval(self, s, evaluation):
+        "WordCount[s_String]"
+        return Integer(len(_WORD.findall(s.value)))

@@ -38,6 +38,17 @@ class Nothing(Builtin):
     summary_text = "an element removed from lists"
 
 
+class Splice(Builtin):
+    """`Splice[{e1, e2, ...}]`: the elements spliced into the list it is put in.
+
+    >> {1, Splice[{2, 3}], 4}
+     = {1, 2, 3, 4}
+    """
+
+    rules = {"List[a___, Splice[items_List], b___]": "List[a, Sequence @@ items, b]"}
+    summary_text = "elements spliced into a list"
+
+
 class Sequence(Builtin):
     """`Sequence[e1, e2, ...]`: elements spliced into the expression that holds them."""
 

@@ -219,3 +219,91 @@ class ManhattanDistance(Builtin):
     expected_args = 2
     rules = {"ManhattanDistance[u_List, v_List]": "Total[Abs[u - v]]"}
     summary_text = "the Manhattan distance of two vectors"
+
+
+class _SympyMatrix(Builtin):
+    """A builtin worked out on the SymPy matrix of its argument."""
+
+    expected_args = 1
+
+    def eval(self, m, evaluation):
+        "%(name)s[m_List]"
+        from norvex.builtin.linear_algebra import to_matrix
+
+        matrix = to_matrix(m, evaluation)
+        if matrix is None:
+            return None
+        try:
+            return self.compute(matrix)
+        except (TypeError, ValueError, NotImplementedError, ArithmeticError):
+            return None
+
+    def compute(self, matrix):
+        raise NotImplementedError
+
+
+class PseudoInverse(_SympyMatrix):
+    """`PseudoInverse[m]`: the Moore-Penrose pseudoinverse of the matrix m.
+
+    >> PseudoInverse[{{1, 2}, {2, 4}}]
+     = {{1 / 25, 2 / 25}, {2 / 25, 4 / 25}}
+    """
+
+    summary_text = "the pseudoinverse of a matrix"
+
+    def compute(self, matrix):
+        from norvex.builtin.linear_algebra import from_matrix
+
+        return from_matrix(matrix.pinv())
+
+
+class SingularValueList(_SympyMatrix):
+    """`SingularValueList[m]`: the nonzero singular values of the matrix m, largest first.
+
+    >> SingularValueList[{{1, 0}, {0, 2}}]
+     = {2, 1}
+    >> SingularValueList[{{3, 0}, {4, 0}}]
+     = {5}
+    """
+
+    summary_text = "the singular values of a matrix"
+
+    def compute(self, matrix):
+        import sympy
+
+        from norvex.core.convert.sympy import from_sympy
+
+        values = [sympy.nsimplify(v) if v.is_Float else v for v in matrix.singular_values()]
+        values = [v for v in values if not v.is_zero]
+        values.sort(key=lambda v: -complex(sympy.N(v)).real)
+        return ListExpression(*(from_sympy(v) for v in values))
+
+
+class Orthogonalize(Builtin):
+    """`Orthogonalize[{v1, v2, ...}]`: orthonormal vectors spanning what the vi span, by the
+    Gram-Schmidt process.
+
+    >> Orthogonalize[{{1, 0}, {1, 1}}]
+     = {{1, 0}, {0, 1}}
+    >> Orthogonalize[{{3, 4}, {1, 0}}]
+     = {{3 / 5, 4 / 5}, {4 / 5, -3 / 5}}
+    """
+
+    expected_args = 1
+    summary_text = "orthonormal vectors by Gram-Schmidt"
+
+    def eval(self, vectors, evaluation):
+        "Orthogonalize[vectors_List]"
+        import sympy
+
+        from norvex.builtin.linear_algebra import from_vector, to_matrix
+
+        matrix = to_matrix(vectors, evaluation)
+        if matrix is None:
+            return None
+        rows = [matrix.row(k) for k in range(matrix.rows)]
+        try:
+            orthonormal = sympy.GramSchmidt([r for r in rows if not r.is_zero_matrix], True)
+        except (TypeError, ValueError, NotImplementedError, ArithmeticError):
+            return None
+        return ListExpression(*(from_vector(v) for v in orthonormal))
