@@ -56,7 +56,7 @@ test_polynomials = language_test(
         ("PolynomialGCD[x ^ 2 - 1, x ^ 2 + 2 x + 1]", "1 + x"),
         ("PolynomialLCM[x ^ 2 - 1, x + 1]", "(-1 + x) (1 + x)"),
         ("Resultant[x ^ 2 - 1, x - a, x]", "-1 + a ^ 2"),
-        ("Discriminant[a x ^ 2 + b x + c, x]", "-4 a c + b ^ 2"),
+        ("Discriminant[a x ^ 2 + b x + c, x]", "b ^ 2 - 4 a c"),
     ]
 )
 
@@ -95,7 +95,7 @@ test_more_on_polynomials = language_test([
     ("Cyclotomic[5, 2]", "31"),
     ("Fit[{{0, 1}, {1, 3}, {2, 5}}, {1, x}, x]", "1. + 2. x"),
     ("Fit[{1, 4, 9, 16}, {1, x, x^2}, x]", "1. x ^ 2"),
-    ("Distribute[(a + b) (c + d)]", "a c + a d + b c + b d"),
+    ("Distribute[(a + b) (c + d)]", "a c + b c + a d + b d"),
     ("Distribute[f[a + b, c]]", "f[a, c] + f[b, c]"),
     ("Distribute[f[{a, b}, {c, d}], List]", "{f[a, c], f[a, d], f[b, c], f[b, d]}"),
     ("Distribute[f[a, b]]", "f[a, b]"),
@@ -105,4 +105,16 @@ test_more_on_polynomials = language_test([
     ("RSolve[a[n + 1] == 3 a[n], a, n]", "{{a -> Function[{n}, C[1] 3 ^ n]}}"),
     ("RSolve[{f[n] == f[n - 1] + f[n - 2], f[0] == 0, f[1] == 1}, f[n], n] /. "
      "(_ -> v_) :> Table[v, {n, 10}] // Simplify", "{{{1, 1, 2, 3, 5, 8, 13, 21, 34, 55}}}"),
+])  # fmt: skip
+
+test_order_of_terms = language_test([
+    # products are ordered by their alphabetically last variables first
+    ("b^2 - 4 a c", "b ^ 2 - 4 a c"),
+    ("a x + b", "b + a x"),
+    ("x y + z", "x y + z"),
+    ("a y + b x", "b x + a y"),
+    ("x^2 + a x", "a x + x ^ 2"),
+    ("Expand[(a + b + c)^2]", "a ^ 2 + 2 a b + b ^ 2 + 2 a c + 2 b c + c ^ 2"),
+    ("Expand[(1 + x + y)^2]", "1 + 2 x + x ^ 2 + 2 y + 2 x y + y ^ 2"),
+    ("Expand[(x + y)^3]", "x ^ 3 + 3 x ^ 2 y + 3 x y ^ 2 + y ^ 3"),
 ])  # fmt: skip

@@ -5,7 +5,7 @@ from tests.language.table import language_test
 test_names = language_test(
     [
         ('Names["StringJ*"]', "{StringJoin}"),
-        ('Names["Si@"]', "{Sign, Simplify, Sin, Sinh}"),
+        ('Names["Si@"]', "{Sign, Signature, Simplify, Sin, Sinh}"),
         ('Names["noSuchNameAnywhere*"]', "{}"),
         ('myDefinedThing = 1; Names["myDefined*"]', "{myDefinedThing}"),
         ('Names[] === Names["*"] && Length[Names[]] > 100', "True"),

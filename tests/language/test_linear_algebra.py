@@ -7,7 +7,7 @@ NOT_SQUARE = "Argument {1, 2} at position 1 is not a non-empty square matrix."
 test_matrices = language_test(
     [
         ("Det[{{1, 2}, {3, 4}}]", "-2"),
-        ("Det[{{a, b}, {c, d}}]", "a d - b c"),
+        ("Det[{{a, b}, {c, d}}]", "-b c + a d"),
         ("Det[{1, 2}]", "Det[{1, 2}]", ["Det::matsq: " + NOT_SQUARE]),
         ("Inverse[{{1, 2}, {3, 4}}]", "{{-2, 1}, {3 / 2, -1 / 2}}"),
         ("Inverse[{{1., 2}, {3, 4}}]", "{{-2., 1.}, {1.5, -0.5}}"),

@@ -460,7 +460,7 @@ class Discriminant(Builtin):
     """Discriminant[poly, x]: the discriminant of poly as a polynomial in x.
 
     >> Discriminant[a x ^ 2 + b x + c, x]
-     = -4 a c + b ^ 2
+     = b ^ 2 - 4 a c
     """
 
     attributes = A_LISTABLE | A_PROTECTED

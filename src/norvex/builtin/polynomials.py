@@ -252,7 +252,7 @@ class Distribute(Builtin):
     `Distribute[expr, g, f]` only when the head of expr is f.
 
     >> Distribute[(a + b) (c + d)]
-     = a c + a d + b c + b d
+     = a c + b c + a d + b d
     >> Distribute[f[a + b, c]]
      = f[a, c] + f[b, c]
     >> Distribute[f[{a, b}, {c, d}], List]

@@ -4,9 +4,10 @@
 class Monomial:
     """Symbol names with their exponents, as they take part in ordering products and sums.
 
-    Two monomials are compared by what is left after cancelling what they share: the one whose
-    remainder runs out first, or holds the alphabetically first variable, comes first. So `x`
-    precedes `x ^ 2`, `a` precedes `a b`, and `x ^ 2` precedes `y`.
+    Two monomials are compared by what is left after cancelling what they share, from its
+    alphabetically last variable down: the one whose remainder runs out first, or whose last
+    variable comes first (at a lower power), comes first. So `x` precedes `x ^ 2`, `a`
+    precedes `a b`, `x ^ 2` precedes `y`, `b` precedes `a x` and `b ^ 2` precedes `a c`.
     """
 
     __slots__ = ("exps",)
@@ -22,8 +23,8 @@ class Monomial:
                 shared = min(exp, theirs[var])
                 mine[var] -= shared
                 theirs[var] -= shared
-        mine_items = sorted((v, e) for v, e in mine.items() if e)
-        theirs_items = sorted((v, e) for v, e in theirs.items() if e)
+        mine_items = sorted(((v, e) for v, e in mine.items() if e), reverse=True)
+        theirs_items = sorted(((v, e) for v, e in theirs.items() if e), reverse=True)
         for (var_a, exp_a), (var_b, exp_b) in zip(mine_items, theirs_items, strict=False):
             if var_a != var_b:
                 return -1 if var_a < var_b else 1
