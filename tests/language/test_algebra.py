@@ -27,7 +27,7 @@ test_rational_functions = language_test(
         ("Together[1 / (x + 1) + 1 / (x - 1)]", "2 x / ((-1 + x) (1 + x))"),
         ("Together[(x ^ 2 - 1) / (x - 1)]", "1 + x"),
         ("Cancel[(x ^ 2 - 1) / (x - 1)]", "1 + x"),
-        ("Apart[1 / (x ^ 2 - 1)]", "-1 / (2 (1 + x)) + 1 / (2 (-1 + x))"),
+        ("Apart[1 / (x ^ 2 - 1)]", "1 / (2 (-1 + x)) - 1 / (2 (1 + x))"),
         ("Apart[(x + 2) / (x (x + 1)), x]", "2 / x - 1 / (1 + x)"),
         ("Together[Apart[1 / (x ^ 2 - 1)]]", "1 / ((-1 + x) (1 + x))"),
     ]
@@ -117,4 +117,12 @@ test_order_of_terms = language_test([
     ("Expand[(a + b + c)^2]", "a ^ 2 + 2 a b + b ^ 2 + 2 a c + 2 b c + c ^ 2"),
     ("Expand[(1 + x + y)^2]", "1 + 2 x + x ^ 2 + 2 y + 2 x y + y ^ 2"),
     ("Expand[(x + y)^3]", "x ^ 3 + 3 x ^ 2 y + 3 x y ^ 2 + y ^ 3"),
+])  # fmt: skip
+
+test_order_of_products = language_test([
+    # products of functions are told apart by their last factors first
+    ("Cos[x] Sin[y] + Cos[y] Sin[x]", "Cos[y] Sin[x] + Cos[x] Sin[y]"),
+    ("Expand[Sin[x + y], Trig -> True]", "Cos[y] Sin[x] + Cos[x] Sin[y]"),
+    ("Expand[(a + b)^2, Trig -> False]", "a ^ 2 + 2 a b + b ^ 2"),
+    ("Apart[1/(x^2 - 1)]", "1 / (2 (-1 + x)) - 1 / (2 (1 + x))"),
 ])  # fmt: skip

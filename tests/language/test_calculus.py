@@ -130,7 +130,7 @@ test_sums = language_test(
 test_differential_equations = language_test(
     [
         ("DSolve[y'[x] == y[x], y[x], x]", "{{y[x] -> C[1] E ^ x}}"),
-        ("DSolve[y''[x] + y[x] == 0, y[x], x]", "{{y[x] -> C[1] Sin[x] + C[2] Cos[x]}}"),
+        ("DSolve[y''[x] + y[x] == 0, y[x], x]", "{{y[x] -> C[2] Cos[x] + C[1] Sin[x]}}"),
         ("DSolve[{y'[x] == y[x], y[0] == 2}, y[x], x]", "{{y[x] -> 2 E ^ x}}"),
         ("DSolve[{y''[x] + y[x] == 0, y[0] == 0, y'[0] == 1}, y[x], x]", "{{y[x] -> Sin[x]}}"),
         ("DSolve[y'[x] == y[x], y, x]", "{{y -> Function[{x}, C[1] E ^ x]}}"),

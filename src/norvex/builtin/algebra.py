@@ -52,10 +52,13 @@ class _OneStep(Builtin):
 
 class Expand(Builtin):
     """Expand[expr]: products and positive integer powers in expr multiplied out;
-    Expand[expr, patt] leaves alone the terms free of patt.
+    Expand[expr, patt] leaves alone the terms free of patt; Expand[expr, Trig -> True]
+    expands trigonometric functions too.
 
     >> Expand[(x + 1) ^ 2]
      = 1 + 2 x + x ^ 2
+    >> Expand[Sin[x + y], Trig -> True]
+     = Cos[y] Sin[x] + Cos[x] Sin[y]
     """
 
     attributes = A_PROTECTED
@@ -70,6 +73,10 @@ class Expand(Builtin):
 
     def eval_pattern(self, expr, pattern, evaluation):
         "Expand[expr_, pattern_]"
+        if pattern.has_form("System`Rule", 2) and pattern.elements[0].get_name().endswith("`Trig"):
+            if pattern.elements[1] is SymbolTrue:
+                return Expression("System`TrigExpand", expr)
+            return self.eval(expr, evaluation)
         terms = expr.elements if expr.has_form("Plus", None) else (expr,)
         result = []
         for term in terms:
@@ -187,7 +194,7 @@ class Apart(Builtin):
     """Apart[expr] and Apart[expr, x]: the partial fractions of a rational function.
 
     >> Apart[1 / (x ^ 2 - 1)]
-     = -1 / (2 (1 + x)) + 1 / (2 (-1 + x))
+     = 1 / (2 (-1 + x)) - 1 / (2 (1 + x))
     """
 
     attributes = A_LISTABLE | A_PROTECTED

@@ -139,6 +139,9 @@ class Expression(BaseElement):
         elements = tuple(element.element_order for element in self.elements)
         if exps:
             return (numeric, 2, Monomial(exps), 1, self.head.element_order, elements, 1)
+        if self.head is SymbolTimes:
+            # products are told apart by their last factors first, as sums order them
+            return (numeric, 3, self.head.element_order, elements[::-1], len(elements), 1)
         return (numeric, 3, self.head.element_order, len(self.elements), elements, 1)
 
     # -- rewriting ---------------------------------------------------------------------------
