@@ -100,3 +100,9 @@ test_decompositions = language_test([
     ("Orthogonalize[{{1, 0}, {1, 1}}]", "{{1, 0}, {0, 1}}"),
     ("Orthogonalize[{{3, 4}, {1, 0}}]", "{{3 / 5, 4 / 5}, {4 / 5, -3 / 5}}"),
 ])  # fmt: skip
+
+test_qr = language_test([
+    ("QRDecomposition[{{3, 0}, {4, 5}}]", "{{{3 / 5, 4 / 5}, {-4 / 5, 3 / 5}}, {{5, 4}, {0, 3}}}"),
+    ("With[{qr = QRDecomposition[{{1, 2}, {3, 4}}]}, "
+     "Simplify[ConjugateTranspose[qr[[1]]] . qr[[2]]]]", "{{1, 2}, {3, 4}}"),
+])  # fmt: skip

@@ -274,3 +274,11 @@ test_splice = language_test([
     ("{Splice[{}], Splice[{a}]}", "{a}"),
     ("f[Splice[{a}]]", "f[Splice[{a}]]"),
 ])  # fmt: skip
+
+test_nearest = language_test([
+    ("Nearest[{1, 5, 10}, 6]", "{5}"),
+    ("Nearest[{1, 4, 6, 10}, 5]", "{4, 6}"),
+    ("Nearest[{1, 4, 6, 10}, 5, 3]", "{4, 6, 1}"),
+    ("Nearest[{{0, 0}, {1, 1}, {3, 3}}, {2, 1.5}, 2]", "{{1, 1}, {3, 3}}"),
+    ("Nearest[{a, b}, 1]", "Nearest[{a, b}, 1]"),
+])  # fmt: skip

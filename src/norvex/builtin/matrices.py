@@ -307,3 +307,20 @@ class Orthogonalize(Builtin):
         except (TypeError, ValueError, NotImplementedError, ArithmeticError):
             return None
         return ListExpression(*(from_vector(v) for v in orthonormal))
+
+
+class QRDecomposition(_SympyMatrix):
+    """`QRDecomposition[m]`: {q, r}, q with orthonormal rows and r upper triangular, such
+    that m == ConjugateTranspose[q] . r.
+
+    >> QRDecomposition[{{3, 0}, {4, 5}}]
+     = {{{3 / 5, 4 / 5}, {-4 / 5, 3 / 5}}, {{5, 4}, {0, 3}}}
+    """
+
+    summary_text = "the QR decomposition of a matrix"
+
+    def compute(self, matrix):
+        from norvex.builtin.linear_algebra import from_matrix
+
+        q, r = matrix.QRdecomposition()
+        return ListExpression(from_matrix(q.H), from_matrix(r))

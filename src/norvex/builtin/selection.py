@@ -1,6 +1,6 @@
 """Picking elements out of lists: AllTrue, AnyTrue, NoneTrue, TakeWhile, LengthWhile, Pick,
 MaximalBy, MinimalBy, TakeLargest, TakeSmallest, MinMax, Commonest, ReverseSort,
-DeleteDuplicatesBy, CountsBy, Catenate and Ratios."""
+DeleteDuplicatesBy, CountsBy, Catenate, Ratios and Nearest."""
 
 from norvex.builtin.sorting import _numeric_value, _tally
 from norvex.core.atoms import Integer
@@ -370,3 +370,50 @@ class Ratios(Builtin):
     expected_args = 1
     rules = {"Ratios[list_List /; Length[list] > 0]": "Rest[list] / Most[list]"}
     summary_text = "the ratios of successive elements"
+
+
+class Nearest(Builtin):
+    """`Nearest[list, x]`: the elements of list nearest to x (all of them at the least
+    distance); `Nearest[list, x, n]` the n nearest, nearest first. Numbers are as near as the
+    absolute value of their difference, vectors as their Euclidean distance.
+
+    >> Nearest[{1, 5, 10}, 6]
+     = {5}
+    >> Nearest[{1, 4, 6, 10}, 5]
+     = {4, 6}
+    >> Nearest[{{0, 0}, {1, 1}, {3, 3}}, {2, 1.5}, 2]
+     = {{1, 1}, {3, 3}}
+    """
+
+    expected_args = (2, 3)
+    summary_text = "the elements nearest to a value"
+
+    def eval(self, items, x, evaluation):
+        "Nearest[items_List, x_]"
+        distances = self._distances(items, x, evaluation)
+        if distances is None:
+            return None
+        if not distances:
+            return ListExpression()
+        least = min(d for d, _ in distances)
+        return ListExpression(*(e for d, e in distances if d == least))
+
+    def eval_count(self, items, x, n, evaluation):
+        "Nearest[items_List, x_, n_Integer?NonNegative]"
+        distances = self._distances(items, x, evaluation)
+        if distances is None:
+            return None
+        ranked = sorted(distances, key=lambda pair: pair[0])
+        return ListExpression(*(e for _, e in ranked[: n.value]))
+
+    @staticmethod
+    def _distances(items, x, evaluation) -> list | None:
+        found = []
+        for element in items.elements:
+            difference = Expression("System`Subtract", element, x)
+            distance = Expression("System`Norm", difference).evaluate(evaluation)
+            value = _numeric_value(distance, evaluation)
+            if value is None:
+                return None
+            found.append((value, element))
+        return found
