@@ -282,3 +282,25 @@ test_nearest = language_test([
     ("Nearest[{{0, 0}, {1, 1}, {3, 3}}, {2, 1.5}, 2]", "{{1, 1}, {3, 3}}"),
     ("Nearest[{a, b}, 1]", "Nearest[{a, b}, 1]"),
 ])  # fmt: skip
+
+test_arrays_and_firsts = language_test([
+    ("CountDistinct[{1, 2, 1, 3}]", "3"),
+    ("SelectFirst[{1, 2, 3, 4}, EvenQ]", "2"),
+    ("SelectFirst[{1, 3}, EvenQ]", "Missing[NotFound]"),
+    ("SelectFirst[{1, 3}, EvenQ, none]", "none"),
+    ("FirstPosition[{a, b, c, b}, b]", "{2}"),
+    ("FirstPosition[{{1, 2}, {3, 4}}, _?(# > 2 &)]", "{2, 1}"),
+    ("FirstPosition[{a}, z]", "Missing[NotFound]"),
+    ("FirstPosition[{a}, z, 0]", "0"),
+    ("{ArrayDepth[{{1, 2}, {3, 4}}], ArrayDepth[{{1, 2}, {3}}], ArrayDepth[x]}", "{2, 1, 0}"),
+    ("ArrayReshape[Range[6], {2, 3}]", "{{1, 2, 3}, {4, 5, 6}}"),
+    ("ArrayReshape[{a, b, c}, {2, 2}]", "{{a, b}, {c, 0}}"),
+    ("ArrayReshape[{{1, 2}, {3, 4}}, {3}]", "{1, 2, 3}"),
+    ("ArrayFlatten[{{{{1, 2}}, {{3}}}, {{{4, 5}}, {{6}}}}]", "{{1, 2, 3}, {4, 5, 6}}"),
+    ("ArrayFlatten[{{IdentityMatrix[2], {{a}, {b}}}}]", "{{1, 0, a}, {0, 1, b}}"),
+    ("ListConvolve[{1, 1}, {1, 2, 3}]", "{3, 5}"),
+    ("ListConvolve[{a, b}, {x, y, z}]", "{b x + a y, b y + a z}"),
+    ("ListCorrelate[{a, b}, {x, y, z}]", "{a x + b y, a y + b z}"),
+    ("BinCounts[{1, 2, 2, 3, 5}, {0, 6, 2}]", "{1, 3, 1}"),
+    ("BinCounts[{1, 3, 2, 1, 4, 5, 6, 2}, 2]", "{2, 3, 2, 1}"),
+])  # fmt: skip

@@ -417,3 +417,65 @@ class Nearest(Builtin):
                 return None
             found.append((value, element))
         return found
+
+
+class CountDistinct(Builtin):
+    """`CountDistinct[list]`: the number of distinct elements of list.
+
+    >> CountDistinct[{1, 2, 1, 3}]
+     = 3
+    """
+
+    expected_args = 1
+    rules = {"CountDistinct[list_List]": "Length[DeleteDuplicates[list]]"}
+    summary_text = "the number of distinct elements"
+
+
+class SelectFirst(Builtin):
+    """`SelectFirst[list, crit]`: the first element of list that crit gives True for, else
+    Missing["NotFound"]; `SelectFirst[list, crit, default]` gives default then.
+
+    >> SelectFirst[{1, 2, 3, 4}, EvenQ]
+     = 2
+    >> SelectFirst[{1, 3}, EvenQ]
+     = Missing[NotFound]
+    """
+
+    expected_args = (2, 3)
+    rules = {
+        "SelectFirst[list_, crit_]": 'SelectFirst[list, crit, Missing["NotFound"]]',
+        "SelectFirst[crit_][list_]": "SelectFirst[list, crit]",
+    }
+    summary_text = "the first element that satisfies a criterion"
+
+    def eval(self, expr, crit, default, evaluation):
+        "SelectFirst[expr_, crit_, default_]"
+        if not isinstance(expr, Expression):
+            return None
+        for element in expr.elements:
+            if _passes(crit, element, evaluation):
+                return element
+        return default
+
+
+class FirstPosition(Builtin):
+    """`FirstPosition[expr, pattern]`: the position of the first part of expr that matches
+    pattern, else Missing["NotFound"]; `FirstPosition[expr, pattern, default]` gives default
+    then.
+
+    >> FirstPosition[{a, b, c, b}, b]
+     = {2}
+    >> FirstPosition[{{1, 2}, {3, 4}}, _?(# > 2 &)]
+     = {2, 1}
+    >> FirstPosition[{a}, z]
+     = Missing[NotFound]
+    """
+
+    expected_args = (2, 3)
+    rules = {
+        "FirstPosition[expr_, pattern_]": 'FirstPosition[expr, pattern, Missing["NotFound"]]',
+        "FirstPosition[expr_, pattern_, default_]": (
+            "Replace[Position[expr, pattern], {{} -> default, {p_, ___} :> p}]"
+        ),
+    }
+    summary_text = "the position of the first part that matches a pattern"

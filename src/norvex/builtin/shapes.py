@@ -1,4 +1,5 @@
-"""Questions about the shape of expressions: AtomQ, ListQ, VectorQ, MatrixQ and ArrayQ."""
+"""Questions about the shape of expressions: AtomQ, ListQ, VectorQ, MatrixQ, ArrayQ and
+ArrayDepth."""
 
 from norvex.builtin.structure import dimensions
 from norvex.core.atoms import Integer
@@ -127,3 +128,18 @@ class MatrixQ(VectorQ):
     def eval_test(self, expr, test, evaluation):
         "MatrixQ[expr_, test_]"
         return ArrayQ.eval_test(self, expr, Integer(2), test, evaluation)
+
+
+class ArrayDepth(Builtin):
+    """`ArrayDepth[expr]`: how many levels down expr is a full array.
+
+    >> {ArrayDepth[{{1, 2}, {3, 4}}], ArrayDepth[{{1, 2}, {3}}], ArrayDepth[x]}
+     = {2, 1, 0}
+    """
+
+    expected_args = 1
+    summary_text = "the depth to which an expression is a full array"
+
+    def eval(self, expr, evaluation):
+        "ArrayDepth[expr_]"
+        return Integer(len(dimensions(expr)) if isinstance(expr, Expression) else 0)
