@@ -80,12 +80,16 @@ is_supported_python() {
 }
 
 # The venv is current when its Python runs and it was made for these requirements and this
-# package directory.
+# package directory. A requirements stamp newer than pyproject.toml needs no reading of the
+# requirements: that takes a start of Python, as long as the rest of a norvex command's start.
 venv_current() {
     local stamp="$venv/.norvex-requirements" reqs
     [[ -x "$venv/bin/python" && -f "$stamp" && -f "$venv/.norvex-pth" ]] || return 1
+    [[ "$(<"$venv/.norvex-pth")" == "$src" ]] || return 1
+    [[ "$stamp" -nt "$root/pyproject.toml" ]] && return 0
     reqs="$(requirements "$venv/bin/python" 2>/dev/null)" || return 1
-    [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$src" ]]
+    [[ "$reqs" == "$(<"$stamp")" ]] || return 1
+    touch "$stamp"
 }
 
 ensure_venv() {

@@ -22,12 +22,11 @@ using norvex::Ref;
 constexpr const char* kModuleName = "norvex.builtin.arithmetic";
 
 // ---------------------------------------------------------------------------------------------
-// What the module takes from the host package and SymPy. Filled once when the module executes
-// and kept for the life of the process (the module cannot be initialised twice).
+// What the module takes from the host package. Filled once when the module executes and kept
+// for the life of the process (the module cannot be initialised twice).
 
 struct Imported {
     norvex::Kept Optional;
-    norvex::Kept sympy;
     norvex::Kept Abs;
     norvex::Kept dynamic_scoping;
     norvex::Kept NORVEX3_COMPLEX_I;
@@ -53,7 +52,6 @@ struct Imported {
     norvex::Kept SympyFunction;
     norvex::Kept SympyObject;
     norvex::Kept Test;
-    norvex::Kept SympyExpression;
     norvex::Kept from_sympy;
     norvex::Kept sympy_symbol_prefix;
     norvex::Kept BaseElement;
@@ -88,7 +86,6 @@ Imported im{};
 // The imports, in the order they run; a failure fails the module's import.
 const norvex::Import kImports[] = {
     {"typing", "Optional", &im.Optional},
-    {"sympy", nullptr, &im.sympy},
     {"norvex.builtin.numeric", "Abs", &im.Abs},
     {"norvex.builtin.scoping", "dynamic_scoping", &im.dynamic_scoping},
     {"norvex.core.atoms", "NORVEX3_COMPLEX_I", &im.NORVEX3_COMPLEX_I},
@@ -114,7 +111,6 @@ const norvex::Import kImports[] = {
     {"norvex.core.builtin", "SympyFunction", &im.SympyFunction},
     {"norvex.core.builtin", "SympyObject", &im.SympyObject},
     {"norvex.core.builtin", "Test", &im.Test},
-    {"norvex.core.convert.sympy", "SympyExpression", &im.SympyExpression},
     {"norvex.core.convert.sympy", "from_sympy", &im.from_sympy},
     {"norvex.core.convert.sympy", "sympy_symbol_prefix", &im.sympy_symbol_prefix},
     {"norvex.core.element", "BaseElement", &im.BaseElement},
@@ -145,7 +141,8 @@ const norvex::Import kImports[] = {
     {"norvex.eval.numeric", "eval_Sign", &im.eval_Sign},
 };
 
-// From SymPy, looked up once after the imports.
+// From SymPy, looked up when first needed (need_sympy): importing SymPy takes longer than the
+// rest of the start, and most inputs never need it.
 struct SympyParts {
     norvex::Kept I;
     norvex::Kept re;
@@ -160,6 +157,41 @@ struct SympyParts {
     norvex::Kept Basic;
 };
 SympyParts sp{};
+
+int find_sympy_parts() {
+    Ref sympy = Ref::steal(PyImport_ImportModule("sympy"));
+    if (!sympy) return -1;
+    const struct {
+        const char* name;
+        norvex::Kept* member;
+    } parts[] = {
+        {"I", &sp.I},
+        {"re", &sp.re},
+        {"im", &sp.im},
+        {"oo", &sp.oo},
+        {"zoo", &sp.zoo},
+        {"Mul", &sp.Mul},
+        {"Piecewise", &sp.Piecewise},
+        {"Symbol", &sp.Symbol},
+        {"summation", &sp.summation},
+        {"product", &sp.product},
+    };
+    for (const auto& part : parts) {
+        Ref value = Ref::steal(PyObject_GetAttrString(sympy.get(), part.name));
+        if (!value) return -1;
+        *part.member = std::move(value);
+    }
+    Ref basic = norvex::import_from("sympy.core.basic", "Basic");
+    if (!basic) return -1;
+    sp.Basic = std::move(basic);
+    return 0;
+}
+
+// Fills `sp` on the first call; -1 with the exception set when SymPy cannot be imported.
+int need_sympy() {
+    if (sp.Basic) return 0;
+    return find_sympy_parts();
+}
 
 // Values the module makes itself and keeps for the process.
 struct Made {
@@ -203,7 +235,6 @@ Name s_is_Boolean{"is_Boolean"};
 Name s_copy{"copy"};
 Name s_update{"update"};
 Name s_eval{"eval"};
-Name s_sympy_obj{"sympy_obj"};
 Name s_evaluation{"evaluation"};
 Name s_convert_all_global_functions{"convert_all_global_functions"};
 Name s_rules{"rules"};
@@ -408,6 +439,7 @@ PyObject* complex_eval(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     if (i_complex < 0) return nullptr;
     if (r_complex || i_complex) {
         // A complex part: let SymPy recombine r + I i and split it again.
+        if (need_sympy() < 0) return nullptr;
         Ref r_sympy = to_sympy(r.get(), nullptr);
         if (!r_sympy) return nullptr;
         Ref i_sympy = to_sympy(i.get(), nullptr);
@@ -444,7 +476,8 @@ Signature<2> sig_number_eval_number{"eval_number", {{{"number"}, {"evaluation"}}
 
 // part(number), part being sympy.re or sympy.im, computed on the complex expansion of number;
 // None (no rewrite) when number has no SymPy form.
-PyObject* sympy_part(PyObject* part, PyObject* number) {
+PyObject* sympy_part(const norvex::Kept& part, PyObject* number) {
+    if (need_sympy() < 0) return nullptr;
     Ref x = to_sympy(number, nullptr);
     if (!x) return nullptr;
     if (x.get() == Py_None) Py_RETURN_NONE;
@@ -521,11 +554,12 @@ PyObject* i_is_literal(PyObject*) { Py_RETURN_TRUE; }
 
 PyObject* i_value(PyObject*) { return PyComplex_FromDoubles(0.0, 1.0); }
 
-PyObject* i_to_sympy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* i_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* expr;
     Ref kwargs;
     if (!parse_expr_kwargs("to_sympy", args, nargs, kwnames, expr, kwargs)) return nullptr;
-    return PyObject_GetAttr(self, s_sympy_obj);
+    if (need_sympy() < 0) return nullptr;
+    return sp.I.new_ref();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -668,6 +702,7 @@ PyObject* directed_infinity_to_sympy(PyObject*, PyObject* const* args, Py_ssize_
     PyObject* expr;
     Ref kwargs;
     if (!parse_expr_kwargs("to_sympy", args, nargs, kwnames, expr, kwargs)) return nullptr;
+    if (need_sympy() < 0) return nullptr;
     Ref elements = norvex::host::elements(expr);
     if (!elements) return nullptr;
     Py_ssize_t n = PyObject_Length(elements.get());
@@ -781,6 +816,7 @@ PyObject* conditional_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t narg
     if (!sympy_value) return nullptr;
     // A value without a SymPy form leaves the whole expression without one.
     if (sympy_value.get() == Py_None) Py_RETURN_NONE;
+    if (need_sympy() < 0) return nullptr;
     Ref undefined = call(sp.Symbol, mk.undefined_sympy_name);
     if (!undefined) return nullptr;
     Ref where = Ref::steal(PyTuple_Pack(2, sympy_value.get(), sympy_cond.get()));
@@ -1021,6 +1057,7 @@ PyObject* sum_to_sympy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
 
     // Finite integer range: expand the sum as a table and convert the evaluated total. This
     // needs an evaluation to run the table in; without one the sum goes to SymPy.
+    if (need_sympy() < 0) return nullptr;
     int finite_route = have_evaluation ? PyObject_IsInstance(f_sympy.get(), sp.Basic) : 0;
     if (finite_route < 0) return nullptr;
     for (Py_ssize_t k = 1; finite_route && k < 3; ++k) {
@@ -1083,6 +1120,7 @@ PyObject* product_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
             if (!converted) return {};
             PyTuple_SET_ITEM(limits.get(), k, converted.release());
         }
+        if (need_sympy() < 0) return {};
         return call(sp.product, e, limits);
     };
     Ref result = convert();
@@ -1281,33 +1319,6 @@ constexpr const char* kSumDoc =
 
 // ---------------------------------------------------------------------------------------------
 // Building the module.
-
-int find_sympy_parts() {
-    const struct {
-        const char* name;
-        norvex::Kept* member;
-    } parts[] = {
-        {"I", &sp.I},
-        {"re", &sp.re},
-        {"im", &sp.im},
-        {"oo", &sp.oo},
-        {"zoo", &sp.zoo},
-        {"Mul", &sp.Mul},
-        {"Piecewise", &sp.Piecewise},
-        {"Symbol", &sp.Symbol},
-        {"summation", &sp.summation},
-        {"product", &sp.product},
-    };
-    for (const auto& part : parts) {
-        Ref value = Ref::steal(PyObject_GetAttrString(im.sympy, part.name));
-        if (!value) return -1;
-        *part.member = std::move(value);
-    }
-    Ref basic = norvex::import_from("sympy.core.basic", "Basic");
-    if (!basic) return -1;
-    sp.Basic = std::move(basic);
-    return 0;
-}
 
 Ref interned(const char* text) { return Ref::steal(PyUnicode_InternFromString(text)); }
 
@@ -1598,7 +1609,6 @@ int add_classes(PyObject* module) {
          {{.name = "name", .text = "I"},
           {.name = "summary_text", .text = "imaginary unit number Sqrt[-1]"},
           {.name = "sympy_name", .text = "I"},
-          {.name = "sympy_obj", .object = sp.I},
           {.name = "python_equivalent", .object = unit.get()}},
          {{.name = "evaluate",
            .method = i_evaluate,
@@ -1716,7 +1726,7 @@ int add_classes(PyObject* module) {
 int arithmetic_exec(PyObject* module) {
     if (norvex::import_into(module, kImports) < 0) return -1;
     if (norvex::host::bind() < 0) return -1;
-    if (find_sympy_parts() < 0 || make_values() < 0) return -1;
+    if (make_values() < 0) return -1;
     if (PyModule_AddStringConstant(module, "sort_order", "norvex.builtin.mathematical-functions") <
         0) {
         return -1;

@@ -56,7 +56,6 @@ def run_python(code: str) -> subprocess.CompletedProcess:
 
 IMPORTS = [
     ("typing", ["Optional"]),
-    ("sympy", None),
     ("norvex.builtin.numeric", ["Abs"]),
     ("norvex.builtin.scoping", ["dynamic_scoping"]),
     (
@@ -73,7 +72,7 @@ IMPORTS = [
         ["Builtin", "IterationFunction", "MPMathFunction", "Predefined", "PrefixOperator"]
         + ["SympyFunction", "SympyObject", "Test"],
     ),
-    ("norvex.core.convert.sympy", ["SympyExpression", "from_sympy", "sympy_symbol_prefix"]),
+    ("norvex.core.convert.sympy", ["from_sympy", "sympy_symbol_prefix"]),
     ("norvex.core.element", ["BaseElement"]),
     ("norvex.core.evaluation", ["Evaluation"]),
     ("norvex.core.expression", ["Expression"]),

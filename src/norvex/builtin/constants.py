@@ -2,10 +2,9 @@
 
 import math
 
-import sympy
-
 from norvex.core.attributes import A_CONSTANT, A_PROTECTED, A_READ_PROTECTED
 from norvex.core.builtin import Builtin, Predefined, SympyObject
+from norvex.core.libraries import sympy
 
 _CONSTANT = A_CONSTANT | A_PROTECTED | A_READ_PROTECTED
 
