@@ -1,8 +1,9 @@
-"""SymPy and mpmath, imported when a name of theirs is first read.
+"""SymPy, mpmath and regex, imported when a name of theirs is first read.
 
 Importing SymPy takes longer than starting the whole system without it, and most inputs
-(`Range[10]`, `f[x_] := x^2; f[3]`, string functions) never need it. Modules of the system
-write `from norvex.core.libraries import sympy` and use `sympy.Symbol` as usual: the module is
+(`Range[10]`, `f[x_] := x^2; f[3]`, `StringJoin`) never need it, nor mpmath, nor the regular
+expressions of string patterns. Modules of the system write
+`from norvex.core.libraries import sympy` and use `sympy.Symbol` as usual: the module is
 imported on the first such read, so the start does not pay for it.
 
     >>> from norvex.core.libraries import sympy
@@ -37,7 +38,9 @@ class LazyModule:
 
 if TYPE_CHECKING:
     import mpmath as mpmath
+    import regex as regex
     import sympy as sympy
 else:
     mpmath = LazyModule("mpmath")
+    regex = LazyModule("regex")
     sympy = LazyModule("sympy")
