@@ -75,3 +75,24 @@ def test_sympy_comes_when_first_needed_in_the_same_session():
         "after": ["mpmath", "sympy"],
         "messages": [],
     }
+
+
+def test_an_interrupted_first_import_of_sympy_leaves_it_whole():
+    # The time runs out while SymPy is being imported; the import is finished all the same.
+    found = loaded(
+        """
+        import json
+        from norvex.session import Session
+
+        session = Session()
+        texts = ["TimeConstrained[Integrate[x, x], 0.01]", "Simplify[Sin[x]^2 + Cos[x]^2]",
+                 "Integrate[x, x]", "N[Pi, 20]"]
+        print(json.dumps([[session.run(text), session.messages] for text in texts]))
+        """
+    )
+    assert found == [
+        ["$Aborted", []],
+        ["1", []],
+        ["x ^ 2 / 2", []],
+        ["3.1415926535897932385", []],
+    ]

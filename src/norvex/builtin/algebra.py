@@ -8,7 +8,7 @@ from norvex.core.builtin import Builtin
 from norvex.core.builtin.mathematical import call_sympy, sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
-from norvex.core.libraries import sympy
+from norvex.core.libraries import imported, sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolPlus, SymbolTrue
 
@@ -535,9 +535,8 @@ class TrigReduce(_OneStep):
     summary_text = "reduce products and powers of trigonometric functions"
 
     def transform(self, obj):
-        from sympy.simplify.fu import TR8
-
-        return sympy.factor_terms(sympy.expand(TR8(obj)))
+        fu = imported("sympy.simplify.fu")
+        return sympy.factor_terms(sympy.expand(fu.TR8(obj)))
 
 
 class TrigToExp(_OneStep):

@@ -14,7 +14,7 @@ from norvex.core.atoms import Integer, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_ORDERLESS, A_PROTECTED
 from norvex.core.builtin import MPMathFunction
 from norvex.core.convert.sympy import from_sympy
-from norvex.core.libraries import mpmath, sympy
+from norvex.core.libraries import imported, mpmath, sympy
 from norvex.core.systemsymbols import SymbolComplexInfinity
 
 # Beyond these the exact numbers take SymPy more than a second or two.
@@ -321,9 +321,8 @@ class _Stirling(_Counting):
             return None
         if n > MAX_STIRLING:
             return overflow(evaluation)
-        from sympy.functions.combinatorial.numbers import stirling
-
-        return Integer(int(stirling(n, k, kind=self.kind, signed=self.kind == 1)))
+        numbers = imported("sympy.functions.combinatorial.numbers")
+        return Integer(int(numbers.stirling(n, k, kind=self.kind, signed=self.kind == 1)))
 
     def symbolic(self, z, evaluation):
         return None

@@ -56,8 +56,6 @@ class Degree(_MathConstant):
     summary_text = "conversion factor from degrees to radians"
 
     def to_sympy(self, expr, **kwargs):
-        import sympy
-
         return sympy.pi / 180
 
 

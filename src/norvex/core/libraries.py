@@ -6,13 +6,45 @@ expressions of string patterns. Modules of the system write
 `from norvex.core.libraries import sympy` and use `sympy.Symbol` as usual: the module is
 imported on the first such read, so the start does not pay for it.
 
+The first import then happens in the middle of an evaluation, which Ctrl-C or a time
+constraint may interrupt at any moment. An import cut short leaves its package half made for
+good (the modules it finished stay, the parent package is made anew without them), so
+`imported` runs it in a thread of its own: the interruption stops the waiting evaluation, and
+the import goes on to its end.
+
     >>> from norvex.core.libraries import sympy
     >>> sympy.Integer(2) + 1
     3
 """
 
 import importlib
+import sys
+import threading
+from types import ModuleType
 from typing import TYPE_CHECKING
+
+
+def imported(name: str) -> ModuleType:
+    """The module `name`, imported first if need be, in a thread that no interruption of the
+    caller stops half-way."""
+    module = sys.modules.get(name)
+    if module is not None:
+        # Being imported by another thread, import_module waits for the end of it.
+        return importlib.import_module(name)
+    outcome: list = []
+
+    def run() -> None:
+        try:
+            outcome.append(importlib.import_module(name))
+        except BaseException as error:  # the caller gets it, whatever it is
+            outcome.append(error)
+
+    worker = threading.Thread(target=run, name=f"import {name}", daemon=True)
+    worker.start()
+    worker.join()
+    if isinstance(outcome[0], BaseException):
+        raise outcome[0]
+    return outcome[0]
 
 
 class LazyModule:
@@ -28,7 +60,7 @@ class LazyModule:
         if attribute.startswith("_LazyModule__"):
             # read before __init__ ran (a copy, say): not a name of the module
             raise AttributeError(attribute)
-        value = getattr(importlib.import_module(self.__name), attribute)
+        value = getattr(imported(self.__name), attribute)
         setattr(self, attribute, value)
         return value
 

@@ -26,10 +26,8 @@ def _real_parts(values) -> np.ndarray:
 
 
 def _compiled(expr, names: list[str]) -> NumericFunction | None:
-    import sympy
-    from sympy.core.function import AppliedUndef
-
     from norvex.core.convert.sympy import sympy_symbol_prefix
+    from norvex.core.libraries import sympy
 
     try:
         converted = expr.to_sympy()
@@ -38,7 +36,9 @@ def _compiled(expr, names: list[str]) -> NumericFunction | None:
     if converted is None:
         return None
     symbols = [sympy.Symbol(sympy_symbol_prefix + name) for name in names]
-    if not converted.free_symbols <= set(symbols) or converted.atoms(AppliedUndef):
+    if not converted.free_symbols <= set(symbols) or converted.atoms(
+        sympy.core.function.AppliedUndef
+    ):
         return None
     try:
         function = sympy.lambdify(symbols, converted, modules="numpy")
