@@ -189,3 +189,21 @@ def test_the_fingerprint_changes_with_the_python_version(monkeypatch):
     before = fingerprint()
     monkeypatch.setattr(sys, "version", sys.version + " (another)")
     assert fingerprint() != before
+
+
+def test_without_a_home_directory_there_is_no_cache(monkeypatch):
+    from pathlib import Path
+
+    from norvex.core.builtin.cache import DeclarationCache
+
+    def no_home():
+        raise RuntimeError("Could not determine home directory.")
+
+    monkeypatch.delenv("NORVEX_CACHE_DIR", raising=False)
+    monkeypatch.delenv("XDG_CACHE_HOME", raising=False)
+    monkeypatch.setattr(Path, "home", no_home)
+    cache = DeclarationCache()
+    element = parse("f[x_]")
+    cache.add("f[x_]", element)
+    cache.save()
+    assert cache.get("f[x_]").sameQ(element)

@@ -164,9 +164,14 @@ class DeclarationCache:
     parsed since, which `save` adds to the file."""
 
     def __init__(self, path: Path | None = None):
-        self.path = cache_file(cache_directory()) if path is None else path
-        self.signature = fingerprint()
-        self.stored = read_declarations(self.path, self.signature)
+        self.path: Path | None
+        try:
+            self.path = cache_file(cache_directory()) if path is None else path
+            self.signature = fingerprint()
+        except (OSError, RuntimeError):
+            # no home directory to find, a source file that cannot be read: no cache
+            self.path, self.signature = None, ""
+        self.stored = {} if self.path is None else read_declarations(self.path, self.signature)
         self.added = False
 
     def get(self, text: str) -> BaseElement | None:
@@ -188,6 +193,6 @@ class DeclarationCache:
 
     def save(self) -> None:
         """Write the file when texts were parsed since it was read."""
-        if self.added:
+        if self.added and self.path is not None:
             write_declarations(self.path, self.signature, self.stored)
             self.added = False
