@@ -159,7 +159,13 @@ struct SympyParts {
 SympyParts sp{};
 
 int find_sympy_parts() {
-    Ref sympy = Ref::steal(PyImport_ImportModule("sympy"));
+    // Imported as the host imports it: in a thread of its own, which an interruption of this
+    // evaluation (Ctrl-C, a time constraint) cannot stop half-way.
+    Ref imported = norvex::import_from("norvex.core.libraries", "imported");
+    if (!imported) return -1;
+    Ref name = norvex::text("sympy");
+    if (!name) return -1;
+    Ref sympy = call(imported.get(), name);
     if (!sympy) return -1;
     const struct {
         const char* name;

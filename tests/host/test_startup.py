@@ -4,6 +4,8 @@ and those that need them still work afterwards in the same session."""
 import json
 import textwrap
 
+import pytest
+
 from tests.conftest import run_python
 
 # Inputs of the builtins written in Python alone, with their results.
@@ -77,16 +79,19 @@ def test_sympy_comes_when_first_needed_in_the_same_session():
     }
 
 
-def test_an_interrupted_first_import_of_sympy_leaves_it_whole():
-    # The time runs out while SymPy is being imported; the import is finished all the same.
+@pytest.mark.parametrize(
+    "first", ["TimeConstrained[Integrate[x, x], 0.05]", "TimeConstrained[Re[x], 0.05]"]
+)
+def test_an_interrupted_first_import_of_sympy_leaves_it_whole(first):
+    # The time runs out while SymPy is being imported (from the host's Python or from a
+    # compiled module); the import is finished all the same.
     found = loaded(
-        """
+        f"""
         import json
         from norvex.session import Session
 
         session = Session()
-        texts = ["TimeConstrained[Integrate[x, x], 0.01]", "Simplify[Sin[x]^2 + Cos[x]^2]",
-                 "Integrate[x, x]", "N[Pi, 20]"]
+        texts = [{first!r}, "Simplify[Sin[x]^2 + Cos[x]^2]", "Integrate[x, x]", "N[Pi, 20]"]
         print(json.dumps([[session.run(text), session.messages] for text in texts]))
         """
     )
