@@ -5,6 +5,7 @@ without a word."""
 import json
 import os
 import textwrap
+from pathlib import Path
 
 import pytest
 
@@ -54,7 +55,7 @@ def test_a_start_reads_what_the_one_before_parsed(tmp_path):
     assert first["parsed"] > 100
     assert (first["results"], first["stderr"]) == (EXPECTED, "")
     assert oct(directory.stat().st_mode & 0o777) == "0o700"
-    assert oct(cache_file(directory).stat().st_mode & 0o777) == "0o600"
+    assert oct(Path(cache_file(directory)).stat().st_mode & 0o777) == "0o600"
     second = start(directory)
     assert (second["parsed"], second["results"], second["stderr"]) == (0, EXPECTED, "")
 
@@ -115,7 +116,7 @@ def _unreadable_place(path, directory):
 def test_a_spoilt_cache_is_parsed_anew_silently(tmp_path, spoil):
     directory = tmp_path / "cache"
     start(directory)
-    spoil(cache_file(directory), directory)
+    spoil(Path(cache_file(directory)), directory)
     again = start(directory)
     assert again["parsed"] > 100
     assert (again["results"], again["stderr"]) == (EXPECTED, "")
@@ -125,7 +126,7 @@ def test_a_spoilt_cache_is_parsed_anew_silently(tmp_path, spoil):
 def test_a_spoilt_cache_file_is_made_anew(tmp_path, spoil):
     directory = tmp_path / "cache"
     start(directory)
-    spoil(cache_file(directory), directory)
+    spoil(Path(cache_file(directory)), directory)
     start(directory)
     assert start(directory)["parsed"] == 0
 
@@ -134,7 +135,7 @@ def test_a_file_of_another_user_is_not_read(tmp_path):
     directory = tmp_path / "cache"
     start(directory)
     try:
-        os.chown(cache_file(directory), os.getuid() + 1, -1)
+        os.chown(Path(cache_file(directory)), os.getuid() + 1, -1)
     except PermissionError:
         pytest.skip("only the superuser can give a file to another user")
     assert start(directory)["parsed"] > 100
@@ -145,9 +146,9 @@ def test_a_directory_others_may_write_is_neither_read_nor_written(tmp_path):
     start(directory)
     directory.chmod(0o777)
     assert start(directory)["parsed"] > 100
-    cache_file(directory).unlink()
+    Path(cache_file(directory)).unlink()
     start(directory)
-    assert not cache_file(directory).exists()
+    assert not Path(cache_file(directory)).exists()
 
 
 def test_a_cache_place_that_cannot_be_a_directory_leaves_the_start_unharmed(tmp_path):
@@ -192,18 +193,34 @@ def test_the_fingerprint_changes_with_the_python_version(monkeypatch):
 
 
 def test_without_a_home_directory_there_is_no_cache(monkeypatch):
-    from pathlib import Path
-
     from norvex.core.builtin.cache import DeclarationCache
-
-    def no_home():
-        raise RuntimeError("Could not determine home directory.")
 
     monkeypatch.delenv("NORVEX_CACHE_DIR", raising=False)
     monkeypatch.delenv("XDG_CACHE_HOME", raising=False)
-    monkeypatch.setattr(Path, "home", no_home)
+    # what expanduser gives when neither HOME nor the password database knows a home
+    monkeypatch.setattr(os.path, "expanduser", lambda path: path)
     cache = DeclarationCache()
     element = parse("f[x_]")
     cache.add("f[x_]", element)
     cache.save()
     assert cache.get("f[x_]").sameQ(element)
+
+
+@pytest.mark.parametrize(
+    "settings, expected",
+    [
+        ({"NORVEX_CACHE_DIR": "/chosen", "XDG_CACHE_HOME": "/xdg"}, "/chosen"),
+        ({"XDG_CACHE_HOME": "/xdg"}, "/xdg/norvex"),
+        ({"XDG_CACHE_HOME": "relative"}, "/home/someone/.cache/norvex"),
+        ({}, "/home/someone/.cache/norvex"),
+    ],
+)
+def test_the_cache_directory(monkeypatch, settings, expected):
+    from norvex.core.builtin.cache import cache_directory
+
+    for name in ("NORVEX_CACHE_DIR", "XDG_CACHE_HOME"):
+        monkeypatch.delenv(name, raising=False)
+    for name, value in settings.items():
+        monkeypatch.setenv(name, value)
+    monkeypatch.setenv("HOME", "/home/someone")
+    assert cache_directory() == expected

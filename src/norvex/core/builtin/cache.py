@@ -18,7 +18,6 @@ import os
 import stat
 import sys
 import tempfile
-from pathlib import Path
 
 from norvex.core.atoms import Integer, Real, String
 from norvex.core.element import BaseElement
@@ -28,19 +27,28 @@ from norvex.core.symbols import Symbol
 
 # Changes with the layout of the file.
 FORMAT = 1
-_CORE = Path(__file__).resolve().parent.parent
-_SOURCE_SUFFIXES = (".py", *importlib.machinery.EXTENSION_SUFFIXES)
+# (os.path rather than pathlib: importing pathlib is a share of the start worth saving)
+_CORE = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+_SUFFIXES = (".py", *importlib.machinery.EXTENSION_SUFFIXES)
 
 
-def cache_directory() -> Path:
+def cache_directory() -> str:
     """Where norvex keeps its cache files."""
     chosen = os.environ.get("NORVEX_CACHE_DIR")
     if chosen:
-        return Path(chosen)
+        return chosen
     base = os.environ.get("XDG_CACHE_HOME", "")
     # XDG: a relative path is to be ignored
-    root = Path(base) if os.path.isabs(base) else Path.home() / ".cache"
-    return root / "norvex"
+    if not os.path.isabs(base):
+        base = os.path.join(_home(), ".cache")
+    return os.path.join(base, "norvex")
+
+
+def _home() -> str:
+    home = os.path.expanduser("~")
+    if home == "~":
+        raise RuntimeError("no home directory")
+    return home
 
 
 def _hash(data: bytes = b""):
@@ -55,17 +63,20 @@ def fingerprint() -> str:
     """The hash of what parsing depends on: the Python version and the core's source files."""
     digest = _hash()
     digest.update(f"{FORMAT} {sys.version} {sys.implementation.cache_tag}".encode())
-    for path in sorted(_CORE.rglob("*")):
-        if path.name.endswith(_SOURCE_SUFFIXES) and path.is_file():
-            digest.update(str(path.relative_to(_CORE)).encode() + b"\0")
-            digest.update(path.read_bytes())
+    sources = []
+    for folder, _, names in os.walk(_CORE):
+        sources.extend(os.path.join(folder, name) for name in names if name.endswith(_SUFFIXES))
+    for path in sorted(sources):
+        digest.update(os.path.relpath(path, _CORE).encode() + b"\0")
+        with open(path, "rb") as file:
+            digest.update(file.read())
     return digest.hexdigest()
 
 
-def cache_file(directory: Path) -> Path:
+def cache_file(directory: str) -> str:
     """The cache file of this package directory and Python version in `directory`."""
-    place = _hash(str(_CORE).encode()).hexdigest()[:12]
-    return directory / f"declarations-{sys.implementation.cache_tag}-{place}.json"
+    place = _hash(_CORE.encode()).hexdigest()[:12]
+    return os.path.join(directory, f"declarations-{sys.implementation.cache_tag}-{place}.json")
 
 
 # -- elements as JSON ------------------------------------------------------------------------
@@ -118,7 +129,7 @@ def _trusted(status: os.stat_result) -> bool:
     return status.st_uid == os.getuid() and not status.st_mode & (stat.S_IWGRP | stat.S_IWOTH)
 
 
-def read_declarations(path: Path, expected: str) -> dict[str, object]:
+def read_declarations(path: str, expected: str) -> dict[str, object]:
     """The stored forms by text in the cache file `path`, when it is trusted and was written
     for the fingerprint `expected`; else nothing."""
     try:
@@ -127,7 +138,7 @@ def read_declarations(path: Path, expected: str) -> dict[str, object]:
         return {}
     try:
         with os.fdopen(descriptor, "rb") as file:
-            if not (_trusted(os.fstat(file.fileno())) and _trusted(path.parent.stat())):
+            if not (_trusted(os.fstat(file.fileno())) and _trusted(os.stat(os.path.dirname(path)))):
                 return {}
             content = json.loads(file.read())
     except (OSError, ValueError, RecursionError):
@@ -138,13 +149,13 @@ def read_declarations(path: Path, expected: str) -> dict[str, object]:
     return declarations if isinstance(declarations, dict) else {}
 
 
-def write_declarations(path: Path, signature: str, declarations: dict[str, object]) -> None:
+def write_declarations(path: str, signature: str, declarations: dict[str, object]) -> None:
     """Write the cache file `path` atomically; a directory that cannot be made, or is not the
     user's own, leaves it unwritten."""
-    directory = path.parent
+    directory = os.path.dirname(path)
     try:
-        directory.mkdir(mode=0o700, parents=True, exist_ok=True)
-        if not _trusted(directory.stat()):
+        os.makedirs(directory, mode=0o700, exist_ok=True)
+        if not _trusted(os.stat(directory)):
             return
         text = json.dumps({"fingerprint": signature, "declarations": declarations})
         descriptor, temporary = tempfile.mkstemp(dir=directory, prefix=".declarations-")
@@ -163,8 +174,8 @@ class DeclarationCache:
     """The parsed declaration texts of one process: those read from the cache file, and those
     parsed since, which `save` adds to the file."""
 
-    def __init__(self, path: Path | None = None):
-        self.path: Path | None
+    def __init__(self, path: str | None = None):
+        self.path: str | None
         try:
             self.path = cache_file(cache_directory()) if path is None else path
             self.signature = fingerprint()
