@@ -101,3 +101,19 @@ def test_an_interrupted_first_import_of_sympy_leaves_it_whole(first):
         ["x ^ 2 / 2", []],
         ["3.1415926535897932385", []],
     ]
+
+
+def test_an_interrupted_first_plot_leaves_numpy_and_matplotlib_whole(tmp_path):
+    picture = str(tmp_path / "sine.png")
+    export = f'Export["{picture}", Plot[Sin[x], {{x, 0, 1}}]]'
+    texts = [f"TimeConstrained[{export}, 0.05]", export, "Head[ListPlot[{1, 2, 3}]]"]
+    found = loaded(
+        f"""
+        import json
+        from norvex.session import Session
+
+        session = Session()
+        print(json.dumps([[session.run(text), session.messages] for text in {texts!r}]))
+        """
+    )
+    assert found == [["$Aborted", []], [picture, []], ["Graphics", []]]

@@ -1,8 +1,8 @@
-"""SymPy, mpmath and regex, imported when a name of theirs is first read.
+"""SymPy, mpmath, regex and NumPy, imported when a name of theirs is first read.
 
 Importing SymPy takes longer than starting the whole system without it, and most inputs
 (`Range[10]`, `f[x_] := x^2; f[3]`, `StringJoin`) never need it, nor mpmath, nor the regular
-expressions of string patterns. Modules of the system write
+expressions of string patterns, nor the arrays of plots. Modules of the system write
 `from norvex.core.libraries import sympy` and use `sympy.Symbol` as usual: the module is
 imported on the first such read, so the start does not pay for it.
 
@@ -70,9 +70,11 @@ class LazyModule:
 
 if TYPE_CHECKING:
     import mpmath as mpmath
+    import numpy as numpy
     import regex as regex
     import sympy as sympy
 else:
     mpmath = LazyModule("mpmath")
+    numpy = LazyModule("numpy")
     regex = LazyModule("regex")
     sympy = LazyModule("sympy")

@@ -5,11 +5,10 @@ or ends until it looks smooth at the picture's scale."""
 
 from collections.abc import Callable
 
-import numpy as np
-
 from norvex.core.atoms import Complex, Integer, Rational, Real
 from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
+from norvex.core.libraries import numpy as np
 
 NumericFunction = Callable[..., np.ndarray]
 
