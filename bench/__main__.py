@@ -1,4 +1,6 @@
-"""`make bench`: the compiled modules against their Python and Cython peers, one table.
+"""`make bench`: the compiled modules against their Python and Cython peers, one table; then
+the end-to-end, loop, list and mathematics tables, and last the performance targets, each
+with its mark (bench/targets.py).
 
 Each row times one operation per implementation, interleaved, as the median time per call; the
 floor is the part of the work no implementation can avoid (the callback it must call, the
@@ -10,7 +12,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from bench import cases, lists, loops, mathematics, memory, peers, timing
+from bench import cases, lists, loops, mathematics, memory, peers, targets, timing
 from norvex.core.pattern import register_pattern_objects
 
 RESULTS = Path(__file__).resolve().parent / "results.json"
@@ -146,6 +148,8 @@ def main() -> int:
         f"Python {rules_memory['Python'] / 1e6:.1f} MB"
     )
     mathematics_rows = mathematics.table(format_time, ratio)
+    peers.ensure_installed("matchpy", "matchpy")
+    target_rows = targets.table(format_time)
     results = {
         "operations": table,
         "end_to_end": end_to_end,
@@ -153,6 +157,7 @@ def main() -> int:
         "lists": list_rows,
         "memory": rules_memory,
         "mathematics": mathematics_rows,
+        "targets": target_rows,
     }
     RESULTS.write_text(json.dumps(results, indent=2))
     return 0
