@@ -390,8 +390,10 @@ TARGETS = [
 
 
 def times(a: float | None, b: float | None) -> str:
-    """a/b, to three figures: the ratios here span from 0.001x to 1000x."""
-    return f"{a / b:.3g}x" if a and b and math.isfinite(a / b) else "-"
+    """a/b, to three figures (whole above 100): the ratios here span from 0.001x to 1000x."""
+    if not (a and b and math.isfinite(a / b)):
+        return "-"
+    return f"{a / b:.0f}x" if a / b >= 100 else f"{a / b:.3g}x"
 
 
 def mark(met: bool | None) -> str:
@@ -416,7 +418,9 @@ def table(format_time) -> dict:
     print("\ncomputing the targets in child processes ...", file=sys.stderr, flush=True)
     measured = child_times()
     labels = {key: task.label for key, task in tasks().items()}
-    print("\ntargets | engine | pure | reference | engine/reference | pure/reference | target |")
+    print(
+        "\ntargets | engine | pure | reference | engine/reference | pure/reference | target | mark"
+    )
     rows = []
     for target in TARGETS:
         engine, pure = _time(measured, "engine", target.task), _time(measured, "pure", target.task)
@@ -425,7 +429,8 @@ def table(format_time) -> dict:
         met = None if engine is None or reference is None else target.met(engine, reference)
         row = {
             "operation": f"{labels[target.task]} vs {target.reference}",
-            **{"engine": engine, "pure": pure, "reference": reference},
+            **{"engine": engine, "pure": pure},
+            **{"reference": reference, "pure reference": pure_reference},
             **{"target": target.text(), "met": met},
         }
         errors = _errors(measured, target.task)
