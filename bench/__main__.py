@@ -13,6 +13,7 @@ import sys
 from pathlib import Path
 
 from bench import cases, lists, loops, mathematics, memory, peers, targets, timing
+from bench.timing import format_time
 from norvex.core.pattern import register_pattern_objects
 
 RESULTS = Path(__file__).resolve().parent / "results.json"
@@ -41,15 +42,6 @@ def operations(native, cython, python):
         if floor is not None:
             loops["floor"] = floor.loop()
         yield name, timing.compare(loops)
-
-
-def format_time(seconds):
-    if seconds is None:
-        return "-"
-    for unit, scale in (("s", 1), ("ms", 1e-3), ("us", 1e-6)):
-        if seconds >= scale:
-            return f"{seconds / scale:.3g} {unit}"
-    return f"{seconds / 1e-9:.3g} ns"
 
 
 def ratio(a, b):
@@ -148,8 +140,7 @@ def main() -> int:
         f"Python {rules_memory['Python'] / 1e6:.1f} MB"
     )
     mathematics_rows = mathematics.table(format_time, ratio)
-    peers.ensure_installed("matchpy", "matchpy")
-    target_rows = targets.table(format_time)
+    target_rows = targets.table()
     results = {
         "operations": table,
         "end_to_end": end_to_end,

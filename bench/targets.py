@@ -3,12 +3,13 @@
 Every row is timed in child processes, one with the default engine and one with
 NORVEX_PURE_PYTHON=1 (the variable is read at import). In each child norvex and the row's
 references take turns round after round (bench.timing.interleaved_best), so the ratio of a row
-comes from one run; the best sample of each is kept. Before a time is shown, the result of the
-timed norvex input is compared with every reference's result: a row whose results differ shows
-the difference and no time.
+comes from one run; the best sample of each is kept, the slow rows getting fewer rounds. The
+results of the timed calls themselves are then compared, norvex's with every reference's: a
+row whose results differ shows the difference and no time.
 
-`python -m bench.targets [--tiny]` is the child: it prints the times of this process's engine
-as JSON; --tiny runs every row on small sizes, to see that they all work.
+`python -m bench.targets` prints this table alone (make bench prints it last, after the other
+tables, and keeps it in results.json). `python -m bench.targets --child [--tiny]` is the child:
+it prints the times of this process's engine as JSON; --tiny runs every row on small sizes.
 """
 
 import json
@@ -19,11 +20,11 @@ import subprocess
 import sys
 import time
 from collections.abc import Callable
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
-from bench import rewriting
-from bench.timing import interleaved_best, sampler
+from bench import peers, rewriting
+from bench.timing import format_time, interleaved_best, sampler
 
 ROOT = Path(__file__).resolve().parent.parent
 PURE = "NORVEX_PURE_PYTHON"
@@ -56,7 +57,6 @@ class Task:
     warm: str = ""
     rounds: int = 5
     budget: float = 4.0
-    sizes: dict = field(default_factory=dict)
 
 
 def python_fib(n: int) -> int:
@@ -265,11 +265,11 @@ def _clip(text: str | None, keep: int = 80) -> str:
     return text if len(text) <= keep else text[:keep] + " ..."
 
 
-def main(argv: list) -> int:
+def child(tiny: bool) -> int:
     # the Python references recurse as deep as fib's argument
     sys.setrecursionlimit(max(sys.getrecursionlimit(), 20_000))
     measured = {}
-    for key, task in tasks("--tiny" in argv).items():
+    for key, task in tasks(tiny).items():
         try:
             measured[key] = run_task(task)
         except Exception as error:  # one broken row must not take the others with it
@@ -309,7 +309,7 @@ def run_child(arguments: list, pure: bool) -> dict:
 
 def child_times(tiny: bool = False) -> dict:
     """{"engine": times, "pure": times}, each from `python -m bench.targets` in a child."""
-    arguments = ["-m", "bench.targets", *(["--tiny"] if tiny else [])]
+    arguments = ["-m", "bench.targets", "--child", *(["--tiny"] if tiny else [])]
     return {name: run_child(arguments, pure) for name, pure in ENGINES.items()}
 
 
@@ -413,8 +413,9 @@ def _errors(measured: dict, task: str) -> list:
     return found
 
 
-def table(format_time) -> dict:
+def table() -> dict:
     """Measure every target, print the table, and give what results.json keeps of it."""
+    peers.ensure_installed("matchpy", "matchpy")
     print("\ncomputing the targets in child processes ...", file=sys.stderr, flush=True)
     measured = child_times()
     labels = {key: task.label for key, task in tasks().items()}
@@ -444,7 +445,7 @@ def table(format_time) -> dict:
             + "".join(f" | {error}" for error in errors)
         )
     rows.append(_linear_row(measured))
-    rows.append(_startup_row(format_time))
+    rows.append(_startup_row())
     sympy_loaded = {name: imports_sympy(pure) for name, pure in ENGINES.items()}
     said = {True: "yes", False: "no", None: "failed"}
     print(
@@ -453,7 +454,7 @@ def table(format_time) -> dict:
         + " | target: not imported"
         + f" | {mark(None if sympy_loaded['engine'] is None else not sympy_loaded['engine'])}"
     )
-    _memo_table(measured, format_time)
+    _memo_table(measured)
     memory = {name: run_child(["-m", "bench.memory"], pure) for name, pure in ENGINES.items()}
     _memory_table(memory)
     return {"rows": rows, "sympy_imported": sympy_loaded, "memory_per_node": memory}
@@ -482,7 +483,7 @@ def _linear_row(measured: dict) -> dict:
     return {"operation": name, **growth, "target": f"at most {LINEAR_GROWTH:g}x", "met": met}
 
 
-def _startup_row(format_time) -> dict:
+def _startup_row() -> dict:
     spent = {name: None if math.isnan(t) else t for name, t in startup_times().items()}
     name = "python -m norvex -e 1 vs python -c 'import sympy'"
     engine, pure, reference = spent["engine"], spent["pure"], spent["reference"]
@@ -495,7 +496,7 @@ def _startup_row(format_time) -> dict:
     return {"operation": name, **spent, "target": "at most 1x", "met": met}
 
 
-def _memo_table(measured: dict, format_time) -> None:
+def _memo_table(measured: dict) -> None:
     print("\nmemoised fib, time per n | engine | pure | dict memo")
     for n in MEMO_SIZES:
         row = (_per_n(measured, "engine", n), _per_n(measured, "pure", n))
@@ -512,6 +513,13 @@ def _memory_table(memory: dict) -> None:
             for name in ENGINES
         )
         print(f"{what} | {' | '.join(shown)}")
+
+
+def main(argv: list) -> int:
+    if "--child" in argv:
+        return child("--tiny" in argv)
+    table()
+    return 0
 
 
 if __name__ == "__main__":

@@ -7,6 +7,15 @@ import statistics
 import time
 
 
+def format_time(seconds: float | None) -> str:
+    if seconds is None:
+        return "-"
+    for unit, scale in (("s", 1), ("ms", 1e-3), ("us", 1e-6)):
+        if seconds >= scale:
+            return f"{seconds / scale:.3g} {unit}"
+    return f"{seconds / 1e-9:.3g} ns"
+
+
 def per_call(run, calls: int) -> float:
     """Seconds per call, from `run(calls)`, which makes the call `calls` times in a loop."""
     start = time.perf_counter()
