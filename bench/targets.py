@@ -313,13 +313,14 @@ def child_times(tiny: bool = False) -> dict:
     return {name: run_child(arguments, pure) for name, pure in ENGINES.items()}
 
 
-STARTUP = ["-m", "norvex", "-e", "1"]
-IMPORT_SYMPY = ["-c", "import sympy"]
+# the command of the tree, as a user of it starts norvex (it checks the build first)
+STARTUP = [str(ROOT / "norvex"), "-e", "1"]
+IMPORT_SYMPY = [sys.executable, "-c", "import sympy"]
 
 
 def startup_times(rounds: int = 5) -> dict:
-    """The best time of `python -m norvex -e 1` in a fresh process with each engine, and of
-    `python -c 'import sympy'`, the three taking turns."""
+    """The best time of `./norvex -e 1` in a fresh process with each engine, and of
+    `python -c 'import sympy'`, the three taking turns (NaN for a command that fails)."""
     commands = {
         "engine": (STARTUP, engine_environment(False)),
         "pure": (STARTUP, engine_environment(True)),
@@ -327,21 +328,19 @@ def startup_times(rounds: int = 5) -> dict:
     }
     best = dict.fromkeys(commands, math.inf)
     for _ in range(rounds):
-        for name, (arguments, env) in commands.items():
+        for name, (command, env) in commands.items():
             start = time.perf_counter()
-            done = subprocess.run(
-                [sys.executable, *arguments], env=env, cwd=ROOT, stdout=subprocess.DEVNULL
-            )
+            done = subprocess.run(command, env=env, cwd=ROOT, stdout=subprocess.DEVNULL)
             elapsed = time.perf_counter() - start
             best[name] = min(best[name], elapsed) if done.returncode == 0 else math.nan
     return best
 
 
 def imports_sympy(pure: bool) -> bool | None:
-    """Whether `norvex -e 1` imports sympy, read from the child's own record of its imports
-    (None when the command fails)."""
+    """Whether `norvex -e 1` imports sympy, read from the child's own record of its imports,
+    -X importtime (None when the command fails)."""
     done = subprocess.run(
-        [sys.executable, "-X", "importtime", *STARTUP],
+        [sys.executable, "-X", "importtime", "-m", "norvex", *STARTUP[1:]],
         capture_output=True,
         text=True,
         env=engine_environment(pure),
@@ -485,7 +484,7 @@ def _linear_row(measured: dict) -> dict:
 
 def _startup_row() -> dict:
     spent = {name: None if math.isnan(t) else t for name, t in startup_times().items()}
-    name = "python -m norvex -e 1 vs python -c 'import sympy'"
+    name = "./norvex -e 1 vs python -c 'import sympy'"
     engine, pure, reference = spent["engine"], spent["pure"], spent["reference"]
     met = None if engine is None or reference is None else engine <= reference
     print(
