@@ -54,6 +54,7 @@ struct Imported {
     norvex::Kept Test;
     norvex::Kept from_sympy;
     norvex::Kept sympy_symbol_prefix;
+    norvex::Kept LibraryName;
     norvex::Kept BaseElement;
     norvex::Kept Evaluation;
     norvex::Kept Expression;
@@ -113,6 +114,7 @@ const norvex::Import kImports[] = {
     {"norvex.core.builtin", "Test", &im.Test},
     {"norvex.core.convert.sympy", "from_sympy", &im.from_sympy},
     {"norvex.core.convert.sympy", "sympy_symbol_prefix", &im.sympy_symbol_prefix},
+    {"norvex.core.libraries", "LibraryName", &im.LibraryName},
     {"norvex.core.element", "BaseElement", &im.BaseElement},
     {"norvex.core.evaluation", "Evaluation", &im.Evaluation},
     {"norvex.core.expression", "Expression", &im.Expression},
@@ -241,6 +243,7 @@ Name s_is_Boolean{"is_Boolean"};
 Name s_copy{"copy"};
 Name s_update{"update"};
 Name s_eval{"eval"};
+Name s_sympy_obj{"sympy_obj"};
 Name s_evaluation{"evaluation"};
 Name s_convert_all_global_functions{"convert_all_global_functions"};
 Name s_rules{"rules"};
@@ -560,12 +563,11 @@ PyObject* i_is_literal(PyObject*) { Py_RETURN_TRUE; }
 
 PyObject* i_value(PyObject*) { return PyComplex_FromDoubles(0.0, 1.0); }
 
-PyObject* i_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* i_to_sympy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* expr;
     Ref kwargs;
     if (!parse_expr_kwargs("to_sympy", args, nargs, kwnames, expr, kwargs)) return nullptr;
-    if (need_sympy() < 0) return nullptr;
-    return sp.I.new_ref();
+    return PyObject_GetAttr(self, s_sympy_obj);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1463,6 +1465,12 @@ int add_classes(PyObject* module) {
     if (!hold_rest) return -1;
     Ref unit = Ref::steal(PyComplex_FromDoubles(0.0, 1.0));
     if (!unit) return -1;
+    // SymPy's I, read from SymPy when first used, so that defining the class imports nothing.
+    Ref library = norvex::text("sympy");
+    Ref unit_name = norvex::text("I");
+    if (!library || !unit_name) return -1;
+    Ref sympy_unit = call(im.LibraryName.get(), library.get(), unit_name.get());
+    if (!sympy_unit) return -1;
 
     const ClassDesc classes[] = {
         {"Arg",
@@ -1615,6 +1623,7 @@ int add_classes(PyObject* module) {
          {{.name = "name", .text = "I"},
           {.name = "summary_text", .text = "imaginary unit number Sqrt[-1]"},
           {.name = "sympy_name", .text = "I"},
+          {.name = "sympy_obj", .object = sympy_unit.get()},
           {.name = "python_equivalent", .object = unit.get()}},
          {{.name = "evaluate",
            .method = i_evaluate,

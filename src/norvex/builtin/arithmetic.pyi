@@ -143,6 +143,7 @@ class I_(Predefined, SympyObject):
     name: ClassVar[str]
     summary_text: ClassVar[str]
     sympy_name: ClassVar[str]
+    sympy_obj: ClassVar[Any]
     python_equivalent: ClassVar[complex]
     def evaluate(self, evaluation: Evaluation) -> Complex: ...
     def is_constant(self) -> bool: ...

@@ -68,6 +68,24 @@ class LazyModule:
         return f"<module {self.__name!r}, imported when first used>"
 
 
+class LibraryName:
+    """A class attribute that stands for `library.name`, read from the library when it is first
+    used, on the class as on its instances.
+
+    >>> class Unit:
+    ...     sympy_obj = LibraryName("sympy", "I")
+    >>> Unit.sympy_obj
+    I
+    """
+
+    def __init__(self, library: str, name: str):
+        self.library = library
+        self.name = name
+
+    def __get__(self, instance: object, owner: type | None = None) -> object:
+        return getattr(imported(self.library), self.name)
+
+
 if TYPE_CHECKING:
     import mpmath as mpmath
     import numpy as numpy
