@@ -8,6 +8,7 @@ from norvex.core.atoms import Integer, Rational, Real, String
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
+from norvex.core.libraries import mpmath
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 
@@ -330,8 +331,6 @@ def _fraction_digits(numerator: int, denominator: int, base: int) -> tuple[list,
 def _leading_digits(x, count: int, base: int, evaluation) -> tuple[list[int], int] | None:
     """The first `count` digits of the positive numeric quantity x in `base`, cut off rather
     than rounded, and its exponent; None when x has no numeric value."""
-    import mpmath
-
     precise = Expression("System`N", x, Integer(count + 20)).evaluate(evaluation)
     value = getattr(precise, "value", None)
     if not isinstance(value, (int, float, mpmath.mpf)) or isinstance(value, bool):

@@ -5,6 +5,7 @@ distances of vectors (VectorAngle, Projection, EuclideanDistance, ManhattanDista
 from norvex.core.atoms import Integer, Integer0
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 
@@ -269,8 +270,6 @@ class SingularValueList(_SympyMatrix):
     summary_text = "the singular values of a matrix"
 
     def compute(self, matrix):
-        import sympy
-
         from norvex.core.convert.sympy import from_sympy
 
         values = [sympy.nsimplify(v) if v.is_Float else v for v in matrix.singular_values()]
@@ -294,8 +293,6 @@ class Orthogonalize(Builtin):
 
     def eval(self, vectors, evaluation):
         "Orthogonalize[vectors_List]"
-        import sympy
-
         from norvex.builtin.linear_algebra import from_vector, to_matrix
 
         matrix = to_matrix(vectors, evaluation)

@@ -5,6 +5,7 @@ from norvex.builtin.random import generator
 from norvex.core.atoms import Integer, Integer0
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.libraries import sympy
 from norvex.core.symbols import SymbolFalse, SymbolTrue
 
 _FUNCTION = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
@@ -138,8 +139,6 @@ class PerfectNumberQ(Builtin):
 
     def eval(self, n, evaluation):
         "PerfectNumberQ[n_]"
-        import sympy
-
         if type(n) is not Integer or n.value <= 0:
             return SymbolFalse
         return SymbolTrue if sympy.divisor_sigma(n.value) == 2 * n.value else SymbolFalse
@@ -188,8 +187,6 @@ class RandomPrime(Builtin):
     def _primes(self, low: int, high: int, evaluation):
         """A drawer of k primes from low to high, or None (with noprime) when there are
         none."""
-        import sympy
-
         low = max(low, 2)
         first = sympy.nextprime(low - 1) if low <= high else None
         if first is None or first > high:

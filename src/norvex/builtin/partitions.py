@@ -4,6 +4,7 @@ from collections.abc import Iterator
 
 from norvex.core.atoms import Integer
 from norvex.core.builtin import Builtin
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 
@@ -21,9 +22,7 @@ def partitions(n: int, parts: list[int], fewest: int, most: int) -> Iterator[lis
             yield []
         return
     if parts == list(range(n, 0, -1)):
-        from sympy.utilities.iterables import partitions as all_partitions
-
-        for counts in all_partitions(n, m=min(most, n)):
+        for counts in sympy.utilities.iterables.partitions(n, m=min(most, n)):
             partition = [part for part in sorted(counts, reverse=True) for _ in range(counts[part])]
             if len(partition) >= fewest:
                 yield partition

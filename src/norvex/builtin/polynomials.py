@@ -6,6 +6,7 @@ from norvex.core.builtin import Builtin
 from norvex.core.builtin.mathematical import call_sympy, sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import numpy, sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import SymbolPlus, SymbolTimes
 
@@ -23,15 +24,11 @@ class HornerForm(Builtin):
 
     def eval(self, poly, evaluation):
         "HornerForm[poly_]"
-        import sympy
-
         converted = sympy_form(poly, evaluation)
         return None if converted is None else call_sympy(sympy.horner, converted)
 
     def eval_variable(self, poly, x, evaluation):
         "HornerForm[poly_, x_]"
-        import sympy
-
         forms = sympy_forms([poly, x], evaluation)
         return None if forms is None else call_sympy(sympy.horner, forms[0], wrt=forms[1])
 
@@ -49,8 +46,6 @@ class PolynomialMod(Builtin):
 
     def eval(self, poly, m, evaluation):
         "PolynomialMod[poly_, m_Integer]"
-        import sympy
-
         converted = sympy_form(poly, evaluation)
         if converted is None or m.value == 0:
             return None
@@ -85,8 +80,6 @@ class FactorList(Builtin):
 
     def eval(self, poly, evaluation):
         "FactorList[poly_]"
-        import sympy
-
         converted = sympy_form(poly, evaluation)
         if converted is None:
             return None
@@ -167,8 +160,6 @@ class Cyclotomic(Builtin):
 
     def eval(self, n, x, evaluation):
         "Cyclotomic[n_Integer, x_]"
-        import sympy
-
         if n.value <= 0 or n.value > 10**5:
             return None
         variable = sympy.Dummy("x")
@@ -195,8 +186,6 @@ class Fit(Builtin):
 
     def eval(self, data, funs, x, evaluation):
         "Fit[data_List, funs_, x_Symbol]"
-        import numpy
-
         functions = funs.elements if funs.has_form("System`List", None) else (funs,)
         points = []
         for index, item in enumerate(data.elements, 1):

@@ -3,6 +3,7 @@
 from norvex.core.builtin import Builtin
 from norvex.core.builtin.mathematical import call_sympy, sympy_forms
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 from norvex.core.systemsymbols import SymbolFunction
@@ -24,8 +25,6 @@ class RSolve(Builtin):
 
     def eval(self, eqns, function, n, evaluation):
         "RSolve[eqns_, function_, n_Symbol]"
-        import sympy
-
         from norvex.builtin.calculus import _constants
 
         equations = eqns.elements if eqns.has_form("System`List", None) else (eqns,)
@@ -68,8 +67,6 @@ class RSolve(Builtin):
 
 
 def _shifted_constants(solution):
-    import sympy
-
     if solution is None:
         return None
     constants = [s for s in solution.free_symbols if s.name[:1] == "C" and s.name[1:].isdigit()]
