@@ -89,6 +89,9 @@ test_limits_and_series = language_test(
         ("Series[Exp[x], {x, 0, 3}]", "1 + x + x ^ 2 / 2 + x ^ 3 / 6 + O[x] ^ 4"),
         ("Series[1 / Sin[x], {x, 0, 2}]", "1 / x + x / 6 + O[x] ^ 3"),
         ("Series[Log[x], {x, 1, 2}]", "-1 + x - (-1 + x) ^ 2 / 2 + O[-1 + x] ^ 3"),
+        # a negated power of a sum is shown as it is, not multiplied out
+        ("Series[1/x, {x, 1, 3}]", "1 - (-1 + x) + (-1 + x) ^ 2 - (-1 + x) ^ 3 + O[-1 + x] ^ 4"),
+        ("Series[Sin[x], {x, Pi, 3}]", "-(-Pi + x) + (-Pi + x) ^ 3 / 6 + O[-Pi + x] ^ 4"),
         ("Series[f[x], {x, 0, 1}]", "f[0] + x f'[0] + O[x] ^ 2"),
         (
             "Series[Cos[x], {x, 0, 4}] // InputForm",

@@ -656,6 +656,15 @@ class SeriesData(Builtin):
         )
 
 
+def _held_term(term, evaluation):
+    """A term c (x - x0) ^ k to show: its coefficient and its power each evaluated, the
+    product not, so that -(x - 1) is not shown multiplied out as 1 - x."""
+    coefficient, power = (part.evaluate(evaluation) for part in term.elements)
+    if power.has_form("System`Plus", None) and coefficient.get_int_value() == -1:
+        return Expression("System`Times", coefficient, power)
+    return term.evaluate(evaluation)
+
+
 class SeriesForm(Builtin):
     """How a series is shown: its terms in increasing powers, then the order term O[x] ^ n."""
 
@@ -664,7 +673,7 @@ class SeriesForm(Builtin):
     def eval(self, x, x0, coefficients, nmin, nmax, den, evaluation):
         "Internal`SeriesForm[x_, x0_, coefficients_List, nmin_Integer, nmax_Integer, den_Integer]"
         terms = [
-            term.evaluate(evaluation)
+            _held_term(term, evaluation)
             for term in _series_terms(x, x0, coefficients.elements, nmin.value, den.value)
         ]
         base = (
