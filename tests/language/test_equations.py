@@ -67,3 +67,8 @@ test_numerical_extrema_and_real_roots = language_test([
     ("NMinimize[x^4 - 3 x^2 + x, x]", "{-3.51391, {x -> -1.30084}}"),
     ("NMinimize[Sin[x] + x^2, x]", "{-0.232466, {x -> -0.450184}}"),
 ])  # fmt: skip
+
+test_reduce_over_reals = language_test([
+    ("Reduce[x^2 < 4, x, Reals]", "-2 < x < 2"),
+    ("Reduce[x^2 == 1, x, Reals]", "x == -1 || x == 1"),
+])  # fmt: skip

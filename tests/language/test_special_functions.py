@@ -74,3 +74,13 @@ test_cases_and_steps = language_test([
      "{1, 0, 1, KroneckerDelta[a, b]}"),
     ("Table[KroneckerDelta[i, j], {i, 2}, {j, 2}]", "{{1, 0}, {0, 1}}"),
 ])  # fmt: skip
+
+test_airy_elliptic_and_expanding = language_test([
+    ("{AiryAi[0.], AiryBi[0.]}", "{0.355028, 0.614927}"),
+    ("N[AiryAi[1]]", "0.135292"),
+    ("AiryAi[x]", "AiryAi[x]"),
+    ("{EllipticK[0.5], EllipticE[0.5]}", "{1.85407, 1.35064}"),
+    ("{EllipticK[0], EllipticE[1]}", "{Pi / 2, 1}"),
+    ("Expand[FunctionExpand[Binomial[n, 2]]]", "-n / 2 + n ^ 2 / 2"),
+    ("FunctionExpand[Gamma[n + 2] / Gamma[n]]", "n (1 + n)"),
+])  # fmt: skip

@@ -138,3 +138,9 @@ test_map_at_and_release_hold = language_test([
     ("ReleaseHold[Hold[1 + 1, 2 + 2]]", "Sequence[2, 4]"),
     ("ReleaseHold[x]", "x"),
 ])  # fmt: skip
+
+test_leaf_count = language_test([
+    ("LeafCount[1 + a + b^2]", "6"),
+    ("{LeafCount[1/2], LeafCount[1 + 2 I], LeafCount[x]}", "{3, 3, 1}"),
+    ("LeafCount[f[x, y]]", "3"),
+])  # fmt: skip

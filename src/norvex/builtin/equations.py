@@ -290,7 +290,7 @@ def _chained(relation):
 
 class Reduce(Builtin):
     """Reduce[expr, x]: the conditions on x equivalent to the equations and inequalities
-    expr, for real x in inequalities.
+    expr, for real x in inequalities; Reduce[expr, x, Reals] as well.
 
     >> Reduce[x ^ 2 < 4, x]
      = -2 < x < 2
@@ -336,6 +336,10 @@ class Reduce(Builtin):
             return None
         found = found.xreplace({real: variable})
         return _chained(from_sympy(found))
+
+    def eval_reals(self, expr, given, evaluation):
+        "Reduce[expr_, given_, Reals]"
+        return self.eval(expr, given, evaluation)
 
 
 class Roots(Builtin):

@@ -1,8 +1,8 @@
-"""Questions about the shape of expressions: AtomQ, ListQ, VectorQ, MatrixQ, ArrayQ and
-ArrayDepth."""
+"""Questions about the shape of expressions: AtomQ, ListQ, VectorQ, MatrixQ, ArrayQ,
+ArrayDepth and LeafCount."""
 
 from norvex.builtin.structure import dimensions
-from norvex.core.atoms import Integer
+from norvex.core.atoms import Complex, Integer, Rational
 from norvex.core.builtin import Builtin, Test
 from norvex.core.expression import Expression
 from norvex.core.symbols import SymbolFalse, SymbolTrue
@@ -143,3 +143,31 @@ class ArrayDepth(Builtin):
     def eval(self, expr, evaluation):
         "ArrayDepth[expr_]"
         return Integer(len(dimensions(expr)) if isinstance(expr, Expression) else 0)
+
+
+def _leaf_count(expr) -> int:
+    if type(expr) is Rational:
+        return 3
+    if type(expr) is Complex:
+        return 1 + _leaf_count(expr.real) + _leaf_count(expr.imag)
+    if not isinstance(expr, Expression):
+        return 1
+    return _leaf_count(expr.head) + sum(_leaf_count(e) for e in expr.elements)
+
+
+class LeafCount(Builtin):
+    """`LeafCount[expr]`: the number of atoms in expr, its heads included (a fraction or a
+    complex number counts as its head and its two parts).
+
+    >> LeafCount[1 + a + b^2]
+     = 6
+    >> LeafCount[1/2]
+     = 3
+    """
+
+    expected_args = 1
+    summary_text = "the number of atoms in an expression"
+
+    def eval(self, expr, evaluation):
+        "LeafCount[expr_]"
+        return Integer(_leaf_count(expr))

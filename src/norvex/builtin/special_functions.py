@@ -113,6 +113,56 @@ class BesselY(MPMathFunction):
     mpmath_name = "bessely"
 
 
+class AiryAi(MPMathFunction):
+    """AiryAi[z]: the Airy function Ai.
+
+    >> AiryAi[0.]
+     = 0.355028
+    """
+
+    summary_text = "Airy function Ai"
+    sympy_name = "airyai"
+    mpmath_name = "airyai"
+
+
+class AiryBi(MPMathFunction):
+    """AiryBi[z]: the Airy function Bi.
+
+    >> AiryBi[0.]
+     = 0.614927
+    """
+
+    summary_text = "Airy function Bi"
+    sympy_name = "airybi"
+    mpmath_name = "airybi"
+
+
+class EllipticK(MPMathFunction):
+    """EllipticK[m]: the complete elliptic integral of the first kind, of parameter m.
+
+    >> EllipticK[0.5]
+     = 1.85407
+    >> EllipticK[0]
+     = Pi / 2
+    """
+
+    summary_text = "complete elliptic integral of the first kind"
+    sympy_name = "elliptic_k"
+    mpmath_name = "ellipk"
+
+
+class EllipticE(MPMathFunction):
+    """EllipticE[m]: the complete elliptic integral of the second kind, of parameter m.
+
+    >> EllipticE[0.5]
+     = 1.35064
+    """
+
+    summary_text = "complete elliptic integral of the second kind"
+    sympy_name = "elliptic_e"
+    mpmath_name = "ellipe"
+
+
 class LegendreP(MPMathFunction):
     """LegendreP[n, x]: the Legendre polynomial of degree n.
 
@@ -289,3 +339,26 @@ class Rescale(Builtin):
                 for e in numbers
             )
         )
+
+
+class FunctionExpand(Builtin):
+    """FunctionExpand[expr]: special functions in expr written in terms of simpler ones where
+    that can be done.
+
+    >> FunctionExpand[Binomial[n, 2]]
+     = n (-1 + n) / 2
+    >> FunctionExpand[Gamma[n + 2] / Gamma[n]]
+     = n (1 + n)
+    """
+
+    attributes = A_PROTECTED
+    summary_text = "expand special functions"
+
+    def eval(self, expr, evaluation):
+        "FunctionExpand[expr_]"
+        from norvex.core.builtin.mathematical import call_sympy, sympy_form
+
+        converted = sympy_form(expr, evaluation)
+        if converted is None:
+            return None
+        return call_sympy(lambda: sympy.factor(sympy.expand_func(converted)))
