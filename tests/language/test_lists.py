@@ -304,3 +304,13 @@ test_arrays_and_firsts = language_test([
     ("BinCounts[{1, 2, 2, 3, 5}, {0, 6, 2}]", "{1, 3, 1}"),
     ("BinCounts[{1, 3, 2, 1, 4, 5, 6, 2}, 2]", "{2, 3, 2, 1}"),
 ])  # fmt: skip
+
+test_sizes_that_are_not_built = language_test([
+    ("PadLeft[{1, 2}, 10^20]", "PadLeft[{1, 2}, 100000000000000000000]",
+     ["PadLeft::size: A list of 100000000000000000000 elements is too long to be built."]),
+    ("RandomPrime[{1, 10}, 10^20]", "RandomPrime[{1, 10}, 100000000000000000000]",
+     ["RandomPrime::size: A list of 100000000000000000000 elements is too long to be built."]),
+    ("IntegerPartitions[10^6, 2]", "IntegerPartitions[1000000, 2]",
+     ["IntegerPartitions::size: More than 250000 partitions are too many to be listed."]),
+    ("Pochhammer[1, 10^20]", "Pochhammer[1, 100000000000000000000]"),
+])  # fmt: skip

@@ -10,6 +10,9 @@ from norvex.core.symbols import SymbolFalse, SymbolTrue
 
 _FUNCTION = A_LISTABLE | A_NUMERIC_FUNCTION | A_PROTECTED
 
+# Longer lists of random primes are not drawn.
+MAX_PRIMES = 10**6
+
 
 class Pochhammer(Builtin):
     """`Pochhammer[a, n]`: the rising factorial a (a + 1) ... (a + n - 1), Gamma[a + n] /
@@ -24,7 +27,7 @@ class Pochhammer(Builtin):
     attributes = _FUNCTION
     expected_args = 2
     rules = {
-        "Pochhammer[a_, n_Integer?NonNegative]": "Product[a + k, {k, 0, n - 1}]",
+        "Pochhammer[a_, n_Integer?NonNegative] /; n <= 1000": "Product[a + k, {k, 0, n - 1}]",
         "Pochhammer[a_?NumericQ, n_?NumericQ] /; !IntegerQ[n]": "Gamma[a + n] / Gamma[a]",
     }
     summary_text = "the rising factorial"
@@ -155,7 +158,10 @@ class RandomPrime(Builtin):
     """
 
     expected_args = (1, 2)
-    messages = {"noprime": "There are no primes in the specified interval."}
+    messages = {
+        "noprime": "There are no primes in the specified interval.",
+        "size": "A list of `1` elements is too long to be built.",
+    }
     summary_text = "a random prime"
 
     def eval(self, bounds, evaluation):
@@ -170,6 +176,9 @@ class RandomPrime(Builtin):
         "RandomPrime[bounds_, k_Integer?NonNegative]"
         from norvex.core.list import ListExpression
 
+        if k.value > MAX_PRIMES:
+            evaluation.message("RandomPrime", "size", k)
+            return None
         interval = self._interval(bounds)
         if interval is None:
             return None

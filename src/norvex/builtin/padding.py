@@ -1,8 +1,13 @@
 """Padding lists to a length: PadLeft and PadRight."""
 
+import math
+
 from norvex.core.atoms import Integer, Integer0
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
+
+# Longer padded lists are not built.
+MAX_PADDED = 10**7
 
 
 def _is_list(element) -> bool:
@@ -69,6 +74,7 @@ class PadRight(Builtin):
     messages = {
         "ilsm": "Integer or list of integers expected at position `1` in `2`.",
         "normal": "Nonatomic expression expected at position `1` in `2`.",
+        "size": "A list of `1` elements is too long to be built.",
     }
     summary_text = "pad a list at its end"
     left = False
@@ -89,6 +95,10 @@ class PadRight(Builtin):
             return None
         if not isinstance(expr, Expression):
             evaluation.message(self.get_name(), "normal", Integer(1), evaluation.current_expression)
+            return None
+        count = math.prod(s.value for s in sizes)
+        if count > MAX_PADDED:
+            evaluation.message(self.get_name(), "size", Integer(count))
             return None
         return pad(expr, [s.value for s in sizes], padding, self.left)
 

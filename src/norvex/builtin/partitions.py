@@ -12,16 +12,18 @@ SymbolAll = Symbol("System`All")
 
 # Longer lists of partitions are not built.
 MAX_PARTITION_LIST = 250_000
+# Larger numbers are not taken apart.
+MAX_PARTITIONED = 10**5
 
 
-def partitions(n: int, parts: list[int], fewest: int, most: int) -> Iterator[list[int]]:
+def partitions(n: int, parts: list[int] | None, fewest: int, most: int) -> Iterator[list[int]]:
     """The partitions of n into between `fewest` and `most` of the `parts` (in decreasing
-    order), largest parts first, in reverse lexicographic order."""
+    order; None: any), largest parts first, in reverse lexicographic order."""
     if most <= 0:
         if n == 0 and fewest <= 0:
             yield []
         return
-    if parts == list(range(n, 0, -1)):
+    if parts is None:
         for counts in sympy.utilities.iterables.partitions(n, m=min(most, n)):
             partition = [part for part in sorted(counts, reverse=True) for _ in range(counts[part])]
             if len(partition) >= fewest:
@@ -90,7 +92,7 @@ class IntegerPartitions(Builtin):
         if bounds is None:
             return None
         if sset is SymbolAll:
-            parts = list(range(n.value, 0, -1))
+            parts = None
         elif sset.has_form("System`List", None) and all(
             type(s) is Integer and s.value > 0 for s in sset.elements
         ):
@@ -105,6 +107,9 @@ class IntegerPartitions(Builtin):
             return None
         if n.value < 0:
             return ListExpression()
+        if n.value > MAX_PARTITIONED:
+            evaluation.message("IntegerPartitions", "size", Integer(MAX_PARTITION_LIST))
+            return None
         found = []
         integers = [Integer(k) for k in range(n.value + 1)]
         for partition in partitions(n.value, parts, *bounds):
