@@ -1,14 +1,20 @@
 """A session: definitions and an evaluation kept across inputs, for embedding and the prompt."""
 
 import functools
+import math
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer
-from norvex.core.evaluation.evaluator import exact_integer_text, python_stack_for
+from norvex.core.evaluation.evaluator import (
+    SymbolMaxMemory,
+    exact_integer_text,
+    python_stack_for,
+)
 from norvex.core.expression import Expression
 from norvex.core.forms import format_expr
 from norvex.core.parser import parse_all
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull
+from norvex.core.systemsymbols import SymbolInfinity
 
 IN, OUT, LINE = "System`In", "System`Out", "System`$Line"
 SymbolIn, SymbolOut, SymbolLine = Symbol(IN), Symbol(OUT), Symbol(LINE)
@@ -116,6 +122,17 @@ class Session:
         if result is SymbolNull:
             return None
         return self.format(result, form)
+
+    def limit_memory(self, size: float) -> None:
+        """Cap the memory the process may hold while this session evaluates at `size` bytes
+        (math.inf: no cap), as `$MaxMemory = size` does."""
+        from norvex.core.rules import Rule
+
+        value = SymbolInfinity if size == math.inf else Integer(int(size))
+        definition = self.definitions.get_definition("System`$MaxMemory")
+        assert definition is not None  # made when missing
+        definition.ownvalues = [Rule(SymbolMaxMemory, value)]
+        self.evaluation.read_limits()
 
     def _line_setting(self) -> int:
         """The number of the last line: `$Line` as the last input left it (a user may set it)."""

@@ -9,6 +9,7 @@ until no rule changes it any more.
 """
 
 import functools
+import math
 import re
 import sys
 from collections.abc import Callable, Iterator
@@ -27,6 +28,13 @@ from norvex.core.attributes import (
 )
 from norvex.core.current import current_definitions, definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
+from norvex.core.evaluation.memory import (
+    MemoryBound,
+    MemoryLimitExceeded,
+    default_memory_cap,
+    release,
+    watch_memory,
+)
 from norvex.core.expression import Expression
 from norvex.core.pattern import StopGenerator
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolNull, SymbolSequence, strip_context
@@ -34,6 +42,7 @@ from norvex.core.systemsymbols import (
     SymbolAborted,
     SymbolEvaluate,
     SymbolFunction,
+    SymbolInfinity,
     SymbolIterationLimit,
     SymbolMessageName,
     SymbolRecursionLimit,
@@ -43,20 +52,32 @@ from norvex.core.systemsymbols import (
 
 DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
+# bytes of resident memory; None: no cap
+DEFAULT_MAX_MEMORY = default_memory_cap()
+
+SymbolMaxMemory = Symbol("System`$MaxMemory")
+# The symbols whose values the evaluator keeps at hand: it reads them again when they change.
+LIMIT_SYMBOLS = frozenset({"System`$RecursionLimit", "System`$IterationLimit", "System`$MaxMemory"})
 
 # Each level of evaluation goes through a handful of Python frames (the rule, the matcher, the
 # builtin); while an evaluation runs, Python's own limit leaves room for this many per level of
 # $RecursionLimit, so that the evaluator's depth counter is what ends deep evaluations.
 _PYTHON_FRAMES_PER_LEVEL = 20
 _PYTHON_FRAMES_SPARE = 5000
+# With no limit on the levels ($RecursionLimit = Infinity) Python's stack is given this many
+# frames: its guard still ends an evaluation too deep for the machine.
+_PYTHON_FRAMES_UNLIMITED = 10**7
 
 
 @contextmanager
-def python_stack_for(levels: int) -> Iterator[None]:
+def python_stack_for(levels: float) -> Iterator[None]:
     """Raise Python's recursion limit for `levels` levels of evaluation (or of nesting, for the
     parser and the output forms) while the block runs; the limit is restored after it."""
     previous = sys.getrecursionlimit()
-    needed = levels * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
+    if levels == math.inf:
+        needed = _PYTHON_FRAMES_UNLIMITED
+    else:
+        needed = levels * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
     if needed > previous:
         sys.setrecursionlimit(needed)
     try:
@@ -97,6 +118,10 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
     ("System`Infinity", "indet"): "Indeterminate expression `1` encountered.",
     ("System`Thread", "tdlen"): "Objects of unequal length in `1` cannot be combined.",
     ("System`General", "stop"): "Further output of `1` will be suppressed during this calculation.",
+    ("System`General", "nomem"): (
+        "The current computation was aborted because there was insufficient memory available "
+        "to complete the computation."
+    ),
 }
 
 # How often one message is shown in one evaluation before General::stop silences it.
@@ -146,13 +171,15 @@ class MessageScope:
 _SPLICING_HEADS = frozenset({"System`Sequence", "System`Unevaluated", "System`Evaluate"})
 _REWRITING_ATTRIBUTES = A_FLAT | A_LISTABLE | A_ORDERLESS
 
-# A closed output pipe ends the command (it has no reader left), so it is no builtin's failure.
+# A closed output pipe ends the command (it has no reader left), so it is no builtin's failure;
+# nor is memory running out, which ends the whole evaluation.
 _PASS_THROUGH = (
     EvaluationInterrupt,
     StopGenerator,
     KeyboardInterrupt,
     RecursionError,
     BrokenPipeError,
+    MemoryError,
 )
 
 _PLACEHOLDER = re.compile(r"`(\d+)`")
@@ -222,8 +249,12 @@ class Evaluation:
         self._message_counts: dict[tuple[str, str], int] = {}
         # the rule that made the latest rewrite (a user definition's result may Return)
         self._applied_rule = None
-        self.recursion_limit = DEFAULT_RECURSION_LIMIT
-        self.iteration_limit = DEFAULT_ITERATION_LIMIT
+        # math.inf for no limit
+        self.recursion_limit: float = DEFAULT_RECURSION_LIMIT
+        self.iteration_limit: float = DEFAULT_ITERATION_LIMIT
+        # the bytes of resident memory the process may reach while this evaluates, None: no cap
+        self.memory_limit: float | None = DEFAULT_MAX_MEMORY
+        self._memory_bound: MemoryBound | None = None
         self._depth = 0
 
     # -- messages ----------------------------------------------------------------------------
@@ -341,9 +372,14 @@ class Evaluation:
         self.read_limits()
         self._message_counts = {}
         self.message_scopes = []
+        bound = self._memory_bound = watch_memory(self.memory_limit or math.inf)
         try:
             with python_stack_for(self.recursion_limit):
                 return expr.evaluate(self)
+        except (MemoryError, MemoryLimitExceeded):
+            release(bound)
+            self.message("General", "nomem")
+            return SymbolAborted
         except (RecursionLimitExceeded, RecursionError) as exc:
             depth = exc.args[0] if isinstance(exc, RecursionLimitExceeded) and exc.args else None
             self.message(SymbolRecursionLimit, "reclim", depth or self.recursion_limit)
@@ -362,13 +398,21 @@ class Evaluation:
             return expr
         finally:
             self._depth = 0
+            self._memory_bound = None
+            release(bound)
 
     def read_limits(self) -> None:
-        """Take the limits from the values of `$RecursionLimit` and `$IterationLimit`."""
+        """Take the limits from the values of `$RecursionLimit`, `$IterationLimit` and
+        `$MaxMemory` (Infinity: no limit)."""
         self.recursion_limit = self._limit(SymbolRecursionLimit, DEFAULT_RECURSION_LIMIT)
         self.iteration_limit = self._limit(SymbolIterationLimit, DEFAULT_ITERATION_LIMIT)
+        memory = self._limit(SymbolMaxMemory, DEFAULT_MAX_MEMORY or math.inf)
+        self.memory_limit = None if memory == math.inf else memory
+        if self._memory_bound is not None:
+            # a setting made while the evaluation runs holds from now on
+            self._memory_bound.limit = memory
 
-    def _limit(self, symbol: Symbol, default: int) -> int:
+    def _limit(self, symbol: Symbol, default: float) -> float:
         if self.definitions is None:
             return default
         for rule in self.definitions.get_ownvalues(symbol.name):
@@ -376,6 +420,8 @@ class Evaluation:
                 value = rule.get_replace_value()
             except ValueError:
                 continue
+            if is_infinity(value):
+                return math.inf
             number = value.get_int_value()
             if number is not None and number > 0:
                 return number
@@ -617,6 +663,15 @@ class Evaluation:
     def _report_failure(self, rule, expr, exc: Exception) -> None:
         owner = getattr(rule, "name", None) or expr.get_lookup_name()
         self.message(owner, "interr", expr, _describe_exception(exc))
+
+
+def is_infinity(value: BaseElement) -> bool:
+    """Whether `value` is Infinity (DirectedInfinity[1]): a limit that is no limit."""
+    return value is SymbolInfinity or (
+        isinstance(value, Expression)
+        and value.has_form("System`DirectedInfinity", 1)
+        and value.elements[0].get_int_value() == 1
+    )
 
 
 def _describe_exception(exc: Exception) -> str:
