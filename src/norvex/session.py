@@ -2,6 +2,8 @@
 
 import functools
 import math
+import os
+import threading
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer
@@ -36,12 +38,14 @@ Input = object
 
 
 def _as_a_session_runs(method: Callable) -> Callable:
-    """`method` with what Python needs to read, evaluate and show deep expressions and long
-    integers in force while it runs, and the interpreter's own settings back afterwards."""
+    """`method` run by one thread of the process at a time (a session is one line of work:
+    two threads that share it take turns, each input whole), with what Python needs to read,
+    evaluate and show deep expressions and long integers in force while it runs, and the
+    interpreter's own settings back afterwards."""
 
     @functools.wraps(method)
     def run(self, *args, **kwargs):
-        with exact_integer_text(), python_stack_for(self.evaluation.recursion_limit):
+        with self._turn(), exact_integer_text(), python_stack_for(self.evaluation.recursion_limit):
             return method(self, *args, **kwargs)
 
     return run
@@ -74,6 +78,16 @@ class Session:
         self.messages: list[str] = []
         self.line_number = 0
         self.outputs: dict[int, BaseElement] = {}
+        self._lock = threading.RLock()
+        self._lock_pid = os.getpid()
+
+    def _turn(self) -> threading.RLock:
+        """The lock a thread holds while it works in this session. A child process made by
+        os.fork has a new one: the thread that held the parent's may not be there."""
+        if self._lock_pid != os.getpid():
+            self._lock = threading.RLock()
+            self._lock_pid = os.getpid()
+        return self._lock
 
     @_as_a_session_runs
     def parse(self, text: str) -> list[BaseElement]:
@@ -104,12 +118,13 @@ class Session:
         when there is none); `source` may also be one expression, or a SymPy object."""
         if not isinstance(source, str):
             return self.evaluate_expression(_as_element(source))
-        start = len(self.evaluation.messages)
-        result: BaseElement = SymbolNull
-        for expr in self.parse(source):
-            result = self.evaluate_expression(expr)
-        self.messages = self.evaluation.messages[start:]
-        return result
+        with self._turn():
+            start = len(self.evaluation.messages)
+            result: BaseElement = SymbolNull
+            for expr in self.parse(source):
+                result = self.evaluate_expression(expr)
+            self.messages = self.evaluation.messages[start:]
+            return result
 
     @_as_a_session_runs
     def format(self, expr: BaseElement, form: str = "OutputForm") -> str:
@@ -118,10 +133,11 @@ class Session:
 
     def run(self, text: str, form: str = "OutputForm") -> str | None:
         """Evaluate `text` and give the text of the result, or None when it is Null."""
-        result = self.evaluate(text)
-        if result is SymbolNull:
-            return None
-        return self.format(result, form)
+        with self._turn():
+            result = self.evaluate(text)
+            if result is SymbolNull:
+                return None
+            return self.format(result, form)
 
     def limit_memory(self, size: float) -> None:
         """Cap the memory the process may hold while this session evaluates at `size` bytes

@@ -10,10 +10,12 @@ until no rule changes it any more.
 
 import functools
 import math
+import os
 import re
 import sys
+import threading
 from collections.abc import Callable, Iterator
-from contextlib import contextmanager
+from contextlib import AbstractContextManager, contextmanager
 
 from norvex.core.atoms import String
 from norvex.core.attributes import (
@@ -69,21 +71,58 @@ _PYTHON_FRAMES_SPARE = 5000
 _PYTHON_FRAMES_UNLIMITED = 10**7
 
 
-@contextmanager
-def python_stack_for(levels: float) -> Iterator[None]:
+class _InterpreterSetting:
+    """A setting of the interpreter that the blocks running in any thread ask for: while one
+    runs, the setting is the one `combined` makes of the interpreter's own and of all those
+    asked for; when the last ends, the interpreter's own comes back. (Each block putting back
+    what it found would give a thread the setting another thread's block had made, and take
+    it away while that block still runs.)"""
+
+    def __init__(self, get: Callable[[], int], put: Callable[[int], None], combined: Callable):
+        self.get, self.put, self.combined = get, put, combined
+        self.lock = threading.Lock()
+        self.asked: list[int] = []
+        self.own = 0
+
+    @contextmanager
+    def asking(self, value: int) -> Iterator[None]:
+        with self.lock:
+            if not self.asked:
+                self.own = self.get()
+            self.asked.append(value)
+            self.put(self.combined(self.own, self.asked))
+        try:
+            yield
+        finally:
+            with self.lock:
+                self.asked.remove(value)
+                self.put(self.combined(self.own, self.asked) if self.asked else self.own)
+
+    def after_fork(self) -> None:
+        # the lock may have been held by a thread the child process does not have
+        self.lock = threading.Lock()
+
+
+_recursion_limit = _InterpreterSetting(
+    sys.getrecursionlimit, sys.setrecursionlimit, lambda own, asked: max(own, *asked)
+)
+# 0: integers of any number of digits convert to and from text
+_int_digits = _InterpreterSetting(
+    sys.get_int_max_str_digits, sys.set_int_max_str_digits, lambda own, asked: 0
+)
+if hasattr(os, "register_at_fork"):
+    for _setting in (_recursion_limit, _int_digits):
+        os.register_at_fork(after_in_child=_setting.after_fork)
+
+
+def python_stack_for(levels: float) -> AbstractContextManager[None]:
     """Raise Python's recursion limit for `levels` levels of evaluation (or of nesting, for the
     parser and the output forms) while the block runs; the limit is restored after it."""
-    previous = sys.getrecursionlimit()
     if levels == math.inf:
         needed = _PYTHON_FRAMES_UNLIMITED
     else:
-        needed = levels * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
-    if needed > previous:
-        sys.setrecursionlimit(needed)
-    try:
-        yield
-    finally:
-        sys.setrecursionlimit(previous)
+        needed = int(levels) * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
+    return _recursion_limit.asking(needed)
 
 
 # The texts of the messages the evaluator, the framework and the modules report, used when the
@@ -730,14 +769,8 @@ def _same_items(a, b) -> bool:
     return len(a) == len(b) and all(x is y for x, y in zip(a, b, strict=True))
 
 
-@contextmanager
-def exact_integer_text() -> Iterator[None]:
+def exact_integer_text() -> AbstractContextManager[None]:
     """While the block runs, integers of any number of digits convert to and from text, so that
     exact results such as 2000! can be read and shown (Python caps that at a few thousand digits
     by default); the cap in force before comes back afterwards."""
-    previous = sys.get_int_max_str_digits()
-    sys.set_int_max_str_digits(0)
-    try:
-        yield
-    finally:
-        sys.set_int_max_str_digits(previous)
+    return _int_digits.asking(0)
