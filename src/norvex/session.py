@@ -3,6 +3,7 @@
 import functools
 import math
 import os
+import sys
 import threading
 from collections.abc import Callable
 
@@ -37,6 +38,31 @@ _LEAVING = (Symbol("System`Quit"), Symbol("System`Exit"))
 Input = object
 
 
+# The classes every part of the evaluator (and the native modules) tells expressions apart by.
+# Once one of their modules is loaded again (importlib.reload) there are two classes of each
+# name and no session evaluates right any more: a session says so rather than give wrong
+# results.
+_CORE_CLASSES = (
+    ("norvex.core.element", "BaseElement", BaseElement),
+    ("norvex.core.symbols", "Symbol", Symbol),
+    ("norvex.core.expression", "Expression", Expression),
+)
+
+
+class ModulesReloaded(RuntimeError):
+    """A module of norvex's core was loaded again after sessions were made."""
+
+
+def _check_core_classes() -> None:
+    for module_name, name, cls in _CORE_CLASSES:
+        module = sys.modules.get(module_name)
+        if module is not None and vars(module).get(name) is not cls:
+            raise ModulesReloaded(
+                f"{module_name} was loaded again (importlib.reload): norvex cannot evaluate in "
+                "this process any more; start a new one"
+            )
+
+
 def _as_a_session_runs(method: Callable) -> Callable:
     """`method` run by one thread of the process at a time (a session is one line of work:
     two threads that share it take turns, each input whole), with what Python needs to read,
@@ -45,6 +71,7 @@ def _as_a_session_runs(method: Callable) -> Callable:
 
     @functools.wraps(method)
     def run(self, *args, **kwargs):
+        _check_core_classes()
         with self._turn(), exact_integer_text(), python_stack_for(self.evaluation.recursion_limit):
             return method(self, *args, **kwargs)
 
