@@ -1,5 +1,6 @@
 """A session: definitions and an evaluation kept across inputs, for embedding and the prompt."""
 
+import collections
 import functools
 import math
 import os
@@ -21,6 +22,7 @@ from norvex.core.systemsymbols import SymbolInfinity
 
 IN, OUT, LINE = "System`In", "System`Out", "System`$Line"
 SymbolIn, SymbolOut, SymbolLine = Symbol(IN), Symbol(OUT), Symbol(LINE)
+HISTORY_LENGTH = "System`$HistoryLength"
 # A result wrapped in one of these shows in the form; Out keeps what it wraps.
 OUTPUT_FORM_WRAPPERS = frozenset(
     "System`" + name
@@ -107,6 +109,8 @@ class Session:
         self.outputs: dict[int, BaseElement] = {}
         self._lock = threading.RLock()
         self._lock_pid = os.getpid()
+        # (line, its In rule, its Out rule) of the lines kept, oldest first
+        self._history: collections.deque = collections.deque()
 
     def _turn(self) -> threading.RLock:
         """The lock a thread holds while it works in this session. A child process made by
@@ -131,13 +135,18 @@ class Session:
         self.line_number = self._line_setting() + 1
         line = Integer(self.line_number)
         self._set_line(line)
-        self.definitions.add_rule(IN, Rule(Expression(SymbolIn, line), expr))
-        start = len(self.evaluation.messages)
+        given = Rule(Expression(SymbolIn, line), expr)
+        self.definitions.add_rule(IN, given)
+        # the evaluation's list holds this input's messages only: a long session keeps none
+        self.evaluation.messages = []
         result = self.evaluation.evaluate(expr)
         kept = unwrapped(result)
         self.outputs[self.line_number] = kept
-        self.definitions.add_rule(OUT, Rule(Expression(SymbolOut, line), kept))
-        self.messages = self.evaluation.messages[start:]
+        out = Rule(Expression(SymbolOut, line), kept)
+        self.definitions.add_rule(OUT, out)
+        self._history.append((self.line_number, given, out))
+        self._forget_lines()
+        self.messages = self.evaluation.messages
         return result
 
     def evaluate(self, source: Input) -> BaseElement:
@@ -146,11 +155,12 @@ class Session:
         if not isinstance(source, str):
             return self.evaluate_expression(_as_element(source))
         with self._turn():
-            start = len(self.evaluation.messages)
+            messages: list[str] = []
             result: BaseElement = SymbolNull
             for expr in self.parse(source):
                 result = self.evaluate_expression(expr)
-            self.messages = self.evaluation.messages[start:]
+                messages.extend(self.messages)
+            self.messages = messages
             return result
 
     @_as_a_session_runs
@@ -176,6 +186,31 @@ class Session:
         assert definition is not None  # made when missing
         definition.ownvalues = [Rule(SymbolMaxMemory, value)]
         self.evaluation.read_limits()
+
+    def _forget_lines(self) -> None:
+        """Keep the In and Out of the last `$HistoryLength` lines only."""
+        length = self._history_length()
+        history = self._history
+        if len(history) <= length:
+            return
+        gone_in, gone_out = set(), set()
+        while len(history) > length:
+            line, given, out = history.popleft()
+            self.outputs.pop(line, None)
+            gone_in.add(id(given))
+            gone_out.add(id(out))
+        for name, gone in ((IN, gone_in), (OUT, gone_out)):
+            definition = self.definitions.get_definition(name)
+            assert definition is not None
+            definition.downvalues = [r for r in definition.downvalues if id(r) not in gone]
+
+    def _history_length(self) -> float:
+        """`$HistoryLength`: a number of lines, math.inf for Infinity or a setting of no use."""
+        for rule in self.definitions.get_ownvalues(HISTORY_LENGTH):
+            value = getattr(rule, "replace", None)
+            if type(value) is Integer and value.value >= 0:
+                return value.value
+        return math.inf
 
     def _line_setting(self) -> int:
         """The number of the last line: `$Line` as the last input left it (a user may set it)."""

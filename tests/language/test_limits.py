@@ -1,5 +1,5 @@
-"""The limits of an evaluation: $RecursionLimit, $IterationLimit, $MaxMemory and
-MemoryConstrained."""
+"""The limits of an evaluation and of a session: $RecursionLimit, $IterationLimit,
+$MaxMemory, MemoryConstrained and $HistoryLength."""
 
 from tests.language.table import language_test
 
@@ -58,5 +58,17 @@ test_memory = language_test(
         ),
         ("$MaxMemory = Infinity; $MaxMemory", "Infinity"),
         ("MemoryInUse[] > 10^6 && MaxMemoryUsed[] >= MemoryInUse[]", "True"),
+    ]
+)
+
+test_history_length = language_test(
+    [
+        ("$HistoryLength", "Infinity"),
+        ("$HistoryLength = 2\na\nb\nc\n{%, %%, %%%, Out[1], In[3]}", "{c, b, Out[2], Out[1], b}"),
+        ("$HistoryLength = 0\n7\n%", "Out[2]"),
+        (
+            "$HistoryLength = 1\nx\n$HistoryLength = Infinity\ny\nz\n{%, %%, %%%, %%%%, %%%%%}",
+            "{z, y, Infinity, x, Out[1]}",
+        ),
     ]
 )
