@@ -394,7 +394,7 @@ class Join(Builtin):
             from norvex.builtin.associations import association_rules
 
             return Expression(head, *association_rules(items))
-        return Expression(head, *(element for item in items for element in item.elements))
+        return Expression(head, *itertools.chain.from_iterable(item.elements for item in items))
 
 
 class Riffle(Builtin):

@@ -116,6 +116,25 @@ def cap_address_space(cap: int | None) -> None:
         pass
 
 
+class _Dropped(Exception):
+    """Stands for an interruption that comes too late, so that it is taken and dropped."""
+
+
+def drop_interruption(ident: int) -> None:
+    """Drop an interruption still on its way to the current thread. It is not cleared (giving
+    PyThreadState_SetAsyncExc no exception leaves the interpreter looking for one at every
+    step from then on, which slows all evaluation down by a tenth) but replaced by one that is
+    raised and caught at once."""
+    try:
+        ctypes.pythonapi.PyThreadState_SetAsyncExc(
+            ctypes.c_ulong(ident), ctypes.py_object(_Dropped)
+        )
+        for _ in range(1000):
+            pass
+    except _Dropped:
+        pass
+
+
 class _Watched:
     """The bounds in force in one evaluating thread, outermost first."""
 
@@ -162,10 +181,9 @@ class _Watchdog:
         if watched is None or bound not in watched.bounds:
             return
         watched.bounds.remove(bound)
-        if watched.rung is bound or not watched.bounds:
-            # an interruption still on its way comes too late: it is dropped
+        if watched.rung is not None and (watched.rung is bound or not watched.bounds):
             watched.rung = None
-            ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(ident), None)
+            drop_interruption(ident)
         if not watched.bounds:
             self.watched.pop(ident, None)
 
@@ -175,9 +193,19 @@ class _Watchdog:
         return watched is not None and watched.rung is bound
 
     def _run(self) -> None:
+        # One read of an open file per sample: each call that lets the interpreter's lock go
+        # makes the evaluating thread wait for it once more.
+        try:
+            statm = os.open("/proc/self/statm", os.O_RDONLY)
+        except OSError:
+            statm = None
         while True:
             if self.watched:
-                self._check(resident_memory())
+                if statm is None:
+                    resident = resident_memory()
+                else:
+                    resident = int(os.pread(statm, 64, 0).split()[1]) * _PAGE_SIZE
+                self._check(resident)
                 time.sleep(_SAMPLE_SECONDS)
             else:
                 time.sleep(_IDLE_SECONDS)
