@@ -9,6 +9,7 @@ from collections.abc import Callable
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 from norvex.help import help_request
+from norvex.prompt.continuation import OpenInput
 from norvex.prompt.wrap import break_lines
 from norvex.session import output_form_of
 
@@ -114,6 +115,7 @@ class Prompt:
         session = self.runner.session
         prompt = f"In[{session.line_number + 1}]:= "
         lines: list[str] = []
+        open_input = OpenInput()
         while True:
             try:
                 line = self.read_line(prompt if not lines else " " * len(prompt))
@@ -124,6 +126,8 @@ class Prompt:
             request = help_request(text, session.definitions)
             if request is not None:
                 return [request]
+            if open_input.is_open(text):
+                continue
             try:
                 inputs = session.parse(text)
             except IncompleteInput:
