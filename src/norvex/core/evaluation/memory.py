@@ -14,7 +14,6 @@ process (`cap_address_space`), so that such an allocation fails with MemoryError
 top of an evaluation takes as it takes the cap.
 """
 
-import ctypes
 import os
 import resource
 import threading
@@ -120,15 +119,19 @@ class _Dropped(Exception):
     """Stands for an interruption that comes too late, so that it is taken and dropped."""
 
 
+def _set_interruption(ident: int, exception: type[BaseException]) -> None:
+    import ctypes  # on use: only an interruption needs it
+
+    ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(ident), ctypes.py_object(exception))
+
+
 def drop_interruption(ident: int) -> None:
     """Drop an interruption still on its way to the current thread. It is not cleared (giving
     PyThreadState_SetAsyncExc no exception leaves the interpreter looking for one at every
     step from then on, which slows all evaluation down by a tenth) but replaced by one that is
     raised and caught at once."""
     try:
-        ctypes.pythonapi.PyThreadState_SetAsyncExc(
-            ctypes.c_ulong(ident), ctypes.py_object(_Dropped)
-        )
+        _set_interruption(ident, _Dropped)
         for _ in range(1000):
             pass
     except _Dropped:
@@ -219,9 +222,7 @@ class _Watchdog:
             if watched.rung is not None and now - watched.rung_at < _RING_AGAIN_SECONDS:
                 continue
             watched.rung, watched.rung_at = passed, now
-            ctypes.pythonapi.PyThreadState_SetAsyncExc(
-                ctypes.c_ulong(ident), ctypes.py_object(MemoryLimitExceeded)
-            )
+            _set_interruption(ident, MemoryLimitExceeded)
 
 
 _watchdog = _Watchdog()
