@@ -37,7 +37,7 @@ class MemoryConstrained(Builtin):
     """`MemoryConstrained[expr, b]`: evaluates expr, stopping with `$Aborted` when it takes
     more than b bytes of memory; `MemoryConstrained[expr, b, failexpr]` gives failexpr then.
 
-    >> MemoryConstrained[Length[Range[10^7]], 10^6, "too big"]
+    >> MemoryConstrained[Length[Range[10^6]], 10^5, "too big"]
      = too big
     >> MemoryConstrained[1 + 1, 10^9]
      = 2
