@@ -32,6 +32,13 @@ PROBES = [
     (["--max-memory", "150M"], ["g[x_] := g[Join[x, x]]; g[{1}]"], "$Aborted\n", [NOMEM]),
     (["--max-memory", "150M"], ['s = "a"; While[True, s = s <> s]'], "$Aborted\n", [NOMEM]),
     (["--max-memory", "150M"], ["t = {0}; While[True, t = Join[t, t]]"], "$Aborted\n", [NOMEM]),
+    (["--max-memory", "100M"], ["Length[Range[5*10^6]]"], "$Aborted\n", [NOMEM]),
+    (
+        [],
+        ["$MaxMemory = MemoryInUse[] + 3*10^7;", "Length[Table[{i, i}, {i, 10^6}]]"],
+        "$Aborted\n",
+        [NOMEM],
+    ),
     (
         ["--max-memory", "100M"],
         ["x = 10^(10^6); l = {}; While[True, AppendTo[l, x + Length[l]]]"],
