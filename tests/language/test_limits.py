@@ -23,6 +23,11 @@ test_recursion_and_iteration_limits = language_test(
             "$Aborted",
             ["$IterationLimit::itlim: Iteration limit of 50 exceeded."],
         ),
+        # a part shared by every path to it is hashed and compared once
+        (
+            "x = 1; Do[x = {x, x}, {40}]; {Length[Union[{x, x, {x}}]], Length[Tally[{x, x}]]}",
+            "{2, 1}",
+        ),
         (
             "$IterationLimit = 50; g[x_] := g[f[x, x]]; g[1]",
             "$Aborted",

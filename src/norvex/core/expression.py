@@ -46,6 +46,7 @@ class Expression(BaseElement):
         "options",
         "pattern_sequence",
         "_order",
+        "_hash",
     )
 
     def __init__(self, head, *elements):
@@ -124,7 +125,14 @@ class Expression(BaseElement):
         return not self.__eq__(other)
 
     def __hash__(self):
-        return hash((self.head, self.elements))
+        # Kept once known (an expression never changes): a part shared by many places, as x
+        # in {x, x}, is hashed once, not once for each path to it.
+        try:
+            return self._hash
+        except AttributeError:
+            pass
+        value = self._hash = hash((self.head, self.elements))
+        return value
 
     @property
     def element_order(self) -> tuple:
