@@ -6,6 +6,7 @@ import sys
 import tempfile
 from collections.abc import Callable
 
+from norvex.core.evaluation.evaluator import HOST_MESSAGES
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 from norvex.help import help_request
@@ -55,6 +56,10 @@ class Runner:
             self.form_shown = output_form_of(result)
             return break_lines(self.session.format(result, self.form), self.width - indent)
         except KeyboardInterrupt:
+            return "$Aborted"
+        except MemoryError:
+            # the result is too big to be shown: the session goes on without it
+            print_message(f"General::nomem: {HOST_MESSAGES[('System`General', 'nomem')]}")
             return "$Aborted"
         except ValueError as exc:
             print_message(f"norvex: cannot show the result: {exc}")

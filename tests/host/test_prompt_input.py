@@ -1,4 +1,5 @@
-"""Whether an input typed line by line goes on, and what a long pasted input costs."""
+"""The prompt without a terminal: whether an input typed line by line goes on, what a long
+pasted input costs, and a result too big to be shown."""
 
 import pytest
 
@@ -53,3 +54,17 @@ def test_a_long_pasted_input_is_parsed_once_at_its_end():
     session.parse = lambda text: parsed.append(text) or parse(text)
     inputs = prompt.read_input()
     assert (len(parsed), prompt.runner.result_text(inputs[0])) == (1, str(sum(range(2000))))
+
+
+def test_a_result_too_big_to_show_is_aborted_and_the_prompt_goes_on(monkeypatch, capsys):
+    prompt = Prompt("OutputForm")
+    session = prompt.runner.session
+
+    def no_memory(*args):
+        raise MemoryError
+
+    monkeypatch.setattr(session, "format", no_memory)
+    assert prompt.runner.result_text(session.parse("Range[3]")[0]) == "$Aborted"
+    assert capsys.readouterr().err.startswith("General::nomem: The current computation was")
+    monkeypatch.undo()
+    assert prompt.runner.result_text(session.parse("1 + 1")[0]) == "2"
