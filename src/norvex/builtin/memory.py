@@ -11,7 +11,7 @@ import math
 from norvex.core.atoms import Integer
 from norvex.core.attributes import A_HOLD_ALL, A_NO_ATTRIBUTES, A_PROTECTED
 from norvex.core.builtin import Builtin, Predefined
-from norvex.core.evaluation.evaluator import DEFAULT_MAX_MEMORY, is_infinity
+from norvex.core.evaluation.evaluator import DEFAULT_MAX_MEMORY, limit_value
 from norvex.core.evaluation.memory import (
     MemoryLimitExceeded,
     peak_memory,
@@ -21,16 +21,6 @@ from norvex.core.evaluation.memory import (
     watch_memory,
 )
 from norvex.core.systemsymbols import SymbolAborted
-
-
-def _bytes(value) -> float | None:
-    """A number of bytes given as a positive integer or Infinity (math.inf); None otherwise."""
-    if is_infinity(value):
-        return math.inf
-    number = value.get_int_value()
-    if number is not None and number > 0:
-        return number
-    return None
 
 
 class MemoryConstrained(Builtin):
@@ -54,7 +44,7 @@ class MemoryConstrained(Builtin):
 
     def eval_fail(self, expr, b, failexpr, evaluation):
         "MemoryConstrained[expr_, b_, failexpr_]"
-        limit = _bytes(b.evaluate(evaluation))
+        limit = limit_value(b.evaluate(evaluation))
         if limit is None:
             evaluation.message("MemoryConstrained", "ipnfm", evaluation.current_expression)
             return None

@@ -459,11 +459,9 @@ class Evaluation:
                 value = rule.get_replace_value()
             except ValueError:
                 continue
-            if is_infinity(value):
-                return math.inf
-            number = value.get_int_value()
-            if number is not None and number > 0:
-                return number
+            limit = limit_value(value)
+            if limit is not None:
+                return limit
         return default
 
     # -- symbols -----------------------------------------------------------------------------
@@ -704,13 +702,17 @@ class Evaluation:
         self.message(owner, "interr", expr, _describe_exception(exc))
 
 
-def is_infinity(value: BaseElement) -> bool:
-    """Whether `value` is Infinity (DirectedInfinity[1]): a limit that is no limit."""
-    return value is SymbolInfinity or (
+def limit_value(value: BaseElement) -> float | None:
+    """The limit `value` sets: a positive integer, or math.inf for Infinity (no limit); None
+    for anything else."""
+    if value is SymbolInfinity or (
         isinstance(value, Expression)
         and value.has_form("System`DirectedInfinity", 1)
         and value.elements[0].get_int_value() == 1
-    )
+    ):
+        return math.inf
+    number = value.get_int_value()
+    return number if number is not None and number > 0 else None
 
 
 def _describe_exception(exc: Exception) -> str:
