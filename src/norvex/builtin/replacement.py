@@ -1,6 +1,7 @@
 """Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `MatchQ` and the
 `Default` values of optional arguments."""
 
+from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer
 from norvex.core.attributes import A_HOLD_REST, A_PROTECTED, A_SEQUENCE_HOLD
 from norvex.core.builtin import Builtin
@@ -47,15 +48,22 @@ def rules_of(rules: BaseElement, evaluation, owner: str):
 
 def replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
     """Replace, outermost first, every part that one of `rules` matches (the first rule that
-    applies wins); the parts of a replaced part are not looked at."""
+    applies wins); the parts of a replaced part are not looked at. A part nothing was replaced
+    in is given back as it is."""
+    if walks is not None:
+        return walks.replace_all(expr, rules, evaluation)
+    return _replace_all(expr, rules, evaluation)
+
+
+def _replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
     for rule in rules:
         result = rule.apply(expr, evaluation, fully=False)
         if result is not None:
             return result
     if not isinstance(expr, Expression):
         return expr
-    head = replace_all(expr.head, rules, evaluation)
-    elements = [replace_all(element, rules, evaluation) for element in expr.elements]
+    head = _replace_all(expr.head, rules, evaluation)
+    elements = [_replace_all(element, rules, evaluation) for element in expr.elements]
     if head is expr.head and all(a is b for a, b in zip(elements, expr.elements, strict=True)):
         return expr
     new = Expression(head, *elements)
