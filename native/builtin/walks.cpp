@@ -973,12 +973,15 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         bool changed = false;
         Ref head;
         std::vector<Ref> done;
+        // whether each of `done` was made anew here, and so is flattened already
+        std::vector<char> made;
     };
     std::vector<Frame> stack;
     Ref part = Ref::borrow(a[0]);
     unsigned counter = 0;
     for (;;) {
         if (++counter % signal_interval == 0 && PyErr_CheckSignals() < 0) return nullptr;
+        bool made = false;
         Ref replaced = first_rule_result(part.get(), rules.get(), filters, evaluation);
         if (PyErr_Occurred()) return nullptr;
         bool entered = false;
@@ -1005,9 +1008,11 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
                     PyObject* old = PyTuple_GET_ITEM(parent.elements.get(), parent.next - 1);
                     parent.changed = parent.changed || old != part.get();
                     parent.done.push_back(std::move(part));
+                    parent.made.push_back(made);
                 }
             }
             entered = false;
+            made = false;
             Frame& frame = stack.back();
             if (frame.next == -1) {
                 part = norvex::host::head(frame.part.get());
@@ -1023,13 +1028,18 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
             if (frame.changed) {
                 std::vector<Ref> flat;
                 flat.reserve(frame.done.size());
-                for (Ref& element : frame.done) {
-                    if (add_flattened(element.get(), evaluation, flat) < 0) return nullptr;
+                for (size_t i = 0; i < frame.done.size(); ++i) {
+                    if (frame.made[i]) {
+                        flat.push_back(std::move(frame.done[i]));
+                    } else if (add_flattened(frame.done[i].get(), evaluation, flat) < 0) {
+                        return nullptr;
+                    }
                 }
                 Ref items = tuple_of(flat);
                 if (!items) return nullptr;
                 part = norvex::build::expression(frame.head.get(), items.get());
                 if (!part) return nullptr;
+                made = true;
             }
             stack.pop_back();
         }
