@@ -2,6 +2,7 @@
 same, the iterator variable's values come back on every path, and deep or hostile input ends in an
 ordinary result or exception."""
 
+import random
 import textwrap
 
 import pytest
@@ -198,3 +199,53 @@ def test_a_loop_can_be_interrupted():
     # the evaluation gives $Aborted and i has its own value again
     assert done.stdout.split() == ["$Aborted", "3"]
     assert session.run("1 + 1") == "2"
+
+
+def _random_expression(rng, depth: int):
+    atoms = [Symbol("Global`a"), Symbol("Global`b"), f, g, Integer(1), Integer(2)]
+    if depth == 0 or rng.random() < 0.3:
+        return rng.choice(atoms)
+    head = rng.choice([f, g, SymbolList, _random_expression(rng, depth - 1)])
+    return Expression(head, *(_random_expression(rng, depth - 1) for _ in range(rng.randrange(4))))
+
+
+@pytest.mark.parametrize("seed", range(30))
+def test_the_walks_agree_with_the_python_walks(seed):
+    from norvex.builtin.levels import parts, rebuild
+    from norvex.builtin.replacement import _replace_all
+
+    register_pattern_objects()
+    evaluation = Evaluation()
+    rng = random.Random(seed)
+    expr = _random_expression(rng, 5)
+    blank, sequence = Expression(Blank), Expression(Symbol("System`BlankSequence"))
+    rules = [
+        Rule(Expression(f, Expression(Pattern, x, blank)), Expression(g, x, x)),
+        Rule(Expression(g, Expression(Pattern, x, sequence)), x),
+        Rule(Symbol("Global`a"), Integer(7)),
+    ]
+    matches_g = Rule(Expression(g, Expression(Pattern, x, sequence)), x)
+    for levels in (
+        Levels(0, INFINITE),
+        Levels(1, 2, True),
+        Levels(-2, -1),
+        Levels(-3, 2, True),
+        Levels(2, 2),
+        Levels(0, -2, True),
+    ):
+        found = list(parts(expr, levels))
+        assert walks.collect_parts(expr, levels, 0, None, evaluation) == [p for _, p in found]
+        positions = [
+            [n.value for n in position.elements]
+            for position in walks.collect_parts(expr, levels, 4, matches_g, evaluation)
+        ]
+        expected = [list(pos) for pos, p in found if matches_g.apply(p, evaluation) is not None]
+        assert positions == expected
+        mapped = walks.rebuild_levels(expr, levels, 2, g)
+        assert mapped.sameQ(rebuild(expr, levels, lambda p, pos: _indexed(g, p, pos)))
+    replaced = walks.replace_all(expr, rules, evaluation)
+    assert replaced.sameQ(_replace_all(expr, rules, evaluation))
+
+
+def _indexed(f, part, position):
+    return Expression(f, part, ListExpression(*map(Integer, position)))
