@@ -251,7 +251,9 @@ private:
 // [Rule(variable, value)] meanwhile, and what they were comes back afterwards, whatever happens.
 // The first rule is made by the Rule class; later ones are copies of it with their own
 // `replace`, which is what the class would make for the same variable (the pattern object is
-// shared: matching never changes it).
+// shared: matching never changes it). When the last step's rule and its list are held by nothing
+// but the definition (the body kept no reference to them, and set no other value), the next
+// value is put into that rule instead: no one can tell the two apart.
 class Binding {
 public:
     Binding(PyObject* definition, PyObject* variable)
@@ -265,12 +267,18 @@ public:
 
     int bind(PyObject* value) {
         if (variable_ == Py_None) return 0;
+        int unshared = last_unshared();
+        if (unshared < 0) return -1;
+        if (unshared) return PyObject_SetAttr(last_rule_.get(), s_replace, value);
         Ref rule = make_rule(value);
         if (!rule) return -1;
         Ref values = Ref::steal(PyList_New(1));
         if (!values) return -1;
-        PyList_SET_ITEM(values.get(), 0, rule.release());
-        return PyObject_SetAttr(definition_, s_ownvalues, values.get());
+        PyList_SET_ITEM(values.get(), 0, rule.new_ref());
+        if (PyObject_SetAttr(definition_, s_ownvalues, values.get()) < 0) return -1;
+        last_rule_ = std::move(rule);
+        last_values_ = std::move(values);
+        return 0;
     }
 
     // Puts the saved ownvalues back, keeping an error already raised (the first one wins).
@@ -287,9 +295,24 @@ public:
     }
 
 private:
+    // Whether the ownvalues are still the list the last step set, holding its rule, and nothing
+    // but this binding and the definition holds either: then no one can see the rule, and the
+    // next value goes into it in place (1). 0 otherwise, -1 on error.
+    int last_unshared() {
+        if (!last_values_) return 0;
+        Ref current = norvex::getattr(definition_, s_ownvalues);
+        if (!current) return -1;
+        PyObject* values = last_values_.get();
+        bool same = current.get() == values;
+        current.reset();
+        return same && Py_REFCNT(values) == 2 && PyList_CheckExact(values) &&
+               PyList_GET_SIZE(values) == 1 && PyList_GET_ITEM(values, 0) == last_rule_.get() &&
+               Py_REFCNT(last_rule_.get()) == 2;
+    }
+
     Ref make_rule(PyObject* value) {
-        if (template_) {
-            auto* type = Py_TYPE(template_.get());
+        if (template_type_ != nullptr) {
+            PyTypeObject* type = template_type_;
             Ref rule = Ref::steal(type->tp_new(type, state->empty_tuple.get(), nullptr));
             if (!rule) return rule;
             PyObject* key = nullptr;
@@ -313,7 +336,7 @@ private:
             if (replace == value && PyDict_CheckExact(dict.get())) {
                 template_dict_ = Ref::steal(PyDict_Copy(dict.get()));
                 if (!template_dict_) return {};
-                template_ = Ref::borrow(rule.get());
+                template_type_ = Py_TYPE(rule.get());
             }
         }
         return rule;
@@ -322,8 +345,10 @@ private:
     PyObject* definition_;
     PyObject* variable_;
     Ref saved_;
-    Ref template_;
+    PyTypeObject* template_type_ = nullptr;  // the Rule class, while template_dict_ is held
     Ref template_dict_;
+    Ref last_rule_;  // what the last step bound, and the list holding it
+    Ref last_values_;
 };
 
 // Runs `step` for each value with the variable bound; step returns 1 to go on, 0 to stop, -1 on

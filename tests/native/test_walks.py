@@ -124,6 +124,28 @@ def test_each_step_binds_a_rule_of_the_variable():
     assert definition.ownvalues == ["saved"]
 
 
+def test_a_rule_the_body_keeps_keeps_its_value():
+    definition = Definition()
+    kept = []
+
+    class Keeps:
+        def __init__(self, every):
+            self.every, self.steps = every, 0
+
+        def evaluate(self, evaluation):
+            self.steps += 1
+            if self.steps % self.every == 0:
+                kept.append(definition.ownvalues)
+            return Integer(0)
+
+    for every in (1, 2, 3):
+        kept.clear()
+        walks.do_loop(definition, x, range(12), Keeps(every), None)
+        values = [rules[0].replace.value for rules in kept]
+        assert values == list(range(every - 1, 12, every))
+        assert len({id(rules[0]) for rules in kept}) == len(kept)
+
+
 def test_deep_expressions_are_walked_without_the_c_stack():
     register_pattern_objects()
     evaluation = Evaluation()
