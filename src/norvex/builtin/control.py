@@ -192,7 +192,6 @@ def _do(body, iterators, position: int, evaluation):
     definition = None
     if variable is not None:
         definition = evaluation.definitions.get_definition(variable.name)
-        saved = definition.ownvalues
     if walks is not None:
         if last:
             return walks.do_loop(definition, variable, values, body, evaluation)
@@ -201,6 +200,8 @@ def _do(body, iterators, position: int, evaluation):
             return _do(body, iterators, position + 1, evaluation)
 
         return walks.do_loop(definition, variable, values, inner, evaluation, False)
+    if definition is not None:
+        saved = definition.ownvalues
     if isinstance(values, range):
         values = map(Integer, values)
     try:

@@ -232,23 +232,18 @@ class Table(Builtin):
             raise _NoIteration
         variable, values = found
         rest = iterators[1:]
-        if rest:
 
-            def body():
-                return self._table(expr, rest, position + 1, evaluation)
-
-        else:
-
-            def body():
-                return expr.evaluate(evaluation)
+        def inner():
+            return self._table(expr, rest, position + 1, evaluation)
 
         if walks is not None:
             definition = None
             if variable is not None:
                 definition = evaluation.definitions.get_definition(variable.name)
             if rest:
-                return walks.table_values(definition, variable, values, body, evaluation, False)
+                return walks.table_values(definition, variable, values, inner, evaluation, False)
             return walks.table_values(definition, variable, values, expr, evaluation)
+        body = inner if rest else lambda: expr.evaluate(evaluation)
         return ListExpression(*each_value(variable, values, body, evaluation))
 
 
