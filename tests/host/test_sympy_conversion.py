@@ -174,10 +174,10 @@ def test_numbers_from_sympy_are_atoms_not_expressions():
 
 
 def test_sympy_functions_without_a_builtin_come_back_as_expressions():
-    result = from_sympy(sympy.airyai(sx))
+    result = from_sympy(sympy.fresnels(sx))
     assert isinstance(result, Expression)
-    assert result.get_head_name() == "System`Airyai"
-    assert str(result) == "Airyai[x]"
+    assert result.get_head_name() == "System`Fresnels"
+    assert str(result) == "Fresnels[x]"
 
 
 def test_sympy_expression_carries_an_element_through_sympy():

@@ -5,6 +5,7 @@ import math
 from fractions import Fraction
 
 from norvex.builtin.flow import loop_step, matches
+from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer, Rational, Real, String
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_REST, A_PROTECTED
 from norvex.core.builtin import Builtin
@@ -143,7 +144,8 @@ def _steps(low, high, step, evaluation):
         return None
     if type(low) is Integer and type(step) is Integer:
         first, by = low.value, step.value
-        return (Integer(first + k * by) for k in range(span + 1))
+        # ints, made into Integers as they are used (by is not 0: _span has no span for it)
+        return range(first, first + (span + 1) * by, by)
     return (
         Expression("System`Plus", low, Expression("System`Times", Integer(k), step)).evaluate(
             evaluation
@@ -188,6 +190,15 @@ def iterator_values(iterator, evaluation, owner: str, position: int):
     return variable, values
 
 
+def _returns_to_head(expr) -> bool:
+    """Whether Return[v, h] is written anywhere in expr."""
+    if not isinstance(expr, Expression):
+        return False
+    if expr.has_form("System`Return", 2):
+        return True
+    return _returns_to_head(expr.head) or any(_returns_to_head(e) for e in expr.elements)
+
+
 def _do(body, iterators, position: int, evaluation):
     """Runs body for every value of the iterators from `position` on. None: the loop goes on;
     else what the loop ends with."""
@@ -199,7 +210,19 @@ def _do(body, iterators, position: int, evaluation):
     definition = None
     if variable is not None:
         definition = evaluation.definitions.get_definition(variable.name)
+    # The native walk knows Return[v]; a body that may give Return[v, h] takes the loop below.
+    if walks is not None and not _returns_to_head(body):
+        if last:
+            return walks.do_loop(definition, variable, values, body, evaluation)
+
+        def inner():
+            return _do(body, iterators, position + 1, evaluation)
+
+        return walks.do_loop(definition, variable, values, inner, evaluation, False)
+    if definition is not None:
         saved = definition.ownvalues
+    if isinstance(values, range):
+        values = map(Integer, values)
     try:
         for value in values:
             if definition is not None:
