@@ -219,6 +219,10 @@ class _Watchdog:
             passed = next((b for b in tuple(watched.bounds) if resident > b.limit), None)
             if passed is None:
                 continue
+            if watched.rung is passed:
+                # Rung once: a second interruption could reach the thread after the bound's
+                # handler took the first, while it gives the failure value, and escape it.
+                continue
             if watched.rung is not None and now - watched.rung_at < _RING_AGAIN_SECONDS:
                 continue
             watched.rung, watched.rung_at = passed, now
