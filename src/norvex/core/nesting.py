@@ -1,0 +1,81 @@
+"""Working on expressions of any depth without Python recursion.
+
+Input text and the expressions built from it may nest 10^5 levels deep and more; Python's own
+stack (and the C stack under it) is far smaller. The walks here keep their pending work in
+lists instead, so that depth costs memory, never a RecursionError or a crash.
+"""
+
+from collections.abc import Callable, Generator, Iterator
+from typing import Any
+
+# A nested computation: a generator that yields the generators of the parts it needs and is
+# sent back each part's result.
+Nested = Generator[Any, Any, Any]
+
+
+def run_nested(root: Nested) -> Any:
+    """The result of `root`, run with its nested parts on a list instead of the Python stack.
+
+    `root` and each generator it yields are driven one at a time: a yielded generator is run
+    to its end and its return value sent to the one that yielded it. An exception raised in a
+    part is thrown into the part that asked for it, as a call would pass it on.
+
+    >>> def depth(n):
+    ...     return 0 if n == 0 else 1 + (yield depth(n - 1))
+    >>> run_nested(depth(100_000))
+    100000
+    """
+    stack = [root]
+    value = None
+    error: BaseException | None = None
+    while True:
+        top = stack[-1]
+        try:
+            if error is not None:
+                pending, error = error, None
+                request = top.throw(pending)
+            else:
+                request = top.send(value)
+        except StopIteration as stop:
+            stack.pop()
+            value = stop.value
+            if not stack:
+                return value
+            continue
+        except BaseException as exc:
+            stack.pop()
+            if not stack:
+                raise
+            # the traceback would otherwise grow by the frames of every part it passes
+            error = exc.with_traceback(None)
+            continue
+        stack.append(request)
+        value = None
+
+
+def nested_call(function: Callable[..., Nested]) -> Callable[..., Any]:
+    """A plain function of the nested computation `function` (see `run_nested`)."""
+
+    def call(*args: Any, **kwargs: Any) -> Any:
+        return run_nested(function(*args, **kwargs))
+
+    call.__name__ = function.__name__
+    call.__doc__ = function.__doc__
+    return call
+
+
+def subexpressions_bottom_up(expr: Any, children: Callable[[Any], tuple]) -> Iterator[Any]:
+    """Each node of the tree under `expr` after all of its children (post-order), `children`
+    giving the direct children of a node. A node reached twice (shared) is given twice."""
+    stack: list[tuple[Any, Iterator[Any]]] = [(expr, iter(children(expr)))]
+    while stack:
+        node, pending = stack[-1]
+        child = next(pending, _DONE)
+        if child is _DONE:
+            stack.pop()
+            yield node
+        else:
+            stack.append((child, iter(children(child))))
+
+
+_DONE = object()
