@@ -3,6 +3,7 @@
 from norvex.core.attributes import A_NUMERIC_FUNCTION
 from norvex.core.element import BaseElement, full_name
 from norvex.core.monomial import Monomial
+from norvex.core.nesting import bottom_up
 from norvex.core.symbols import Symbol, SymbolPower, SymbolSequence, SymbolTimes
 
 # Heads whose expressions are numeric when all their elements are, as the builtin classes declare
@@ -61,7 +62,8 @@ class Expression(BaseElement):
         self._order = None
 
     def __reduce__(self):
-        return (Expression, (self.head, *self.elements))
+        # pickle recurses on what it saves: the tree goes as one flat postfix list instead
+        return (_from_postfix, (_postfix(self),))
 
     # -- structure ---------------------------------------------------------------------------
     def get_head(self) -> BaseElement:
@@ -75,7 +77,10 @@ class Expression(BaseElement):
         return self.elements
 
     def get_lookup_name(self) -> str:
-        return self.head.get_lookup_name()
+        head = self.head
+        while isinstance(head, Expression):
+            head = head.head
+        return head.get_lookup_name()
 
     def has_form(self, heads, *element_counts) -> bool:
         head = self.head
@@ -102,20 +107,45 @@ class Expression(BaseElement):
             return False
         definitions = getattr(evaluation, "definitions", None)
         if definitions is None:
-            numeric = head.name in declared_numeric_functions
+
+            def numeric_head(name: str) -> bool:
+                return name in declared_numeric_functions
         else:
-            numeric = bool(definitions.get_attributes(head.name) & A_NUMERIC_FUNCTION)
-        return numeric and all(element.is_numeric(evaluation) for element in self.elements)
+
+            def numeric_head(name: str) -> bool:
+                return bool(definitions.get_attributes(name) & A_NUMERIC_FUNCTION)
+
+        pending: list = [self]
+        while pending:
+            expr = pending.pop()
+            head = expr.head
+            if type(head) is not Symbol or not numeric_head(head.name):
+                return False
+            for element in expr.elements:
+                if isinstance(element, Expression):
+                    pending.append(element)
+                elif not element.is_numeric(evaluation):
+                    return False
+        return True
 
     # -- identity and order ------------------------------------------------------------------
     def sameQ(self, other) -> bool:
-        if self is other:
-            return True
-        if not isinstance(other, Expression) or len(self.elements) != len(other.elements):
-            return False
-        if not self.head.sameQ(other.head):
-            return False
-        return all(a.sameQ(b) for a, b in zip(self.elements, other.elements, strict=True))
+        pending = [(self, other)]
+        while pending:
+            a, b = pending.pop()
+            if a is b:
+                continue
+            if not isinstance(a, Expression) or type(a).sameQ is not Expression.sameQ:
+                # atoms, and expressions of classes with a sameQ of their own, answer for
+                # themselves
+                if not a.sameQ(b):
+                    return False
+                continue
+            if not isinstance(b, Expression) or len(a.elements) != len(b.elements):
+                return False
+            pending.extend(zip(reversed(a.elements), reversed(b.elements), strict=True))
+            pending.append((a.head, b.head))
+        return True
 
     def __eq__(self, other):
         return isinstance(other, Expression) and self.sameQ(other)
@@ -124,13 +154,32 @@ class Expression(BaseElement):
         return not self.__eq__(other)
 
     def __hash__(self):
-        return hash((self.head, self.elements))
+        elements = self.elements
+        if type(self.head) is Symbol and not any(isinstance(e, Expression) for e in elements):
+            return hash((self.head, elements))
+        hashes: dict[int, int] = {}
+        for expr in bottom_up(self, subexpressions):
+            head = expr.head
+            head_hash = hashes[id(head)] if isinstance(head, Expression) else hash(head)
+            hashes[id(expr)] = hash(
+                (
+                    head_hash,
+                    *(
+                        hashes[id(e)] if isinstance(e, Expression) else hash(e)
+                        for e in expr.elements
+                    ),
+                )
+            )
+        return hashes[id(self)]
 
     @property
     def element_order(self) -> tuple:
         order = self._order
         if order is None:
-            order = self._order = self._compute_order()
+            # the parts first, deepest first, so that no order is computed by recursion
+            for expr in bottom_up(self, _parts_without_order):
+                expr._order = expr._compute_order()
+            order = self._order
         return order
 
     def _compute_order(self) -> tuple:
@@ -145,7 +194,26 @@ class Expression(BaseElement):
     def replace_vars(self, vars: dict) -> BaseElement:
         if not vars:
             return self
-        return _replace_vars(self, vars)
+        new: dict[int, BaseElement] = {}
+        for expr in bottom_up(self, subexpressions):
+            head = expr.head
+            if type(head) is Symbol:
+                new_head = vars.get(head.name, head)
+            else:
+                new_head = new.get(id(head), head)
+            changed = new_head is not head
+            elements = []
+            for element in expr.elements:
+                if type(element) is Symbol:
+                    replaced = vars.get(element.name, element)
+                elif isinstance(element, Expression):
+                    replaced = new[id(element)]
+                else:
+                    replaced = element.replace_vars(vars)
+                changed = changed or replaced is not element
+                elements.append(replaced)
+            new[id(expr)] = Expression(new_head, *elements) if changed else expr
+        return new[id(self)]
 
     def copy(self, reevaluate: bool = False) -> "Expression":
         new = Expression(self.head, *self.elements)
@@ -160,25 +228,29 @@ class Expression(BaseElement):
 
     def flatten_pattern_sequence(self, evaluation) -> BaseElement:
         """Splice the runs that sequence patterns bound (`Sequence` objects they made)."""
-        changed = False
-        elements = []
-        for element in self.elements:
-            if isinstance(element, Expression):
-                flat = element.flatten_pattern_sequence(evaluation)
-                if flat.pattern_sequence and flat.head is SymbolSequence:
-                    elements.extend(flat.elements)
-                    changed = True
-                    continue
-                if flat is not element:
-                    changed = True
-                element = flat
-            elements.append(element)
-        if not changed:
-            return self
-        new = Expression(self.head, *elements)
-        new.pattern_sequence = self.pattern_sequence
-        new.location = self.location
-        return new
+        flattened: dict[int, BaseElement] = {}
+        for expr in bottom_up(self, _expression_elements):
+            changed = False
+            elements = []
+            for element in expr.elements:
+                if isinstance(element, Expression):
+                    flat = flattened[id(element)]
+                    if flat.pattern_sequence and flat.head is SymbolSequence:
+                        elements.extend(flat.elements)
+                        changed = True
+                        continue
+                    if flat is not element:
+                        changed = True
+                    element = flat
+                elements.append(element)
+            if changed:
+                new = Expression(expr.head, *elements)
+                new.pattern_sequence = expr.pattern_sequence
+                new.location = expr.location
+                flattened[id(expr)] = new
+            else:
+                flattened[id(expr)] = expr
+        return flattened[id(self)]
 
     def _build_elements_properties(self) -> None:
         # Cheap facts only: whether the elements are in canonical order is left unknown (False),
@@ -201,32 +273,84 @@ class Expression(BaseElement):
         return evaluation.evaluate_expression(self)
 
     def __str__(self) -> str:
-        return f"{self.head}[{', '.join(str(element) for element in self.elements)}]"
+        # the text is written piece by piece from a list of what is still to be written
+        pieces: list[str] = []
+        pending: list = [self]
+        while pending:
+            item = pending.pop()
+            if type(item) is str:
+                pieces.append(item)
+            elif isinstance(item, Expression):
+                pending.append("]")
+                for index in range(len(item.elements) - 1, -1, -1):
+                    pending.append(item.elements[index])
+                    if index:
+                        pending.append(", ")
+                pending.append("[")
+                pending.append(item.head)
+            else:
+                pieces.append(str(item))
+        return "".join(pieces)
 
 
-def _replace_vars(expr: "Expression", vars: dict) -> BaseElement:
-    head = expr.head
-    if type(head) is Symbol:
-        new_head = vars.get(head.name, head)
-    elif isinstance(head, Expression):
-        new_head = _replace_vars(head, vars)
-    else:
-        new_head = head
-    changed = new_head is not head
-    elements = []
-    for element in expr.elements:
-        if type(element) is Symbol:
-            new = vars.get(element.name, element)
-        elif isinstance(element, Expression):
-            new = _replace_vars(element, vars)
+def _expression_elements(expr: Expression) -> tuple:
+    return tuple(e for e in expr.elements if isinstance(e, Expression))
+
+
+def subexpressions(expr: Expression) -> list:
+    """The head and elements of `expr` that are expressions themselves."""
+    parts = [e for e in expr.elements if isinstance(e, Expression)]
+    if isinstance(expr.head, Expression):
+        parts.append(expr.head)
+    return parts
+
+
+def _parts_without_order(expr: Expression) -> list:
+    return [part for part in subexpressions(expr) if part._order is None]
+
+
+def _postfix(expr: Expression) -> list:
+    """`expr` as a flat list that `_from_postfix` reads back: atoms as they are, each
+    expression after its head and elements as (class, element count), and a part met again
+    as the int that numbers it among the expressions already given (sharing is kept)."""
+    out: list = []
+    numbers: dict[int, int] = {}
+    pending: list = [(expr, False)]
+    while pending:
+        item, ready = pending.pop()
+        if not isinstance(item, Expression) or type(item).__reduce__ is not Expression.__reduce__:
+            # atoms, and expressions of classes that pickle themselves, go as they are
+            out.append(item)
+        elif id(item) in numbers:
+            out.append(numbers[id(item)])
+        elif ready:
+            numbers[id(item)] = len(numbers)
+            out.append((type(item), len(item.elements)))
         else:
-            new = element.replace_vars(vars)
-        if new is not element:
-            changed = True
-        elements.append(new)
-    if not changed:
-        return expr
-    return Expression(new_head, *elements)
+            pending.append((item, True))
+            pending.extend((element, False) for element in reversed(item.elements))
+            pending.append((item.head, False))
+    return out
+
+
+def _from_postfix(items: list) -> "Expression":
+    stack: list = []
+    built: list = []
+    for item in items:
+        if type(item) is int:
+            stack.append(built[item])
+        elif type(item) is tuple:
+            cls, count = item
+            elements = stack[len(stack) - count :]
+            del stack[len(stack) - count :]
+            head = stack.pop()
+            # the one subclass pickled this way, ListExpression, is made from its elements
+            expr = Expression(head, *elements) if cls is Expression else cls(*elements)
+            built.append(expr)
+            stack.append(expr)
+        else:
+            stack.append(item)
+    return stack[0]
 
 
 def _monomial_exponents(expr: Expression) -> dict:

@@ -5,7 +5,7 @@ stack (and the C stack under it) is far smaller. The walks here keep their pendi
 lists instead, so that depth costs memory, never a RecursionError or a crash.
 """
 
-from collections.abc import Callable, Generator, Iterator
+from collections.abc import Callable, Generator, Iterable, Iterator
 from typing import Any
 
 # A nested computation: a generator that yields the generators of the parts it needs and is
@@ -64,18 +64,20 @@ def nested_call(function: Callable[..., Nested]) -> Callable[..., Any]:
     return call
 
 
-def subexpressions_bottom_up(expr: Any, children: Callable[[Any], tuple]) -> Iterator[Any]:
-    """Each node of the tree under `expr` after all of its children (post-order), `children`
-    giving the direct children of a node. A node reached twice (shared) is given twice."""
-    stack: list[tuple[Any, Iterator[Any]]] = [(expr, iter(children(expr)))]
+def bottom_up(root: Any, children: Callable[[Any], Iterable[Any]]) -> Iterator[Any]:
+    """Each node of the tree under `root` once, after all of its children (post-order);
+    `children` gives the direct children of a node. A node shared by several parents (the same
+    object) is given once, so a walk that keeps each node's result by `id` does the work of a
+    shared part once."""
+    seen = {id(root)}
+    stack: list[tuple[Any, Iterator[Any]]] = [(root, iter(children(root)))]
     while stack:
         node, pending = stack[-1]
-        child = next(pending, _DONE)
-        if child is _DONE:
+        for child in pending:
+            if id(child) not in seen:
+                seen.add(id(child))
+                stack.append((child, iter(children(child))))
+                break
+        else:
             stack.pop()
             yield node
-        else:
-            stack.append((child, iter(children(child))))
-
-
-_DONE = object()
