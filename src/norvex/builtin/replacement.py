@@ -7,6 +7,7 @@ from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
+from norvex.core.nesting import Nested, run_nested
 from norvex.core.symbols import SymbolFalse, SymbolTrue
 from norvex.eval.patterns import get_default_value
 
@@ -48,18 +49,35 @@ def rules_of(rules: BaseElement, evaluation, owner: str):
 def replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
     """Replace, outermost first, every part that one of `rules` matches (the first rule that
     applies wins); the parts of a replaced part are not looked at."""
+    result = _rule_result(expr, rules, evaluation)
+    if result is not None or not isinstance(expr, Expression):
+        return expr if result is None else result
+    new = run_nested(_replaced_parts(expr, rules, evaluation))
+    # one splice of the bound sequences for the whole result (it walks every level)
+    return expr if new is expr else new.flatten_pattern_sequence(evaluation)
+
+
+def _rule_result(expr: BaseElement, rules: list, evaluation) -> BaseElement | None:
     for rule in rules:
         result = rule.apply(expr, evaluation, fully=False)
         if result is not None:
             return result
-    if not isinstance(expr, Expression):
-        return expr
-    head = replace_all(expr.head, rules, evaluation)
-    elements = [replace_all(element, rules, evaluation) for element in expr.elements]
+    return None
+
+
+def _replaced_parts(expr: Expression, rules: list, evaluation) -> Nested:
+    """`expr` with its parts replaced, as a nested computation (see run_nested): the parts
+    are asked for by yielding their own computations, so any depth is fine."""
+    parts = []
+    for part in (expr.head, *expr.elements):
+        result = _rule_result(part, rules, evaluation)
+        if result is None and isinstance(part, Expression):
+            result = yield _replaced_parts(part, rules, evaluation)
+        parts.append(part if result is None else result)
+    head, *elements = parts
     if head is expr.head and all(a is b for a, b in zip(elements, expr.elements, strict=True)):
         return expr
-    new = Expression(head, *elements)
-    return new.flatten_pattern_sequence(evaluation)
+    return Expression(head, *elements)
 
 
 class ReplaceAll(Builtin):

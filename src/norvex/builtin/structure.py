@@ -145,7 +145,7 @@ class Level(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
-        return Expression(f, *(part for _, part in parts(expr, levels)))
+        return Expression(f, *(part for _, part in parts(expr, levels, positions=False)))
 
 
 def _map_association(f, assoc) -> Expression:
@@ -189,7 +189,7 @@ class Map(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
-        return rebuild(expr, levels, lambda part, _: Expression(f, part))
+        return rebuild(expr, levels, lambda part, _: Expression(f, part), positions=False)
 
 
 class MapAll(Builtin):
@@ -204,7 +204,9 @@ class MapAll(Builtin):
 
     def eval(self, f, expr, evaluation):
         "MapAll[f_, expr_]"
-        return rebuild(expr, Levels(0, INFINITE), lambda part, _: Expression(f, part))
+        return rebuild(
+            expr, Levels(0, INFINITE), lambda part, _: Expression(f, part), positions=False
+        )
 
 
 class MapIndexed(Builtin):
@@ -295,7 +297,7 @@ class Scan(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
-        for _, part in parts(expr, levels):
+        for _, part in parts(expr, levels, positions=False):
             Expression(f, part).evaluate(evaluation)
         return SymbolNull
 
@@ -403,7 +405,7 @@ class Cases(Builtin):
         else:
             rule = Rule(form, Symbol("System`True"), evaluation=evaluation)
         found = []
-        for _, part in parts(expr, levels):
+        for _, part in parts(expr, levels, positions=False):
             if limit is not None and len(found) >= limit:
                 break
             result = rule.apply(part, evaluation)
@@ -497,7 +499,7 @@ class Count(Builtin):
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
-        return Integer(sum(1 for _, part in parts(expr, levels) if matches(part)))
+        return Integer(sum(1 for _, part in parts(expr, levels, positions=False) if matches(part)))
 
 
 class MemberQ(Builtin):
@@ -524,7 +526,7 @@ class MemberQ(Builtin):
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
-        found = any(matches(part) for _, part in parts(expr, levels))
+        found = any(matches(part) for _, part in parts(expr, levels, positions=False))
         return SymbolTrue if found else SymbolFalse
 
 
@@ -560,5 +562,5 @@ class FreeQ(Builtin):
         if levels is None:
             return None
         matches = _matcher(form, evaluation)
-        found = any(matches(part) for _, part in parts(expr, levels))
+        found = any(matches(part) for _, part in parts(expr, levels, positions=False))
         return SymbolFalse if found else SymbolTrue
