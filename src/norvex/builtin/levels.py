@@ -116,7 +116,7 @@ def _expression_elements(expr: Expression) -> list:
     return [e for e in expr.elements if isinstance(e, Expression)]
 
 
-def _position_tuple(position: tuple) -> tuple:
+def position_tuple(position: tuple) -> tuple:
     """The position of a part as a tuple of indices, from the walks' (outer, index) pairs:
     a deep walk keeps each position in one pair instead of copying all its indices."""
     indices = []
@@ -132,6 +132,13 @@ def parts(
 ) -> Iterator[tuple[tuple, BaseElement]]:
     """(position, part) of each part at the levels, inner parts first; the positions are ()
     when `positions` is False (building them costs time proportional to the depth)."""
+    for position, part in positioned_parts(expr, levels):
+        yield (position_tuple(position) if positions else ()), part
+
+
+def positioned_parts(expr: BaseElement, levels: Levels) -> list[tuple[tuple, BaseElement]]:
+    """(position, part) of each part at the levels, inner parts first, with the position as
+    the walks keep it (see `position_tuple`): made a tuple only for the parts that need it."""
     found: list = []
 
     # the walks yield the walks of their parts (see run_nested): any depth, no recursion
@@ -149,11 +156,11 @@ def parts(
         elif levels.uses_depth:
             part_depth = depth(part)
         if levels.selects(level, part_depth):
-            found.append((_position_tuple(position) if positions else (), part))
+            found.append((position, part))
         return part_depth
 
     run_nested(walk(expr, (), 0))
-    return iter(found)
+    return found
 
 
 def rebuild(
@@ -186,7 +193,7 @@ def rebuild(
         elif levels.uses_depth:
             part_depth = depth(part)
         if levels.selects(level, part_depth):
-            part = change(part, _position_tuple(position) if positions else ())
+            part = change(part, position_tuple(position) if positions else ())
         return part, part_depth
 
     return run_nested(walk(expr, (), 0))[0]

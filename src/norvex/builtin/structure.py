@@ -13,6 +13,8 @@ from norvex.builtin.levels import (
     is_infinity,
     levels_argument,
     parts,
+    position_tuple,
+    positioned_parts,
     rebuild,
 )
 from norvex.core.atoms import Integer
@@ -468,8 +470,8 @@ class Position(Builtin):
         matches = _matcher(form, evaluation)
         return ListExpression(
             *(
-                ListExpression(*map(Integer, position))
-                for position, part in parts(expr, levels)
+                ListExpression(*map(Integer, position_tuple(position)))
+                for position, part in positioned_parts(expr, levels)
                 if matches(part)
             )
         )

@@ -81,3 +81,20 @@ def bottom_up(root: Any, children: Callable[[Any], Iterable[Any]]) -> Iterator[A
         else:
             stack.pop()
             yield node
+
+
+def compare_nested(a: Any, b: Any) -> int:
+    """-1, 0 or 1 as the nested tuples `a` and `b` compare in Python's order of tuples (item
+    by item, a shorter tuple first when it is a prefix), without recursion."""
+    pending: list[tuple[Any, Any, int]] = [(a, b, 0)]
+    while pending:
+        x, y, index = pending.pop()
+        if type(x) is tuple and type(y) is tuple:
+            if index < len(x) and index < len(y):
+                pending.append((x, y, index + 1))
+                pending.append((x[index], y[index], 0))
+            elif len(x) != len(y):
+                return -1 if len(x) < len(y) else 1
+        elif not x == y:
+            return -1 if x < y else 1
+    return 0
