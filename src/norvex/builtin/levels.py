@@ -13,7 +13,7 @@ from collections.abc import Callable, Iterator
 
 from norvex.core.atoms import Integer
 from norvex.core.element import BaseElement
-from norvex.core.expression import Expression
+from norvex.core.expression import Expression, expression_elements
 from norvex.core.nesting import Nested, bottom_up, run_nested
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
@@ -104,16 +104,12 @@ def depth(expr: BaseElement) -> int:
     if not isinstance(expr, Expression):
         return 1
     depths: dict[int, int] = {}
-    for part in bottom_up(expr, _expression_elements):
+    for part in bottom_up(expr, expression_elements):
         deepest = max(
             (depths[id(e)] for e in part.elements if isinstance(e, Expression)), default=0
         )
         depths[id(part)] = deepest + 1 if deepest else 2 if part.elements else 1
     return depths[id(expr)]
-
-
-def _expression_elements(expr: Expression) -> list:
-    return [e for e in expr.elements if isinstance(e, Expression)]
 
 
 def position_tuple(position: tuple) -> tuple:

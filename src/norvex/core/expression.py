@@ -229,7 +229,7 @@ class Expression(BaseElement):
     def flatten_pattern_sequence(self, evaluation) -> BaseElement:
         """Splice the runs that sequence patterns bound (`Sequence` objects they made)."""
         flattened: dict[int, BaseElement] = {}
-        for expr in bottom_up(self, _expression_elements):
+        for expr in bottom_up(self, expression_elements):
             changed = False
             elements = []
             for element in expr.elements:
@@ -293,7 +293,8 @@ class Expression(BaseElement):
         return "".join(pieces)
 
 
-def _expression_elements(expr: Expression) -> tuple:
+def expression_elements(expr: Expression) -> tuple:
+    """The elements of `expr` that are expressions themselves."""
     return tuple(e for e in expr.elements if isinstance(e, Expression))
 
 
