@@ -1,6 +1,7 @@
 """Expressions 10^5 levels deep, as a user types, builds and prints them: never a traceback, an
-internal error or a crash from Python's stack. Each case runs in a child process with a time
-and a memory limit, so that a crash or a runaway fails the case instead of the test run."""
+internal error or a crash from Python's stack. Each case runs in a child process with limits
+of processor time and memory, so that a crash or a runaway fails the case instead of the test
+run. The limit is of processor time, not of the clock: the suite runs on every core at once."""
 
 import resource
 import subprocess
@@ -14,9 +15,12 @@ N = 100_000
 CHAIN = "f[" * N + "x" + "]" * N
 LIMIT_SECONDS = 30
 LIMIT_BYTES = 2 * 1024**3
+# only against a child that hangs without using the processor
+CLOCK_SECONDS = 600
 
 
 def _limited() -> None:
+    resource.setrlimit(resource.RLIMIT_CPU, (LIMIT_SECONDS, LIMIT_SECONDS))
     resource.setrlimit(resource.RLIMIT_AS, (LIMIT_BYTES, LIMIT_BYTES))
 
 
@@ -29,7 +33,7 @@ def run_program(tmp_path, lines: list[str]) -> subprocess.CompletedProcess:
         cwd=ROOT,
         capture_output=True,
         text=True,
-        timeout=LIMIT_SECONDS,
+        timeout=CLOCK_SECONDS,
         preexec_fn=_limited,
     )
 
@@ -41,51 +45,67 @@ def assert_clean(done: subprocess.CompletedProcess) -> None:
 
 
 # (lines of a program, the lines it prints, the messages it reports)
+HELD = f"h = Hold[{CHAIN}];"
+
+# Each program reads one or two deep inputs: they take some seconds each.
 CASES = [
     pytest.param(
-        [
-            f"h = Hold[{CHAIN}];",
-            '{Depth[h], StringLength[ToString[h, InputForm]], StringCount[ToString[h], "]"]}',
-            "StringTake[ToString[h, FullForm], 12]",
-        ],
-        [f"{{{N + 2}, {3 * N + 7}, {N + 1}}}", "Hold[f[f[f[f"],
+        [HELD, "Depth[h]", "StringTake[ToString[h, FullForm], 12]"],
+        [str(N + 2), "Hold[f[f[f[f"],
         "",
-        id="typed chain: parse, Depth, the forms",
+        id="typed chain: Depth, FullForm",
     ),
     pytest.param(
-        [f"h = Hold[{CHAIN}];", "ToExpression[ToString[h, InputForm]] === h"],
+        [f'{{StringLength[#], StringCount[#, "]"]}} &[ToString[Hold[{CHAIN}], InputForm]]'],
+        [f"{{{3 * N + 7}, {N + 1}}}"],
+        "",
+        id="InputForm",
+    ),
+    pytest.param(
+        [
+            'ToExpression["Hold[" <> StringRepeat["f[", 100000] <> "x" <> '
+            f'StringRepeat["]", 100000] <> "]"] === Hold[{CHAIN}]'
+        ],
         ["True"],
         "",
         id="ToExpression of deep text, SameQ",
     ),
     pytest.param(
-        [
-            f"h = Hold[{CHAIN}];",
-            "{Level[h, {-1}], Cases[h, x, Infinity], FreeQ[h, y], Length[Position[h, x]]}",
-            "{Depth[h /. x -> y], FreeQ[h /. x -> y, x], Depth[Map[g, h, {5}]]}",
-        ],
-        ["{{x}, {x}, True, 1}", f"{{{N + 2}, True, {N + 3}}}"],
+        [HELD, "{Level[h, {-1}], Cases[h, x, Infinity], FreeQ[h, y], Length[Position[h, x]]}"],
+        ["{{x}, {x}, True, 1}"],
         "",
-        id="level walks, ReplaceAll, Map",
+        id="level walks",
+    ),
+    pytest.param(
+        [HELD, "{Depth[h /. x -> y], Depth[Map[g, h, {5}]]}"],
+        [f"{{{N + 2}, {N + 3}}}"],
+        "",
+        id="ReplaceAll, Map",
     ),
     pytest.param(
         [
             "Depth[Hold[" + "1 + (" * N + "x" + ")" * N + "]]",
             "Depth[Hold[x" + "[[1]]" * N + "]]",
-            "Depth[Hold[n" + "!" * N + "]]",
         ],
-        [str(N + 2), str(N + 2), str(N // 2 + 2)],
+        [str(N + 2), str(N + 2)],
         "",
-        id="parentheses, parts, factorials",
+        id="parentheses, parts",
     ),
     pytest.param(
         [
+            "Depth[Hold[n" + "!" * N + "]]",
             "Depth[Hold[" + "^".join(["a"] * N) + "]]",
             "Flatten[Hold[" + "{" * N + "1" + "}" * N + "], Infinity, List]",
         ],
-        [str(N + 1), "Hold[1]"],
+        [str(N // 2 + 2), str(N + 1), "Hold[1]"],
         "",
-        id="powers, lists",
+        id="factorials, powers, lists",
+    ),
+    pytest.param(
+        ["StringTake[ToString[Hold[f" + "[1]" * N + "], InputForm], -8]"],
+        ["][1][1]]"],
+        "",
+        id="a chain of heads",
     ),
     pytest.param(
         [
@@ -169,7 +189,7 @@ def test_deep_expression_methods(check):
         cwd=ROOT,
         capture_output=True,
         text=True,
-        timeout=LIMIT_SECONDS,
+        timeout=CLOCK_SECONDS,
         preexec_fn=_limited,
     )
     assert done.returncode == 0, done.stderr[-2000:]

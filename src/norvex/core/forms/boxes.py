@@ -231,6 +231,7 @@ class BoxBuilder:
         # The boxes of parts of a deep expression, built ahead of it (see `_build_deep_parts`)
         self._ready: dict[int, tuple[BaseElement, tuple[BaseElement, int]]] = {}
         self._entered = 0
+        self._lookup_names: dict[int, tuple[Expression, str]] = {}
 
     def derived(self) -> "BoxBuilder":
         """A builder of the same form and settings, for a part shown differently."""
@@ -282,6 +283,24 @@ class BoxBuilder:
         finally:
             self._active.pop()
             self._entered -= 1
+
+    def lookup_name(self, expr: Expression) -> str:
+        """`expr.get_lookup_name()`, kept for every head on the way: the hooks ask it of each
+        part, and a long chain of heads (f[1][2]...[n]) is then walked once, not once a part."""
+        chain = []
+        head: BaseElement = expr
+        while isinstance(head, Expression):
+            known = self._lookup_names.get(id(head))
+            if known is not None and known[0] is head:
+                name = known[1]
+                break
+            chain.append(head)
+            head = head.head
+        else:
+            name = head.get_lookup_name()
+        for part in chain:
+            self._lookup_names[id(part)] = (part, name)
+        return name
 
     def _build_deep_parts(self, expr: Expression) -> None:
         """Build the boxes of every part of `expr` whose nesting height is a multiple of
