@@ -122,6 +122,12 @@ CASES = [
         "$RecursionLimit::reclim: Recursion depth of 1024 exceeded.\n" * 2,
         id="deep evaluation ends at $RecursionLimit",
     ),
+    pytest.param(
+        [f"TeXForm[Hold[{CHAIN}]]", "1 + 1"],
+        ["2"],
+        "norvex: cannot show the result: the expression is nested too deeply to be shown\n",
+        id="TeXForm is bounded and says so",
+    ),
 ]
 
 
