@@ -1,5 +1,8 @@
 """Compound expressions: a head applied to a tuple of elements."""
 
+from collections.abc import Callable
+from typing import Any
+
 from norvex.core.attributes import A_NUMERIC_FUNCTION
 from norvex.core.element import BaseElement, full_name
 from norvex.core.monomial import Monomial
@@ -157,20 +160,10 @@ class Expression(BaseElement):
         elements = self.elements
         if type(self.head) is Symbol and not any(isinstance(e, Expression) for e in elements):
             return hash((self.head, elements))
-        hashes: dict[int, int] = {}
-        for expr in bottom_up(self, subexpressions):
-            head = expr.head
-            head_hash = hashes[id(head)] if isinstance(head, Expression) else hash(head)
-            hashes[id(expr)] = hash(
-                (
-                    head_hash,
-                    *(
-                        hashes[id(e)] if isinstance(e, Expression) else hash(e)
-                        for e in expr.elements
-                    ),
-                )
-            )
-        return hashes[id(self)]
+        try:
+            return _hash_within(self, _RECURSION_LEVELS, _NOTHING_KNOWN)
+        except _TooDeep:
+            return _bottom_up(self, _hash_within, subexpressions)
 
     @property
     def element_order(self) -> tuple:
@@ -194,26 +187,10 @@ class Expression(BaseElement):
     def replace_vars(self, vars: dict) -> BaseElement:
         if not vars:
             return self
-        new: dict[int, BaseElement] = {}
-        for expr in bottom_up(self, subexpressions):
-            head = expr.head
-            if type(head) is Symbol:
-                new_head = vars.get(head.name, head)
-            else:
-                new_head = new.get(id(head), head)
-            changed = new_head is not head
-            elements = []
-            for element in expr.elements:
-                if type(element) is Symbol:
-                    replaced = vars.get(element.name, element)
-                elif isinstance(element, Expression):
-                    replaced = new[id(element)]
-                else:
-                    replaced = element.replace_vars(vars)
-                changed = changed or replaced is not element
-                elements.append(replaced)
-            new[id(expr)] = Expression(new_head, *elements) if changed else expr
-        return new[id(self)]
+        try:
+            return _replaced_within(self, _RECURSION_LEVELS, _NOTHING_KNOWN, vars)
+        except _TooDeep:
+            return _bottom_up(self, _replaced_within, subexpressions, vars)
 
     def copy(self, reevaluate: bool = False) -> "Expression":
         new = Expression(self.head, *self.elements)
@@ -228,29 +205,10 @@ class Expression(BaseElement):
 
     def flatten_pattern_sequence(self, evaluation) -> BaseElement:
         """Splice the runs that sequence patterns bound (`Sequence` objects they made)."""
-        flattened: dict[int, BaseElement] = {}
-        for expr in bottom_up(self, expression_elements):
-            changed = False
-            elements = []
-            for element in expr.elements:
-                if isinstance(element, Expression):
-                    flat = flattened[id(element)]
-                    if flat.pattern_sequence and flat.head is SymbolSequence:
-                        elements.extend(flat.elements)
-                        changed = True
-                        continue
-                    if flat is not element:
-                        changed = True
-                    element = flat
-                elements.append(element)
-            if changed:
-                new = Expression(expr.head, *elements)
-                new.pattern_sequence = expr.pattern_sequence
-                new.location = expr.location
-                flattened[id(expr)] = new
-            else:
-                flattened[id(expr)] = expr
-        return flattened[id(self)]
+        try:
+            return _flattened_within(self, _RECURSION_LEVELS, _NOTHING_KNOWN)
+        except _TooDeep:
+            return _bottom_up(self, _flattened_within, expression_elements)
 
     def _build_elements_properties(self) -> None:
         # Cheap facts only: whether the elements are in canonical order is left unknown (False),
@@ -291,6 +249,104 @@ class Expression(BaseElement):
             else:
                 pieces.append(str(item))
         return "".join(pieces)
+
+
+# Walks that make a result of each part from the results of its parts recurse this deep (the
+# quickest way for the common, shallow expressions) and walk deeper ones with a stack of their own.
+_RECURSION_LEVELS = 64
+
+
+class _TooDeep(Exception):
+    pass
+
+
+# The results known before a walk by recursion begins: none (it is never written to).
+_NOTHING_KNOWN: dict[int, Any] = {}
+
+
+def _bottom_up(expr: Expression, within: Callable, parts: Callable, *args: Any) -> Any:
+    """What `within(expr, levels, known, *args)` gives, for an expression too deep for its
+    recursion: made bottom up, each part (of those `parts` gives) with the results of its own
+    parts in `known`, so that none recurses; a shared part is done once.
+
+    Each `within` makes a result from the results of the parts, taking them from `known` (by
+    id) or making them by recursion while `levels` remain, and raises `_TooDeep` beyond: the
+    methods try it with `_RECURSION_LEVELS` first, the quickest way for shallow expressions."""
+    known: dict[int, Any] = {}
+    for node in bottom_up(expr, parts):
+        known[id(node)] = within(node, 0, known, *args)
+    return known[id(expr)]
+
+
+def _hash_within(expr: Expression, levels: int, known: dict) -> int:
+    head = expr.head
+    if isinstance(head, Expression):
+        parts = [_part_within(_hash_within, head, levels, known)]
+    else:
+        parts = [hash(head)]
+    for element in expr.elements:
+        if isinstance(element, Expression):
+            parts.append(_part_within(_hash_within, element, levels, known))
+        else:
+            parts.append(hash(element))
+    return hash(tuple(parts))
+
+
+def _part_within(within: Callable, part: Expression, levels: int, known: dict, *args: Any) -> Any:
+    """The result `within` makes for a part: known, or made by recursion while levels remain."""
+    found = known.get(id(part))
+    if found is not None:
+        return found
+    if not levels:
+        raise _TooDeep
+    return within(part, levels - 1, known, *args)
+
+
+def _replaced_within(expr: Expression, levels: int, known: dict, vars: dict) -> BaseElement:
+    head = expr.head
+    if type(head) is Symbol:
+        new_head = vars.get(head.name, head)
+    elif isinstance(head, Expression):
+        new_head = _part_within(_replaced_within, head, levels, known, vars)
+    else:
+        new_head = head
+    changed = new_head is not head
+    elements = []
+    for element in expr.elements:
+        if type(element) is Symbol:
+            new = vars.get(element.name, element)
+        elif isinstance(element, Expression):
+            new = _part_within(_replaced_within, element, levels, known, vars)
+        else:
+            new = element.replace_vars(vars)
+        if new is not element:
+            changed = True
+        elements.append(new)
+    if not changed:
+        return expr
+    return Expression(new_head, *elements)
+
+
+def _flattened_within(expr: Expression, levels: int, known: dict) -> BaseElement:
+    changed = False
+    elements = []
+    for element in expr.elements:
+        if isinstance(element, Expression):
+            flat = _part_within(_flattened_within, element, levels, known)
+            if flat.pattern_sequence and flat.head is SymbolSequence:
+                elements.extend(flat.elements)
+                changed = True
+                continue
+            if flat is not element:
+                changed = True
+            element = flat
+        elements.append(element)
+    if not changed:
+        return expr
+    new = Expression(expr.head, *elements)
+    new.pattern_sequence = expr.pattern_sequence
+    new.location = expr.location
+    return new
 
 
 def expression_elements(expr: Expression) -> tuple:
