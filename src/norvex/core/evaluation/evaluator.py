@@ -146,7 +146,7 @@ class MessageScope:
 _SPLICING_HEADS = frozenset({"System`Sequence", "System`Unevaluated", "System`Evaluate"})
 _REWRITING_ATTRIBUTES = A_FLAT | A_LISTABLE | A_ORDERLESS
 # How deeply data is looked at to find it needs no evaluation.
-_INERT_LEVELS = 64
+_INERT_LEVELS = 16
 
 # A closed output pipe ends the command (it has no reader left), so it is no builtin's failure.
 _PASS_THROUGH = (
