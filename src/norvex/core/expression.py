@@ -50,6 +50,7 @@ class Expression(BaseElement):
         "options",
         "pattern_sequence",
         "_order",
+        "_hash",
     )
 
     def __init__(self, head, *elements):
@@ -157,13 +158,19 @@ class Expression(BaseElement):
         return not self.__eq__(other)
 
     def __hash__(self):
-        elements = self.elements
-        if type(self.head) is Symbol and not any(isinstance(e, Expression) for e in elements):
-            return hash((self.head, elements))
+        # Kept once known (an expression never changes): a part shared by many places, as x
+        # in {x, x}, is hashed once, not once for each path to it.
         try:
-            return _hash_within(self, _RECURSION_LEVELS, _NOTHING_KNOWN)
+            return self._hash
+        except AttributeError:
+            pass
+        try:
+            return _hash_within(self, _RECURSION_LEVELS)
         except _TooDeep:
-            return _bottom_up(self, _hash_within, subexpressions)
+            # deepest first, so that each part finds the hashes of its parts kept
+            for part in bottom_up(self, _parts_without_hash):
+                _hash_within(part, 0)
+            return self._hash
 
     @property
     def element_order(self) -> tuple:
@@ -188,7 +195,7 @@ class Expression(BaseElement):
         if not vars:
             return self
         try:
-            return _replaced_within(self, _RECURSION_LEVELS, _NOTHING_KNOWN, vars)
+            return _replaced_within(self, _RECURSION_LEVELS, {}, vars)
         except _TooDeep:
             return _bottom_up(self, _replaced_within, subexpressions, vars)
 
@@ -206,7 +213,7 @@ class Expression(BaseElement):
     def flatten_pattern_sequence(self, evaluation) -> BaseElement:
         """Splice the runs that sequence patterns bound (`Sequence` objects they made)."""
         try:
-            return _flattened_within(self, _RECURSION_LEVELS, _NOTHING_KNOWN)
+            return _flattened_within(self, _RECURSION_LEVELS, {})
         except _TooDeep:
             return _bottom_up(self, _flattened_within, expression_elements)
 
@@ -260,36 +267,50 @@ class _TooDeep(Exception):
     pass
 
 
-# The results known before a walk by recursion begins: none (it is never written to).
-_NOTHING_KNOWN: dict[int, Any] = {}
-
-
 def _bottom_up(expr: Expression, within: Callable, parts: Callable, *args: Any) -> Any:
     """What `within(expr, levels, known, *args)` gives, for an expression too deep for its
     recursion: made bottom up, each part (of those `parts` gives) with the results of its own
-    parts in `known`, so that none recurses; a shared part is done once.
+    parts in `known`, so that none recurses.
 
     Each `within` makes a result from the results of the parts, taking them from `known` (by
-    id) or making them by recursion while `levels` remain, and raises `_TooDeep` beyond: the
-    methods try it with `_RECURSION_LEVELS` first, the quickest way for shallow expressions."""
+    id) or making them by recursion while `levels` remain (and keeping them there: a shared
+    part is done once), and raises `_TooDeep` beyond; the methods try it with
+    `_RECURSION_LEVELS` first, the quickest way for shallow expressions."""
     known: dict[int, Any] = {}
     for node in bottom_up(expr, parts):
         known[id(node)] = within(node, 0, known, *args)
     return known[id(expr)]
 
 
-def _hash_within(expr: Expression, levels: int, known: dict) -> int:
+def _hash_within(expr: Expression, levels: int) -> int:
+    """The hash of `expr`, kept in it: from the hashes of its parts, those not kept yet made by
+    recursion while `levels` remain (`_TooDeep` beyond)."""
     head = expr.head
-    if isinstance(head, Expression):
-        parts = [_part_within(_hash_within, head, levels, known)]
+    elements = expr.elements
+    if type(head) is Symbol and not any(isinstance(e, Expression) for e in elements):
+        value = hash((head, elements))
     else:
-        parts = [hash(head)]
-    for element in expr.elements:
-        if isinstance(element, Expression):
-            parts.append(_part_within(_hash_within, element, levels, known))
-        else:
-            parts.append(hash(element))
-    return hash(tuple(parts))
+        parts = [_part_hash(head, levels) if isinstance(head, Expression) else hash(head)]
+        for element in elements:
+            isexpr = isinstance(element, Expression)
+            parts.append(_part_hash(element, levels) if isexpr else hash(element))
+        value = hash(tuple(parts))
+    expr._hash = value
+    return value
+
+
+def _part_hash(part: Expression, levels: int) -> int:
+    try:
+        return part._hash
+    except AttributeError:
+        pass
+    if not levels:
+        raise _TooDeep
+    return _hash_within(part, levels - 1)
+
+
+def _parts_without_hash(expr: Expression) -> list:
+    return [part for part in subexpressions(expr) if not hasattr(part, "_hash")]
 
 
 def _part_within(within: Callable, part: Expression, levels: int, known: dict, *args: Any) -> Any:
@@ -299,7 +320,8 @@ def _part_within(within: Callable, part: Expression, levels: int, known: dict, *
         return found
     if not levels:
         raise _TooDeep
-    return within(part, levels - 1, known, *args)
+    found = known[id(part)] = within(part, levels - 1, known, *args)
+    return found
 
 
 def _replaced_within(expr: Expression, levels: int, known: dict, vars: dict) -> BaseElement:
