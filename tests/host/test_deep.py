@@ -117,9 +117,9 @@ CASES = [
         id="long chains of divisions and subtractions, in linear memory",
     ),
     pytest.param(
-        [CHAIN, "r[n_] := 1 + r[n - 1]; r[0]"],
-        ["$Aborted", "$Aborted"],
-        "$RecursionLimit::reclim: Recursion depth of 1024 exceeded.\n" * 2,
+        ["r[n_] := 1 + r[n - 1]; r[0]"],
+        ["$Aborted"],
+        "$RecursionLimit::reclim: Recursion depth of 1024 exceeded.\n",
         id="deep evaluation ends at $RecursionLimit",
     ),
     pytest.param(

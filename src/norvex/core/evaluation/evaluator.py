@@ -209,8 +209,6 @@ class MessageScope:
 # rewrites its elements: an expression with any of them is never taken as inert data.
 _SPLICING_HEADS = frozenset({"System`Sequence", "System`Unevaluated", "System`Evaluate"})
 _REWRITING_ATTRIBUTES = A_FLAT | A_LISTABLE | A_ORDERLESS
-# How deeply data is looked at to find it needs no evaluation.
-_INERT_LEVELS = 16
 
 # A closed output pipe ends the command (it has no reader left), so it is no builtin's failure;
 # nor is memory running out, which ends the whole evaluation.
@@ -528,15 +526,12 @@ class Evaluation:
         rewrites its elements, and every element is a number or string or inert in turn, with
         a head no rule of the enclosing expression can be attached to. A value stored in a
         symbol is then not walked again at every use, and shared parts are looked at once
-        (`seen` holds the ids already found inert). Data nested deeper than
-        `_INERT_LEVELS` is left to evaluation (this is a shortcut, and each level of a deep
-        nesting being evaluated would walk all the levels below it again)."""
+        (`seen` holds the ids already found inert). The parts wait on a list, not the Python
+        stack, so data of any depth is looked at."""
         definitions = self.definitions
-        pending = [(expr, 0)]
+        pending = [expr]
         while pending:
-            part, level = pending.pop()
-            if level > _INERT_LEVELS:
-                return False
+            part = pending.pop()
             head = part.head
             if type(head) is not Symbol or head.name in _SPLICING_HEADS:
                 return False
@@ -560,7 +555,7 @@ class Evaluation:
                         return False
                     # marked at once: should it not be inert, the answer is False anyway
                     seen.add(id(element))
-                    pending.append((element, level + 1))
+                    pending.append(element)
                 elif not isinstance(element, Atom) or type(element) is Symbol:
                     return False
         return True
