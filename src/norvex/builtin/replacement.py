@@ -61,9 +61,7 @@ def _replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
     result = _rule_result(expr, rules, evaluation)
     if result is not None or not isinstance(expr, Expression):
         return expr if result is None else result
-    new = run_nested(_replaced_parts(expr, rules, evaluation))
-    # one splice of the bound sequences for the whole result (it walks every level)
-    return expr if new is expr else new.flatten_pattern_sequence(evaluation)
+    return run_nested(_replaced_parts(expr, rules, evaluation))
 
 
 def _rule_result(expr: BaseElement, rules: list, evaluation) -> BaseElement | None:
@@ -86,7 +84,7 @@ def _replaced_parts(expr: Expression, rules: list, evaluation) -> Nested:
     head, *elements = parts
     if head is expr.head and all(a is b for a, b in zip(elements, expr.elements, strict=True)):
         return expr
-    return Expression(head, *elements)
+    return Expression(head, *elements).flatten_pattern_sequence(evaluation)
 
 
 class ReplaceAll(Builtin):
