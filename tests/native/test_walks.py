@@ -25,9 +25,12 @@ Blank = Symbol("System`Blank")
 Pattern = Symbol("System`Pattern")
 
 
+_UNSET = object()
+
+
 def _slots(obj) -> dict:
     names = [name for cls in type(obj).__mro__ for name in getattr(cls, "__slots__", ())]
-    return {name: getattr(obj, name) for name in names if name != "elements"}
+    return {name: getattr(obj, name, _UNSET) for name in names if name != "elements"}
 
 
 class Definition:

@@ -42,7 +42,8 @@ inline Name s_init{"__init__"};
 inline Name s_new{"__new__"};
 inline Name s_slots{"__slots__"};
 
-// What Expression.__init__ stores, slot by slot, after head and elements.
+// The slots of Expression: those __init__ stores, head and elements first, then _hash, which
+// it leaves unset (the hash is computed when first asked for).
 inline const char* const expression_slots[] = {
     "head",
     "elements",
@@ -54,11 +55,13 @@ inline const char* const expression_slots[] = {
     "options",
     "pattern_sequence",
     "_order",
+    "_hash",
 };
 constexpr size_t n_expression_slots = sizeof(expression_slots) / sizeof(expression_slots[0]);
-// Slots 2.. hold None (false) or False (true) when made.
-inline const bool starts_false[n_expression_slots] = {false, false, false, true, true,
-                                                      true,  false, false, true, false};
+constexpr size_t n_stored_slots = n_expression_slots - 1;
+// Slots 2.. that __init__ stores hold None (false) or False (true) when made.
+inline const bool starts_false[n_stored_slots] = {false, false, false, true, true,
+                                                  true,  false, false, true, false};
 
 struct Made {
     PyTypeObject* type = nullptr;  // owned
@@ -146,7 +149,7 @@ inline Ref fill_expression(PyTypeObject* type, PyObject* head, PyObject* element
     if (!obj) return obj;
     slot_at(obj.get(), s.offsets[0]) = Py_NewRef(head);
     slot_at(obj.get(), s.offsets[1]) = Py_NewRef(elements);
-    for (size_t i = 2; i < n_expression_slots; ++i) {
+    for (size_t i = 2; i < n_stored_slots; ++i) {
         slot_at(obj.get(), s.offsets[i]) = Py_NewRef(starts_false[i] ? Py_False : Py_None);
     }
     return obj;
