@@ -126,6 +126,10 @@ def _run_batch(arguments: argparse.Namespace) -> int:
             _print_syntax_error(error, source)
             failed = True
             continue
+        except KeyboardInterrupt:
+            # Ctrl-C while a long input is read aborts that input alone, as in evaluation
+            print("$Aborted", flush=True)
+            continue
         runner.run_inputs(inputs)
     return 1 if failed else 0
 

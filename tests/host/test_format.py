@@ -325,9 +325,9 @@ def test_make_boxes_gives_box_expressions():
     assert render_boxes(boxes) == "a + b"
 
 
-def test_expression_nested_too_deeply_is_refused_clearly():
+def test_deep_expression_is_shown_in_the_text_forms():
     expr = x
     for _ in range(50_000):
         expr = E("f", expr)
-    with pytest.raises(ValueError, match="nested too deeply"):
-        format_expr(expr)
+    for form in ("OutputForm", "InputForm", "FullForm"):
+        assert format_expr(expr, form) == "f[" * 50_000 + "x" + "]" * 50_000

@@ -542,9 +542,3 @@ def test_incomplete_inputs(text):
 @pytest.mark.parametrize("text", ["f[x]", "a + b", "f[x]]", "", "a;"])
 def test_complete_or_wrong_inputs_are_not_incomplete(text):
     assert not is_incomplete(text)
-
-
-def test_input_nested_too_deeply_is_a_syntax_error():
-    depth = 50_000
-    with pytest.raises(SyntaxError_, match="the input is nested too deeply"):
-        parse("f[" * depth + "]" * depth)

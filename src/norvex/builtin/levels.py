@@ -13,7 +13,8 @@ from collections.abc import Callable, Iterator
 
 from norvex.core.atoms import Integer
 from norvex.core.element import BaseElement
-from norvex.core.expression import Expression
+from norvex.core.expression import Expression, expression_elements
+from norvex.core.nesting import Nested, bottom_up, run_nested
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
 SymbolAll = Symbol("System`All")
@@ -102,27 +103,49 @@ def depth(expr: BaseElement) -> int:
     """1 for an atom, else one more than the deepest element (heads do not count)."""
     if not isinstance(expr, Expression):
         return 1
-    deepest = 0
-    for element in expr.elements:
-        if isinstance(element, Expression):
-            d = depth(element)
-            if d > deepest:
-                deepest = d
-    return deepest + 1 if deepest else 2 if expr.elements else 1
+    depths: dict[int, int] = {}
+    for part in bottom_up(expr, expression_elements):
+        deepest = max(
+            (depths[id(e)] for e in part.elements if isinstance(e, Expression)), default=0
+        )
+        depths[id(part)] = deepest + 1 if deepest else 2 if part.elements else 1
+    return depths[id(expr)]
 
 
-def parts(expr: BaseElement, levels: Levels) -> Iterator[tuple[tuple, BaseElement]]:
-    """(position, part) of each part at the levels, inner parts first."""
+def position_tuple(position: tuple) -> tuple:
+    """The position of a part as a tuple of indices, from the walks' (outer, index) pairs:
+    a deep walk keeps each position in one pair instead of copying all its indices."""
+    indices = []
+    while position:
+        position, index = position
+        indices.append(index)
+    indices.reverse()
+    return tuple(indices)
+
+
+def parts(
+    expr: BaseElement, levels: Levels, positions: bool = True
+) -> Iterator[tuple[tuple, BaseElement]]:
+    """(position, part) of each part at the levels, inner parts first; the positions are ()
+    when `positions` is False (building them costs time proportional to the depth)."""
+    for position, part in positioned_parts(expr, levels):
+        yield (position_tuple(position) if positions else ()), part
+
+
+def positioned_parts(expr: BaseElement, levels: Levels) -> list[tuple[tuple, BaseElement]]:
+    """(position, part) of each part at the levels, inner parts first, with the position as
+    the walks keep it (see `position_tuple`): made a tuple only for the parts that need it."""
     found: list = []
 
-    def walk(part, position, level) -> int:
+    # the walks yield the walks of their parts (see run_nested): any depth, no recursion
+    def walk(part, position, level) -> Nested:
         part_depth = 1
         if isinstance(part, Expression) and levels.may_go_below(level):
             if levels.heads:
-                walk(part.head, (*position, 0), level + 1)
+                yield walk(part.head, (position, 0), level + 1)
             deepest = 0
             for index, element in enumerate(part.elements, 1):
-                d = walk(element, (*position, index), level + 1)
+                d = yield walk(element, (position, index), level + 1)
                 if d > deepest:
                     deepest = d
             part_depth = deepest + 1 if part.elements else 1
@@ -132,26 +155,29 @@ def parts(expr: BaseElement, levels: Levels) -> Iterator[tuple[tuple, BaseElemen
             found.append((position, part))
         return part_depth
 
-    walk(expr, (), 0)
-    return iter(found)
+    run_nested(walk(expr, (), 0))
+    return found
 
 
 def rebuild(
-    expr: BaseElement, levels: Levels, change: Callable[[BaseElement, tuple], BaseElement]
+    expr: BaseElement,
+    levels: Levels,
+    change: Callable[[BaseElement, tuple], BaseElement],
+    positions: bool = True,
 ) -> BaseElement:
     """`expr` with each part at the levels replaced by `change(part, position)`, the parts
-    inside a part changed before it."""
+    inside a part changed before it. The positions are () when `positions` is False."""
 
-    def walk(part, position, level) -> tuple[BaseElement, int]:
+    def walk(part, position, level) -> Nested:
         part_depth = 1
         if isinstance(part, Expression) and levels.may_go_below(level):
             head = part.head
             if levels.heads:
-                head = walk(head, (*position, 0), level + 1)[0]
+                head = (yield walk(head, (position, 0), level + 1))[0]
             elements = []
             deepest = 0
             for index, element in enumerate(part.elements, 1):
-                new, d = walk(element, (*position, index), level + 1)
+                new, d = yield walk(element, (position, index), level + 1)
                 elements.append(new)
                 if d > deepest:
                     deepest = d
@@ -163,10 +189,10 @@ def rebuild(
         elif levels.uses_depth:
             part_depth = depth(part)
         if levels.selects(level, part_depth):
-            part = change(part, position)
+            part = change(part, position_tuple(position) if positions else ())
         return part, part_depth
 
-    return walk(expr, (), 0)[0]
+    return run_nested(walk(expr, (), 0))[0]
 
 
 def delete_parts(
@@ -174,13 +200,16 @@ def delete_parts(
 ) -> BaseElement:
     """`expr` without the parts at the levels (below the whole) for which `doomed` holds."""
 
-    def walk(part, level) -> tuple[BaseElement, int]:
+    def walk(part, level) -> Nested:
         if not isinstance(part, Expression):
             return part, 1
         kept = []
         deepest = 0
         for element in part.elements:
-            new, d = walk(element, level + 1) if levels.may_go_below(level) else (element, 0)
+            if levels.may_go_below(level):
+                new, d = yield walk(element, level + 1)
+            else:
+                new, d = element, 0
             if levels.uses_depth and not d:
                 d = depth(element)
             if d > deepest:
@@ -195,4 +224,4 @@ def delete_parts(
             part = Expression(part.head, *kept)
         return part, part_depth
 
-    return walk(expr, 0)[0]
+    return run_nested(walk(expr, 0))[0]

@@ -757,11 +757,17 @@ class Transpose(Builtin):
 
 def _flatten(expr: Expression, depth, head) -> list:
     elements = []
-    for element in expr.elements:
-        if depth > 0 and isinstance(element, Expression) and element.head.sameQ(head):
-            elements.extend(_flatten(element, depth - 1, head))
-        else:
+    # the lists being read, innermost last, each with the levels still to flatten below it
+    reading = [(iter(expr.elements), depth)]
+    while reading:
+        items, below = reading[-1]
+        for element in items:
+            if below > 0 and isinstance(element, Expression) and element.head.sameQ(head):
+                reading.append((iter(element.elements), below - 1))
+                break
             elements.append(element)
+        else:
+            reading.pop()
     return elements
 
 

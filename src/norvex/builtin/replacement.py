@@ -15,6 +15,7 @@ from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
+from norvex.core.nesting import Nested, run_nested
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 from norvex.eval.patterns import get_default_value
 
@@ -63,18 +64,33 @@ def replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
 
 
 def _replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
+    result = _rule_result(expr, rules, evaluation)
+    if result is not None or not isinstance(expr, Expression):
+        return expr if result is None else result
+    return run_nested(_replaced_parts(expr, rules, evaluation))
+
+
+def _rule_result(expr: BaseElement, rules: list, evaluation) -> BaseElement | None:
     for rule in rules:
         result = rule.apply(expr, evaluation, fully=False)
         if result is not None:
             return result
-    if not isinstance(expr, Expression):
-        return expr
-    head = _replace_all(expr.head, rules, evaluation)
-    elements = [_replace_all(element, rules, evaluation) for element in expr.elements]
+    return None
+
+
+def _replaced_parts(expr: Expression, rules: list, evaluation) -> Nested:
+    """`expr` with its parts replaced, as a nested computation (see run_nested): the parts
+    are asked for by yielding their own computations, so any depth is fine."""
+    parts = []
+    for part in (expr.head, *expr.elements):
+        result = _rule_result(part, rules, evaluation)
+        if result is None and isinstance(part, Expression):
+            result = yield _replaced_parts(part, rules, evaluation)
+        parts.append(part if result is None else result)
+    head, *elements = parts
     if head is expr.head and all(a is b for a, b in zip(elements, expr.elements, strict=True)):
         return expr
-    new = Expression(head, *elements)
-    return new.flatten_pattern_sequence(evaluation)
+    return Expression(head, *elements).flatten_pattern_sequence(evaluation)
 
 
 class ReplaceAll(Builtin):

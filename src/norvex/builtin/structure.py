@@ -13,6 +13,8 @@ from norvex.builtin.levels import (
     is_infinity,
     levels_argument,
     parts,
+    position_tuple,
+    positioned_parts,
     rebuild,
 )
 from norvex.builtin.walking import walks
@@ -164,7 +166,7 @@ class Level(Builtin):
             return None
         if walks is not None:
             return Expression(f, *walks.collect_parts(expr, levels, _PARTS, None, evaluation))
-        return Expression(f, *(part for _, part in parts(expr, levels)))
+        return Expression(f, *(part for _, part in parts(expr, levels, positions=False)))
 
 
 def _map_association(f, assoc) -> Expression:
@@ -212,7 +214,7 @@ class Map(Builtin):
             return None
         if walks is not None:
             return walks.rebuild_levels(expr, levels, _MAP, f)
-        return rebuild(expr, levels, lambda part, _: Expression(f, part))
+        return rebuild(expr, levels, lambda part, _: Expression(f, part), positions=False)
 
 
 class MapAll(Builtin):
@@ -229,7 +231,9 @@ class MapAll(Builtin):
         "MapAll[f_, expr_]"
         if walks is not None:
             return walks.rebuild_levels(expr, Levels(0, INFINITE), _MAP, f)
-        return rebuild(expr, Levels(0, INFINITE), lambda part, _: Expression(f, part))
+        return rebuild(
+            expr, Levels(0, INFINITE), lambda part, _: Expression(f, part), positions=False
+        )
 
 
 class MapIndexed(Builtin):
@@ -327,7 +331,7 @@ class Scan(Builtin):
         if walks is not None:
             walks.collect_parts(expr, levels, _SCAN, f, evaluation)
             return SymbolNull
-        for _, part in parts(expr, levels):
+        for _, part in parts(expr, levels, positions=False):
             Expression(f, part).evaluate(evaluation)
         return SymbolNull
 
@@ -441,7 +445,7 @@ class Cases(Builtin):
             found = walks.collect_parts(expr, levels, kind, rule, evaluation, _limit(limit))
             return ListExpression(*found)
         found = []
-        for _, part in parts(expr, levels):
+        for _, part in parts(expr, levels, positions=False):
             if limit is not None and len(found) >= limit:
                 break
             result = rule.apply(part, evaluation)
@@ -507,8 +511,8 @@ class Position(Builtin):
         matches = _matcher(form, evaluation)
         return ListExpression(
             *(
-                ListExpression(*map(Integer, position))
-                for position, part in parts(expr, levels)
+                ListExpression(*map(Integer, position_tuple(position)))
+                for position, part in positioned_parts(expr, levels)
                 if matches(part)
             )
         )
@@ -541,7 +545,7 @@ class Count(Builtin):
             rule = _match_rule(form, evaluation)
             return Integer(walks.collect_parts(expr, levels, _COUNT, rule, evaluation))
         matches = _matcher(form, evaluation)
-        return Integer(sum(1 for _, part in parts(expr, levels) if matches(part)))
+        return Integer(sum(1 for _, part in parts(expr, levels, positions=False) if matches(part)))
 
 
 def _any_part_matches(expr, levels: Levels, form, evaluation) -> bool:
@@ -549,7 +553,7 @@ def _any_part_matches(expr, levels: Levels, form, evaluation) -> bool:
         rule = _match_rule(form, evaluation)
         return walks.collect_parts(expr, levels, _ANY, rule, evaluation)
     matches = _matcher(form, evaluation)
-    return any(matches(part) for _, part in parts(expr, levels))
+    return any(matches(part) for _, part in parts(expr, levels, positions=False))
 
 
 class MemberQ(Builtin):

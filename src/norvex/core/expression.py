@@ -1,8 +1,12 @@
 """Compound expressions: a head applied to a tuple of elements."""
 
+from collections.abc import Callable
+from typing import Any
+
 from norvex.core.attributes import A_NUMERIC_FUNCTION
 from norvex.core.element import BaseElement, full_name
 from norvex.core.monomial import Monomial
+from norvex.core.nesting import bottom_up
 from norvex.core.symbols import Symbol, SymbolPower, SymbolSequence, SymbolTimes
 
 # Heads whose expressions are numeric when all their elements are, as the builtin classes declare
@@ -62,7 +66,8 @@ class Expression(BaseElement):
         self._order = None
 
     def __reduce__(self):
-        return (Expression, (self.head, *self.elements))
+        # pickle recurses on what it saves: the tree goes as one flat postfix list instead
+        return (_from_postfix, (_postfix(self),))
 
     # -- structure ---------------------------------------------------------------------------
     def get_head(self) -> BaseElement:
@@ -76,7 +81,10 @@ class Expression(BaseElement):
         return self.elements
 
     def get_lookup_name(self) -> str:
-        return self.head.get_lookup_name()
+        head = self.head
+        while isinstance(head, Expression):
+            head = head.head
+        return head.get_lookup_name()
 
     def has_form(self, heads, *element_counts) -> bool:
         head = self.head
@@ -103,20 +111,45 @@ class Expression(BaseElement):
             return False
         definitions = getattr(evaluation, "definitions", None)
         if definitions is None:
-            numeric = head.name in declared_numeric_functions
+
+            def numeric_head(name: str) -> bool:
+                return name in declared_numeric_functions
         else:
-            numeric = bool(definitions.get_attributes(head.name) & A_NUMERIC_FUNCTION)
-        return numeric and all(element.is_numeric(evaluation) for element in self.elements)
+
+            def numeric_head(name: str) -> bool:
+                return bool(definitions.get_attributes(name) & A_NUMERIC_FUNCTION)
+
+        pending: list = [self]
+        while pending:
+            expr = pending.pop()
+            head = expr.head
+            if type(head) is not Symbol or not numeric_head(head.name):
+                return False
+            for element in expr.elements:
+                if isinstance(element, Expression):
+                    pending.append(element)
+                elif not element.is_numeric(evaluation):
+                    return False
+        return True
 
     # -- identity and order ------------------------------------------------------------------
     def sameQ(self, other) -> bool:
-        if self is other:
-            return True
-        if not isinstance(other, Expression) or len(self.elements) != len(other.elements):
-            return False
-        if not self.head.sameQ(other.head):
-            return False
-        return all(a.sameQ(b) for a, b in zip(self.elements, other.elements, strict=True))
+        pending = [(self, other)]
+        while pending:
+            a, b = pending.pop()
+            if a is b:
+                continue
+            if not isinstance(a, Expression) or type(a).sameQ is not Expression.sameQ:
+                # atoms, and expressions of classes with a sameQ of their own, answer for
+                # themselves
+                if not a.sameQ(b):
+                    return False
+                continue
+            if not isinstance(b, Expression) or len(a.elements) != len(b.elements):
+                return False
+            pending.extend(zip(reversed(a.elements), reversed(b.elements), strict=True))
+            pending.append((a.head, b.head))
+        return True
 
     def __eq__(self, other):
         return isinstance(other, Expression) and self.sameQ(other)
@@ -131,14 +164,22 @@ class Expression(BaseElement):
             return self._hash
         except AttributeError:
             pass
-        value = self._hash = hash((self.head, self.elements))
-        return value
+        try:
+            return _hash_within(self, _RECURSION_LEVELS)
+        except _TooDeep:
+            # deepest first, so that each part finds the hashes of its parts kept
+            for part in bottom_up(self, _parts_without_hash):
+                _hash_within(part, 0)
+            return self._hash
 
     @property
     def element_order(self) -> tuple:
         order = self._order
         if order is None:
-            order = self._order = self._compute_order()
+            # the parts first, deepest first, so that no order is computed by recursion
+            for expr in bottom_up(self, _parts_without_order):
+                expr._order = expr._compute_order()
+            order = self._order
         return order
 
     def _compute_order(self) -> tuple:
@@ -156,7 +197,10 @@ class Expression(BaseElement):
     def replace_vars(self, vars: dict) -> BaseElement:
         if not vars:
             return self
-        return _replace_vars(self, vars)
+        try:
+            return _replaced_within(self, _RECURSION_LEVELS, {}, vars)
+        except _TooDeep:
+            return _bottom_up(self, _replaced_within, subexpressions, vars)
 
     def copy(self, reevaluate: bool = False) -> "Expression":
         new = Expression(self.head, *self.elements)
@@ -171,7 +215,10 @@ class Expression(BaseElement):
 
     def flatten_pattern_sequence(self, evaluation) -> BaseElement:
         """Splice the runs that sequence patterns bound (`Sequence` objects they made)."""
-        return _flatten_pattern_sequence(self, {})
+        try:
+            return _flattened_within(self, _RECURSION_LEVELS, {})
+        except _TooDeep:
+            return _bottom_up(self, _flattened_within, expression_elements)
 
     def _build_elements_properties(self) -> None:
         # Cheap facts only: whether the elements are in canonical order is left unknown (False),
@@ -194,19 +241,123 @@ class Expression(BaseElement):
         return evaluation.evaluate_expression(self)
 
     def __str__(self) -> str:
-        return f"{self.head}[{', '.join(str(element) for element in self.elements)}]"
+        # the text is written piece by piece from a list of what is still to be written
+        pieces: list[str] = []
+        pending: list = [self]
+        while pending:
+            item = pending.pop()
+            if type(item) is str:
+                pieces.append(item)
+            elif isinstance(item, Expression):
+                pending.append("]")
+                for index in range(len(item.elements) - 1, -1, -1):
+                    pending.append(item.elements[index])
+                    if index:
+                        pending.append(", ")
+                pending.append("[")
+                pending.append(item.head)
+            else:
+                pieces.append(str(item))
+        return "".join(pieces)
 
 
-def _flatten_pattern_sequence(expr: Expression, done: dict) -> Expression:
-    # A part shared by several places (x in g[{x, x}]) is flattened once: `done` maps the id of
-    # each part met to its flattened form, so the walk costs the distinct parts, not the paths.
+# Walks that make a result of each part from the results of its parts recurse this deep (the
+# quickest way for the common, shallow expressions) and walk deeper ones with a stack of their own.
+_RECURSION_LEVELS = 64
+
+
+class _TooDeep(Exception):
+    pass
+
+
+def _bottom_up(expr: Expression, within: Callable, parts: Callable, *args: Any) -> Any:
+    """What `within(expr, levels, known, *args)` gives, for an expression too deep for its
+    recursion: made bottom up, each part (of those `parts` gives) with the results of its own
+    parts in `known`, so that none recurses.
+
+    Each `within` makes a result from the results of the parts, taking them from `known` (by
+    id) or making them by recursion while `levels` remain (and keeping them there: a shared
+    part is done once), and raises `_TooDeep` beyond; the methods try it with
+    `_RECURSION_LEVELS` first, the quickest way for shallow expressions."""
+    known: dict[int, Any] = {}
+    for node in bottom_up(expr, parts):
+        known[id(node)] = within(node, 0, known, *args)
+    return known[id(expr)]
+
+
+def _hash_within(expr: Expression, levels: int) -> int:
+    """The hash of `expr`, kept in it: from the hashes of its parts, those not kept yet made by
+    recursion while `levels` remain (`_TooDeep` beyond)."""
+    head = expr.head
+    elements = expr.elements
+    if type(head) is Symbol and not any(isinstance(e, Expression) for e in elements):
+        value = hash((head, elements))
+    else:
+        parts = [_part_hash(head, levels) if isinstance(head, Expression) else hash(head)]
+        for element in elements:
+            isexpr = isinstance(element, Expression)
+            parts.append(_part_hash(element, levels) if isexpr else hash(element))
+        value = hash(tuple(parts))
+    expr._hash = value
+    return value
+
+
+def _part_hash(part: Expression, levels: int) -> int:
+    try:
+        return part._hash
+    except AttributeError:
+        pass
+    if not levels:
+        raise _TooDeep
+    return _hash_within(part, levels - 1)
+
+
+def _parts_without_hash(expr: Expression) -> list:
+    return [part for part in subexpressions(expr) if not hasattr(part, "_hash")]
+
+
+def _part_within(within: Callable, part: Expression, levels: int, known: dict, *args: Any) -> Any:
+    """The result `within` makes for a part: known, or made by recursion while levels remain."""
+    found = known.get(id(part))
+    if found is not None:
+        return found
+    if not levels:
+        raise _TooDeep
+    found = known[id(part)] = within(part, levels - 1, known, *args)
+    return found
+
+
+def _replaced_within(expr: Expression, levels: int, known: dict, vars: dict) -> BaseElement:
+    head = expr.head
+    if type(head) is Symbol:
+        new_head = vars.get(head.name, head)
+    elif isinstance(head, Expression):
+        new_head = _part_within(_replaced_within, head, levels, known, vars)
+    else:
+        new_head = head
+    changed = new_head is not head
+    elements = []
+    for element in expr.elements:
+        if type(element) is Symbol:
+            new = vars.get(element.name, element)
+        elif isinstance(element, Expression):
+            new = _part_within(_replaced_within, element, levels, known, vars)
+        else:
+            new = element.replace_vars(vars)
+        if new is not element:
+            changed = True
+        elements.append(new)
+    if not changed:
+        return expr
+    return Expression(new_head, *elements)
+
+
+def _flattened_within(expr: Expression, levels: int, known: dict) -> BaseElement:
     changed = False
     elements = []
     for element in expr.elements:
         if isinstance(element, Expression):
-            flat = done.get(id(element))
-            if flat is None:
-                flat = done[id(element)] = _flatten_pattern_sequence(element, done)
+            flat = _part_within(_flattened_within, element, levels, known)
             if flat.pattern_sequence and flat.head is SymbolSequence:
                 elements.extend(flat.elements)
                 changed = True
@@ -223,29 +374,65 @@ def _flatten_pattern_sequence(expr: Expression, done: dict) -> Expression:
     return new
 
 
-def _replace_vars(expr: "Expression", vars: dict) -> BaseElement:
-    head = expr.head
-    if type(head) is Symbol:
-        new_head = vars.get(head.name, head)
-    elif isinstance(head, Expression):
-        new_head = _replace_vars(head, vars)
-    else:
-        new_head = head
-    changed = new_head is not head
-    elements = []
-    for element in expr.elements:
-        if type(element) is Symbol:
-            new = vars.get(element.name, element)
-        elif isinstance(element, Expression):
-            new = _replace_vars(element, vars)
+def expression_elements(expr: Expression) -> tuple:
+    """The elements of `expr` that are expressions themselves."""
+    return tuple(e for e in expr.elements if isinstance(e, Expression))
+
+
+def subexpressions(expr: Expression) -> list:
+    """The head and elements of `expr` that are expressions themselves."""
+    parts = [e for e in expr.elements if isinstance(e, Expression)]
+    if isinstance(expr.head, Expression):
+        parts.append(expr.head)
+    return parts
+
+
+def _parts_without_order(expr: Expression) -> list:
+    return [part for part in subexpressions(expr) if part._order is None]
+
+
+def _postfix(expr: Expression) -> list:
+    """`expr` as a flat list that `_from_postfix` reads back: atoms as they are, each
+    expression after its head and elements as (class, element count), and a part met again
+    as the int that numbers it among the expressions already given (sharing is kept)."""
+    out: list = []
+    numbers: dict[int, int] = {}
+    pending: list = [(expr, False)]
+    while pending:
+        item, ready = pending.pop()
+        if not isinstance(item, Expression) or type(item).__reduce__ is not Expression.__reduce__:
+            # atoms, and expressions of classes that pickle themselves, go as they are
+            out.append(item)
+        elif id(item) in numbers:
+            out.append(numbers[id(item)])
+        elif ready:
+            numbers[id(item)] = len(numbers)
+            out.append((type(item), len(item.elements)))
         else:
-            new = element.replace_vars(vars)
-        if new is not element:
-            changed = True
-        elements.append(new)
-    if not changed:
-        return expr
-    return Expression(new_head, *elements)
+            pending.append((item, True))
+            pending.extend((element, False) for element in reversed(item.elements))
+            pending.append((item.head, False))
+    return out
+
+
+def _from_postfix(items: list) -> "Expression":
+    stack: list = []
+    built: list = []
+    for item in items:
+        if type(item) is int:
+            stack.append(built[item])
+        elif type(item) is tuple:
+            cls, count = item
+            elements = stack[len(stack) - count :]
+            del stack[len(stack) - count :]
+            head = stack.pop()
+            # the one subclass pickled this way, ListExpression, is made from its elements
+            expr = Expression(head, *elements) if cls is Expression else cls(*elements)
+            built.append(expr)
+            stack.append(expr)
+        else:
+            stack.append(item)
+    return stack[0]
 
 
 def _monomial_exponents(expr: Expression) -> dict:

@@ -6,6 +6,8 @@ The `PATTERN_SORT_KEY_*` masks are combined with that first item by bitwise AND:
 bit, and so rank a conditional (or optional) form ahead of the same pattern without it.
 """
 
+from norvex.core.nesting import compare_nested
+
 # Bits of the first precedence item, from the most to the least general.
 _NULL_SEQUENCE = 1 << 10
 _SEQUENCE = 1 << 9
@@ -41,18 +43,36 @@ OPTIONS_PATTERN_SORT_KEY = 4
 
 
 class KeyComparable:
-    """Orders objects by their `element_order` tuple."""
+    """Orders objects by their `element_order` tuple. The orders of deep expressions are deeply
+    nested tuples, which Python compares by recursion: past its limit they are compared
+    without it."""
 
     __slots__ = ()
 
     def __lt__(self, other):
-        return self.element_order < other.element_order
+        x, y = self.element_order, other.element_order
+        try:
+            return x < y
+        except RecursionError:
+            return compare_nested(x, y) < 0
 
     def __le__(self, other):
-        return self.element_order <= other.element_order
+        x, y = self.element_order, other.element_order
+        try:
+            return x <= y
+        except RecursionError:
+            return compare_nested(x, y) <= 0
 
     def __gt__(self, other):
-        return self.element_order > other.element_order
+        x, y = self.element_order, other.element_order
+        try:
+            return x > y
+        except RecursionError:
+            return compare_nested(x, y) > 0
 
     def __ge__(self, other):
-        return self.element_order >= other.element_order
+        x, y = self.element_order, other.element_order
+        try:
+            return x >= y
+        except RecursionError:
+            return compare_nested(x, y) >= 0

@@ -11,6 +11,3 @@ class ListExpression(Expression):
 
     def __init__(self, *items):
         Expression.__init__(self, SymbolList, *items)
-
-    def __reduce__(self):
-        return (ListExpression, self.elements)

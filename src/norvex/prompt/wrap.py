@@ -1,5 +1,6 @@
 """Long results broken into lines that fit the terminal, at operator boundaries."""
 
+import bisect
 import re
 
 # Where a line may end: after a comma and its space, or before an infix operator (the next
@@ -22,14 +23,14 @@ def _pieces(line: str, width: int) -> list[str]:
     pieces = []
     start = 0
     while len(line) - start > width:
-        inside = [b for b in boundaries if start < b <= start + width]
-        if inside:
-            end = inside[-1]
+        # the boundaries are in order: the last one that fits, else the first beyond
+        fits = bisect.bisect_right(boundaries, start + width)
+        if fits and boundaries[fits - 1] > start:
+            end = boundaries[fits - 1]
+        elif fits < len(boundaries):
+            end = boundaries[fits]
         else:
-            beyond = [b for b in boundaries if b > start + width]
-            if not beyond:
-                break
-            end = beyond[0]
+            break
         pieces.append(line[start:end].rstrip())
         start = end
         while start < len(line) and line[start] == " ":

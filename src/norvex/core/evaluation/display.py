@@ -48,10 +48,14 @@ def _definitions(evaluation):
     return getattr(evaluation, "definitions", None) if evaluation is not None else None
 
 
-def _lookup_name(expr: BaseElement) -> str:
+def _lookup_name(expr: BaseElement, definitions) -> str:
     if type(expr) is Symbol:
         return expr.name
     if isinstance(expr, Expression):
+        builders = definitions.box_builders
+        if builders and isinstance(expr.head, Expression):
+            # the display in progress keeps the names of the chains of heads it met
+            return builders[-1].lookup_name(expr)
         return expr.get_lookup_name()
     return ""
 
@@ -61,7 +65,7 @@ def format_value(expr: BaseElement, form: str, evaluation) -> BaseElement | None
     definitions = _definitions(evaluation)
     if definitions is None:
         return None
-    name = _lookup_name(expr)
+    name = _lookup_name(expr, definitions)
     if not name:
         return None
     rules = definitions.get_formats(name, "System`" + form)
@@ -156,7 +160,7 @@ def display_boxes(expr: BaseElement, form: str, evaluation) -> BaseElement | Non
     rules = definitions.get_downvalues(SymbolMakeBoxes.name)
     if not rules:
         return None
-    candidates = _rules_for(rules, _lookup_name(expr))
+    candidates = _rules_for(rules, _lookup_name(expr, definitions))
     if not candidates:
         return None
     request = Expression(SymbolMakeBoxes, expr, Symbol("System`" + form))

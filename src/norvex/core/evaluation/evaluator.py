@@ -526,34 +526,38 @@ class Evaluation:
         rewrites its elements, and every element is a number or string or inert in turn, with
         a head no rule of the enclosing expression can be attached to. A value stored in a
         symbol is then not walked again at every use, and shared parts are looked at once
-        (`seen` holds the ids already found inert)."""
-        head = expr.head
-        if type(head) is not Symbol or head.name in _SPLICING_HEADS:
-            return False
+        (`seen` holds the ids already found inert). The parts wait on a list, not the Python
+        stack, so data of any depth is looked at."""
         definitions = self.definitions
-        name = head.name
-        if definitions.get_attributes(name) & _REWRITING_ATTRIBUTES:
-            return False
-        if definitions.get_ownvalues(name) or definitions.get_downvalues(name):
-            return False
-        properties = expr.elements_properties
-        if properties is None:
-            expr._build_elements_properties()
-            properties = expr.elements_properties
-        if properties.elements_fully_evaluated:
-            # no element is a symbol or an expression: numbers and strings only
-            return True
-        for element in expr.elements:
-            if type(element) is Expression:
-                if id(element) in seen:
-                    continue
-                if definitions.get_upvalues(element.get_head_name()):
-                    return False
-                if not self._is_inert(element, seen):
-                    return False
-                seen.add(id(element))
-            elif not isinstance(element, Atom) or type(element) is Symbol:
+        pending = [expr]
+        while pending:
+            part = pending.pop()
+            head = part.head
+            if type(head) is not Symbol or head.name in _SPLICING_HEADS:
                 return False
+            name = head.name
+            if definitions.get_attributes(name) & _REWRITING_ATTRIBUTES:
+                return False
+            if definitions.get_ownvalues(name) or definitions.get_downvalues(name):
+                return False
+            properties = part.elements_properties
+            if properties is None:
+                part._build_elements_properties()
+                properties = part.elements_properties
+            if properties.elements_fully_evaluated:
+                # no element is a symbol or an expression: numbers and strings only
+                continue
+            for element in part.elements:
+                if type(element) is Expression:
+                    if id(element) in seen:
+                        continue
+                    if definitions.get_upvalues(element.get_head_name()):
+                        return False
+                    # marked at once: should it not be inert, the answer is False anyway
+                    seen.add(id(element))
+                    pending.append(element)
+                elif not isinstance(element, Atom) or type(element) is Symbol:
+                    return False
         return True
 
     def _rewrite(self, expr: Expression) -> tuple[BaseElement, bool]:

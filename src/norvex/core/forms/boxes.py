@@ -8,11 +8,12 @@ from collections.abc import Callable
 from fractions import Fraction
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
-from norvex.core.expression import Expression
+from norvex.core.expression import Expression, subexpressions
 from norvex.core.forms.layout import layout_boxes, styled_number
 from norvex.core.forms.numbers import precise_real_text, real_output_text, real_text
 from norvex.core.forms.render import escape_box_text
 from norvex.core.list import ListExpression
+from norvex.core.nesting import bottom_up
 from norvex.core.parser import precedence as prec
 from norvex.core.parser.parser import POSTFIX_OPERATORS, PREFIX_OPERATORS
 from norvex.core.symbols import BaseElement, Symbol, strip_context
@@ -53,6 +54,9 @@ DisplayHook = Callable[[BaseElement, str, object], BaseElement | None]
 
 # A display form that keeps rewriting itself (Format[f[x_]] := f[x + 1]) stops here.
 _MAX_FORMAT_DEPTH = 64
+
+# A deep expression is shown from boxes of its parts built ahead, one part in so many levels.
+_DEEP_STEP = 64
 
 _LEVEL_ONE = ListExpression(Integer(1))
 
@@ -224,6 +228,10 @@ class BoxBuilder:
         self._active = definitions.box_builders if definitions is not None else []
         # Boxes this builder made by default, with their precedence, by identity.
         self._built: dict[int, tuple[BaseElement, int]] = {}
+        # The boxes of parts of a deep expression, built ahead of it (see `_build_deep_parts`)
+        self._ready: dict[int, tuple[BaseElement, tuple[BaseElement, int]]] = {}
+        self._entered = 0
+        self._lookup_names: dict[int, tuple[Expression, str]] = {}
 
     def derived(self) -> "BoxBuilder":
         """A builder of the same form and settings, for a part shown differently."""
@@ -244,6 +252,16 @@ class BoxBuilder:
     def boxes_with_precedence(self, expr: BaseElement) -> tuple[BaseElement, int]:
         if not self.text_form:
             return self.full_form(expr), prec.ATOM
+        ready = self._ready.get(id(expr))
+        if ready is not None and ready[0] is expr:
+            return ready[1]
+        if self._entered == 0 and isinstance(expr, Expression):
+            self._entered += 1
+            try:
+                self._build_deep_parts(expr)
+            finally:
+                self._entered -= 1
+        self._entered += 1
         self._active.append(self)
         try:
             if self._format_hook is not None and self._format_depth < _MAX_FORMAT_DEPTH:
@@ -264,6 +282,37 @@ class BoxBuilder:
             return self.default(expr)
         finally:
             self._active.pop()
+            self._entered -= 1
+
+    def lookup_name(self, expr: Expression) -> str:
+        """`expr.get_lookup_name()`, kept for every head on the way: the hooks ask it of each
+        part, and a long chain of heads (f[1][2]...[n]) is then walked once, not once a part."""
+        chain = []
+        head: BaseElement = expr
+        while isinstance(head, Expression):
+            known = self._lookup_names.get(id(head))
+            if known is not None and known[0] is head:
+                name = known[1]
+                break
+            chain.append(head)
+            head = head.head
+        else:
+            name = head.get_lookup_name()
+        for part in chain:
+            self._lookup_names[id(part)] = (part, name)
+        return name
+
+    def _build_deep_parts(self, expr: Expression) -> None:
+        """Build the boxes of every part of `expr` whose nesting height is a multiple of
+        `_DEEP_STEP`, the deepest first, and keep them: building `expr` then recurses at most
+        that many levels before it meets boxes already built, however deep `expr` is. The
+        builder's methods recurse on the parts they show; this keeps that bounded."""
+        heights: dict[int, int] = {}
+        for part in bottom_up(expr, subexpressions):
+            height = 1 + max((heights[id(sub)] for sub in subexpressions(part)), default=0)
+            heights[id(part)] = height
+            if height % _DEEP_STEP == 0 and part is not expr:
+                self._ready[id(part)] = (part, self.boxes_with_precedence(part))
 
     def default(self, expr: BaseElement) -> tuple[BaseElement, int]:
         if not self.text_form:
@@ -278,6 +327,25 @@ class BoxBuilder:
 
     # -- FullForm ----------------------------------------------------------------------------
     def full_form(self, expr: BaseElement) -> BaseElement:
+        if isinstance(expr, Expression):
+            built: dict[int, BaseElement] = {}
+            for part in bottom_up(expr, subexpressions):
+                head = part.head
+                parts: list = [
+                    built[id(head)] if isinstance(head, Expression) else self.full_form(head),
+                    "[",
+                ]
+                for index, element in enumerate(part.elements):
+                    if index:
+                        parts.append(", ")
+                    parts.append(
+                        built[id(element)]
+                        if isinstance(element, Expression)
+                        else self.full_form(element)
+                    )
+                parts.append("]")
+                built[id(part)] = _row(*parts)
+            return built[id(expr)]
         if isinstance(expr, Symbol):
             return String(_symbol_text(expr))
         if isinstance(expr, String):
@@ -293,14 +361,6 @@ class BoxBuilder:
             return String(f"Rational[{value.numerator}, {value.denominator}]")
         if type(expr) is Complex:
             return _row("Complex[", self.full_form(expr.real), ", ", self.full_form(expr.imag), "]")
-        if isinstance(expr, Expression):
-            parts: list = [self.full_form(expr.head), "["]
-            for index, element in enumerate(expr.elements):
-                if index:
-                    parts.append(", ")
-                parts.append(self.full_form(element))
-            parts.append("]")
-            return _row(*parts)
         return String(str(expr))
 
     # -- text forms --------------------------------------------------------------------------

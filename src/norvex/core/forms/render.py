@@ -5,7 +5,7 @@ import re
 from norvex.core.atoms import String
 from norvex.core.expression import Expression
 from norvex.core.parser.named_characters import NAMED_CHARACTERS
-from norvex.core.symbols import BaseElement, Symbol
+from norvex.core.symbols import BaseElement
 
 # Box texts are a small escape language: "\\" is a backslash and "\[Name]" a named character.
 _BOX_ESCAPE = re.compile(r"\\(\\|\[([A-Za-z0-9]+)\])")
@@ -91,24 +91,56 @@ def _wrapped(text: str) -> str:
 
 def render_boxes(boxes: BaseElement) -> str:
     """The plain text of `boxes` (strings, RowBox, the script, fraction and root boxes)."""
-    if isinstance(boxes, String):
-        return box_text(boxes.value)
-    if isinstance(boxes, Symbol):
-        return str(boxes)
+    # Rows, lists and the boxes that show their first element are written piece by piece from
+    # a list of what is still to be written, so that boxes nested to any depth are shown
+    # without recursion (and in time linear in the text); the other boxes render their parts
+    # on their own.
+    pieces: list[str] = []
+    pending: list = [boxes]
+    while pending:
+        item = pending.pop()
+        if type(item) is str:
+            pieces.append(item)
+            continue
+        if isinstance(item, String):
+            pieces.append(box_text(item.value))
+            continue
+        inner = _inner_boxes(item)
+        if inner is None:
+            pieces.append(_render_box(item))
+        else:
+            pending.extend(reversed(inner))
+    return "".join(pieces)
+
+
+def _inner_boxes(boxes: BaseElement) -> list | None:
+    """What a row, a list or a transparent box shows, in order (" " for the space after a
+    script box within a row); None for any other box."""
+    if not isinstance(boxes, Expression):
+        return None
+    name = boxes.get_head_name()
+    elements = boxes.elements
+    if name == "System`List":
+        return list(elements)
+    if name == "System`RowBox" and len(elements) == 1:
+        children = elements[0].elements if elements[0].has_form("List", None) else elements
+        shown: list = []
+        for index, child in enumerate(children):
+            shown.append(child)
+            if child.get_head_name() in _SCRIPT_BOXES and index < len(children) - 1:
+                shown.append(" ")
+        return shown
+    if name in TRANSPARENT_BOXES and elements:
+        return [elements[0]]
+    return None
+
+
+def _render_box(boxes: BaseElement) -> str:
+    """The text of a box other than a string, a row, a list or a transparent box."""
     if not isinstance(boxes, Expression):
         return str(boxes)
     name = boxes.get_head_name()
     elements = boxes.elements
-    if name == "System`List":
-        return "".join(render_boxes(element) for element in elements)
-    if name == "System`RowBox" and len(elements) == 1:
-        children = elements[0].elements if elements[0].has_form("List", None) else elements
-        parts = []
-        for index, child in enumerate(children):
-            parts.append(render_boxes(child))
-            if child.get_head_name() in _SCRIPT_BOXES and index < len(children) - 1:
-                parts.append(" ")
-        return "".join(parts)
     if name == "System`SuperscriptBox" and len(elements) == 2:
         return render_boxes(elements[0]) + "^" + _wrapped(render_boxes(elements[1]))
     if name == "System`SubscriptBox" and len(elements) == 2:
@@ -121,8 +153,6 @@ def render_boxes(boxes: BaseElement) -> str:
         return f"{_wrapped(numerator)}/{_wrapped(denominator)}"
     if name == "System`SqrtBox" and len(elements) == 1:
         return f"Sqrt[{render_boxes(elements[0])}]"
-    if name in TRANSPARENT_BOXES and elements:
-        return render_boxes(elements[0])
     if name == "System`GridBox" and elements and elements[0].has_form("List", None):
         return _aligned(elements[0].elements)
     return str(boxes)

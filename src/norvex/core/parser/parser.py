@@ -4,9 +4,9 @@ import math
 from fractions import Fraction
 
 from norvex.core.atoms import Integer, Real, String
-from norvex.core.evaluation import python_stack_for
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
+from norvex.core.nesting import Nested, run_nested
 from norvex.core.parser import precedence as prec
 from norvex.core.parser.exceptions import IncompleteInput, SyntaxError_
 from norvex.core.parser.tokenizer import (
@@ -25,8 +25,6 @@ from norvex.core.parser.tokenizer import (
 )
 from norvex.core.symbols import BaseElement, Symbol, SymbolNull, SymbolPlus, SymbolTimes
 
-# How deeply brackets and operators may nest in one input.
-_NESTING = 4096
 # Literal exponents (m*^e) up to this size are carried out while reading.
 _LITERAL_EXPONENT_LIMIT = 100_000
 SymbolAll = Symbol("System`All")
@@ -205,14 +203,21 @@ class Parser:
         return inputs
 
     def parse_expression(self, right_binding: int) -> BaseElement:
-        left = self.parse_operand()
+        """The expression that starts at the current token, up to the first operator that binds
+        no tighter than `right_binding`."""
+        return run_nested(self._expression(right_binding))
+
+    def _expression(self, right_binding: int) -> Nested:
+        # Every operand a rule reads is asked for by yielding its own _expression, so that
+        # nesting in the text grows a list in run_nested rather than the Python stack.
+        left = yield from self.parse_operand()
         while True:
             token = self.peek()
             if self.ends_input(token):
                 return left
             if self.left_binding(token) <= right_binding:
                 return left
-            left = self.parse_infix(token, left)
+            left = yield from self.parse_infix(token, left)
 
     def left_binding(self, token: Token) -> int:
         if token.kind == OPERATOR:
@@ -250,7 +255,7 @@ class Parser:
         if kind == SYMBOL:
             return self.symbol(token.value)
         if kind == BLANK:
-            return self.blank(token)
+            return (yield from self.blank(token))
         if kind == SLOT:
             count, index = token.value
             head = "System`Slot" if count == 1 else "System`SlotSequence"
@@ -262,23 +267,23 @@ class Parser:
         if kind == OPERATOR:
             value = token.value
             if value == "(":
-                return self.group(token)
+                return (yield from self.group(token))
             if value == "{":
-                return ListExpression(*self.sequence("}", token))
+                return ListExpression(*(yield from self.sequence("}", token)))
             if value == "<|":
-                return Expression("System`Association", *self.sequence("|>", token))
+                return Expression("System`Association", *(yield from self.sequence("|>", token)))
             if value == ";;":
-                return self.span(Integer(1))
+                return (yield from self.span(Integer(1)))
             if value == "-":
-                return self.negate(self.parse_expression(prec.PLUS))
+                return self.negate((yield self._expression(prec.PLUS)))
             if value == "+":
-                return self.parse_expression(prec.PLUS)
+                return (yield self._expression(prec.PLUS))
             if value in PREFIX_OPERATORS:
                 head, binding = PREFIX_OPERATORS[value]
-                return Expression(head, self.parse_expression(binding))
+                return Expression(head, (yield self._expression(binding)))
             if value == "!!":
                 return Expression(
-                    "System`Not", Expression("System`Not", self.parse_expression(prec.NOT))
+                    "System`Not", Expression("System`Not", (yield self._expression(prec.NOT)))
                 )
         raise self.unexpected(token)
 
@@ -313,7 +318,7 @@ class Parser:
         if following.is_operator(":") and not following.space_before:
             # x_:d binds its default tightly: x:_+y_:d is Pattern[x, _ + Optional[y_, d]].
             self.advance()
-            default = self.parse_expression(prec.MINUS)
+            default = yield self._expression(prec.MINUS)
             return Expression("System`Optional", pattern, default)
         return pattern
 
@@ -321,7 +326,7 @@ class Parser:
         self.depth += 1
         if self.peek().is_operator(")"):
             raise SyntaxError_("empty parentheses", self.text, opening.position)
-        inner = self.parse_expression(0)
+        inner = yield self._expression(0)
         self.expect(")", opening)
         self.depth -= 1
         self._open_products.pop(id(inner), None)
@@ -340,7 +345,7 @@ class Parser:
             if token.is_operator(",", closing):
                 items.append(SymbolNull)
             else:
-                items.append(self.parse_expression(0))
+                items.append((yield self._expression(0)))
             token = self.peek()
             if token.is_operator(","):
                 self.advance()
@@ -356,6 +361,8 @@ class Parser:
         flat: list[BaseElement] = []
         for factor in factors:
             if self.is_open_product(factor):
+                # taken up into this product: it is no longer open on its own
+                del self._open_products[id(factor)]
                 flat.extend(factor.elements)
             else:
                 flat.append(factor)
@@ -382,52 +389,60 @@ class Parser:
     # -- infix and postfix operators ---------------------------------------------------------
     def parse_infix(self, token: Token, left: BaseElement) -> BaseElement:
         if token.kind != OPERATOR or token.value in ("(", "{"):
-            return self.times_chain(left)
+            return (yield from self.times_chain(left))
         value = token.value
         if value in ("+", "-"):
-            return self.plus_chain(left)
+            return (yield from self.plus_chain(left))
         if value == "*":
-            return self.times_chain(left)
+            return (yield from self.times_chain(left))
         if value == "[":
-            return self.application(left)
+            return (yield from self.application(left))
         if value in _COMPARISONS:
-            return self.comparison_chain(left)
+            return (yield from self.comparison_chain(left))
         if value in _FLAT_OPERATORS:
             head, binding = _FLAT_OPERATORS[value]
             operands = [left]
             while self.peek().is_operator(value) and not self.ends_input(self.peek()):
                 self.advance()
-                operands.append(self.parse_expression(binding))
+                operands.append((yield self._expression(binding)))
             return Expression(head, *operands)
         self.advance()
         if value in _BINARY_OPERATORS:
             head, binding, right_associative = _BINARY_OPERATORS[value]
-            right = self.parse_expression(binding - 1 if right_associative else binding)
+            right = yield self._expression(binding - 1 if right_associative else binding)
             return Expression(head, left, right)
         if value == ";":
-            return self.compound(left)
+            return (yield from self.compound(left))
         if value == ";;":
-            return self.span(left)
+            return (yield from self.span(left))
         if value == "/":
-            divisor = self.parse_expression(prec.DIVIDE)
-            return self.product([left, Expression("System`Power", divisor, Integer(-1))])
+            # a / b / c ... is read in one pass into one product: building a product per
+            # division would copy the factors so far each time
+            factors = [left]
+            while True:
+                divisor = yield self._expression(prec.DIVIDE)
+                factors.append(Expression("System`Power", divisor, Integer(-1)))
+                following = self.peek()
+                if self.ends_input(following) or not following.is_operator("/"):
+                    return self.product(factors)
+                self.advance()
         if value == "^":
-            return Expression("System`Power", left, self.parse_expression(prec.POWER - 1))
+            return Expression("System`Power", left, (yield self._expression(prec.POWER - 1)))
         if value == ":":
-            right = self.parse_expression(prec.OPTIONAL)
+            right = yield self._expression(prec.OPTIONAL)
             if type(left) is Symbol:
                 return Expression("System`Pattern", left, right)
             return Expression("System`Optional", left, right)
         if value in POSTFIX_OPERATORS:
             return Expression(POSTFIX_OPERATORS[value][0], left)
         if value == "/:":
-            return self.tag_assignment(left, token)
+            return (yield from self.tag_assignment(left, token))
         if value == "//":
-            return Expression(self.parse_expression(prec.POSTFIX), left)
+            return Expression((yield self._expression(prec.POSTFIX)), left)
         if value == "@":
-            return Expression(left, self.parse_expression(prec.PREFIX - 1))
+            return Expression(left, (yield self._expression(prec.PREFIX - 1)))
         if value == "@@@":
-            right = self.parse_expression(prec.APPLY - 1)
+            right = yield self._expression(prec.APPLY - 1)
             return Expression("System`Apply", left, right, ListExpression(Integer(1)))
         if value == "'":
             order = 1
@@ -438,18 +453,18 @@ class Parser:
         if value == "::":
             return self.message_name(left, token)
         if value == "~":
-            function = self.parse_expression(prec.INFIX_APPLICATION)
+            function = yield self._expression(prec.INFIX_APPLICATION)
             if not self.peek().is_operator("~"):
                 raise SyntaxError_(
                     'expected "~" after the function of a ~f~ b', self.text, self.peek().position
                 )
             self.advance()
-            return Expression(function, left, self.parse_expression(prec.INFIX_APPLICATION))
+            return Expression(function, left, (yield self._expression(prec.INFIX_APPLICATION)))
         raise self.unexpected(token)
 
     def tag_assignment(self, tag: BaseElement, token: Token) -> BaseElement:
         """`f /: lhs = rhs`, `f /: lhs := rhs` and `f /: lhs =.`."""
-        lhs = self.parse_expression(prec.SET)
+        lhs = yield self._expression(prec.SET)
         # the input goes on past a line end until the assignment is complete
         operator = self.peek()
         if operator.is_operator("=."):
@@ -462,7 +477,7 @@ class Parser:
                 'expected "=", ":=" or "=." after "/:"', self.text, operator.position
             )
         self.advance()
-        rhs = self.parse_expression(prec.SET - 1)
+        rhs = yield self._expression(prec.SET - 1)
         head = "System`TagSet" if operator.value == "=" else "System`TagSetDelayed"
         return Expression(head, tag, lhs, rhs)
 
@@ -473,7 +488,7 @@ class Parser:
             if self.ends_input(token) or not token.is_operator("+", "-"):
                 return Expression(SymbolPlus, *terms)
             self.advance()
-            term = self.parse_expression(prec.PLUS)
+            term = yield self._expression(prec.PLUS)
             terms.append(self.negate(term) if token.value == "-" else term)
 
     def times_chain(self, left: BaseElement) -> BaseElement:
@@ -484,7 +499,7 @@ class Parser:
                 return self.product(factors)
             if token.is_operator("*"):
                 self.advance()
-            factors.append(self.parse_expression(prec.TIMES))
+            factors.append((yield self._expression(prec.TIMES)))
 
     def comparison_chain(self, left: BaseElement) -> BaseElement:
         operands, operators = [left], []
@@ -494,7 +509,7 @@ class Parser:
                 break
             self.advance()
             operators.append(token.value)
-            operands.append(self.parse_expression(prec.EQUAL))
+            operands.append((yield self._expression(prec.EQUAL)))
         if len(set(operators)) == 1:
             return Expression(_COMPARISONS[operators[0]], *operands)
         if all(op in _INEQUALITIES for op in operators):
@@ -514,7 +529,7 @@ class Parser:
             if self.ends_input(token) or token.is_operator(*_CLOSING):
                 parts.append(SymbolNull)
                 break
-            parts.append(self.parse_expression(prec.COMPOUND_EXPRESSION))
+            parts.append((yield self._expression(prec.COMPOUND_EXPRESSION)))
             token = self.peek()
             if self.ends_input(token) or not token.is_operator(";"):
                 break
@@ -523,11 +538,14 @@ class Parser:
 
     def span(self, start: BaseElement) -> BaseElement:
         """The rest of `start;;end;;step` after its first ";;": a missing end is All."""
-        parts = [start, SymbolAll if self.span_part_missing() else self.parse_expression(prec.SPAN)]
+        parts = [
+            start,
+            SymbolAll if self.span_part_missing() else (yield self._expression(prec.SPAN)),
+        ]
         if self.peek().is_operator(";;") and not self.ends_input(self.peek()):
             self.advance()
             if not self.span_part_missing():
-                parts.append(self.parse_expression(prec.SPAN))
+                parts.append((yield self._expression(prec.SPAN)))
         return Expression("System`Span", *parts)
 
     def span_part_missing(self) -> bool:
@@ -539,10 +557,10 @@ class Parser:
         following = self.peek()
         if following.is_operator("[") and following.position == opening.position + 1:
             self.advance()
-            parts = self.sequence("]", following)
+            parts = yield from self.sequence("]", following)
             self.expect("]", opening)
             return Expression("System`Part", head, *parts)
-        return Expression(head, *self.sequence("]", opening))
+        return Expression(head, *(yield from self.sequence("]", opening)))
 
     def message_name(self, symbol: BaseElement, token: Token) -> BaseElement:
         if type(symbol) is not Symbol:
@@ -580,12 +598,7 @@ def parse_all(text: str, definitions=None) -> list[BaseElement]:
     of a line continues the input on the next. Raises `IncompleteInput` when the text ends
     inside an input, `SyntaxError_` for any other unreadable text.
     """
-    parser = Parser(text, definitions)
-    try:
-        with python_stack_for(_NESTING):
-            return parser.parse_inputs()
-    except RecursionError:
-        raise SyntaxError_("the input is nested too deeply", text, parser.peek().position) from None
+    return Parser(text, definitions).parse_inputs()
 
 
 def parse(text: str, definitions=None) -> BaseElement:

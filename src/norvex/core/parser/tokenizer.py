@@ -22,6 +22,11 @@ OPERATORS = sorted(
     reverse=True,
 )
 
+# The operators by their first character, longest first: a token is looked for among a few.
+_OPERATORS_BY_FIRST: dict[str, list[str]] = {}
+for _operator in OPERATORS:
+    _OPERATORS_BY_FIRST.setdefault(_operator[0], []).append(_operator)
+
 NUMBER, BASED_NUMBER, STRING, SYMBOL, BLANK, SLOT, OUT, OPERATOR, END = (
     "number",
     "based number",
@@ -169,7 +174,7 @@ class Tokenizer:
             return make(SLOT, self._read_slot())
         if char == "%":
             return make(OUT, self._read_out())
-        for operator in OPERATORS:
+        for operator in _OPERATORS_BY_FIRST.get(char, ()):
             if text.startswith(operator, start):
                 # "=." before a digit is "=" followed by a number such as ".5".
                 if operator == "=." and _is_digit(text[start + 2 : start + 3]):
