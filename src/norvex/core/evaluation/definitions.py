@@ -1,8 +1,14 @@
 """Definitions of symbols: attributes, the lists of rules attached to each symbol, messages and
 options, and the names the parser resolves against them."""
 
-from norvex.core.attributes import A_NO_ATTRIBUTES
+import bisect
+
+from norvex.core.atoms import Complex, Integer, Rational, Real, String
+from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ORDERLESS
 from norvex.core.element import ensure_context
+from norvex.core.expression import Expression
+from norvex.core.pattern import AtomPattern, ExpressionPattern
+from norvex.core.symbols import Symbol
 
 # System symbols that no builtin defines but that name fixed things of the language (domains,
 # settings, results): the parser puts them in System` so that rules written in builtins, which
@@ -89,9 +95,9 @@ class Definition:
     def __init__(self, name: str, attributes: int = A_NO_ATTRIBUTES):
         self.name = name
         self.attributes = attributes
-        self.ownvalues: list = []
-        self.downvalues: list = []
-        self.upvalues: list = []
+        self.ownvalues: list = RuleList()
+        self.downvalues: list = RuleList()
+        self.upvalues: list = RuleList()
         # output form full name (or ALL_FORMS) -> rules
         self.formatvalues: dict[str, list] = {}
         self.defaultvalues: list = []
@@ -149,6 +155,9 @@ def _same_definition(a, b) -> bool:
 def insert_rule(rules: list, rule) -> None:
     """Put `rule` into `rules` at its place by precedence; a user rule for the same left side
     (and the same condition) replaces the earlier one."""
+    if type(rules) is RuleList:
+        rules.add(rule)
+        return
     if not rule.system:
         for index, existing in enumerate(rules):
             if _same_definition(existing, rule):
@@ -158,6 +167,154 @@ def insert_rule(rules: list, rule) -> None:
     while position > 0 and _precedes(rule, rules[position - 1]):
         position -= 1
     rules.insert(position, rule)
+
+
+def _atom_key(element):
+    kind = type(element)
+    if kind is Symbol:
+        return element
+    if kind is Integer or kind is Rational or kind is String:
+        return (kind, element.value)
+    if kind is Real:
+        # a precise real is the same as the machine real of equal value
+        return (Real, float(element.value))
+    if kind is Complex:
+        real, imag = _atom_key(element.real), _atom_key(element.imag)
+        if real is None or imag is None:
+            return None
+        return (Complex, real, imag)
+    return None
+
+
+def literal_key(expr):
+    """The key under which a rule for `expr` is indexed when `expr` is `h[a1, a2, ...]` with a
+    symbol `h` and atoms `ai`: (h, key of a1, ...), a number or string keyed by its type and
+    value; None for any other expression. Two such expressions that are the same (SameQ) have
+    the same key."""
+    if type(expr) is not Expression or type(expr.head) is not Symbol:
+        return None
+    keys = [expr.head]
+    for element in expr.elements:
+        key = _atom_key(element)
+        if key is None:
+            return None
+        keys.append(key)
+    return tuple(keys)
+
+
+def _rule_key(rule):
+    """The index key of a user's rule `lhs = value` whose left side has literal atoms only (a
+    memoised value), else None."""
+    from norvex.core.rules import Rule
+
+    if type(rule) is not Rule or rule.system:
+        return None
+    pattern = rule.pattern
+    if type(pattern) is not ExpressionPattern or pattern.attributes is not None:
+        return None
+    if any(type(element) is not AtomPattern for element in pattern.elements):
+        return None
+    if _condition_of(rule) is not None:
+        return None
+    return literal_key(pattern.expr)
+
+
+# Heads under which a rule's literal arguments may match other arguments than their own.
+_UNORDERED = A_FLAT | A_ORDERLESS
+
+
+class RuleList(list):
+    """The rules of one kind of a symbol, in the order evaluation tries them, with an index of
+    their leading run of memoised values (`f[2] = 5`: literal atoms as arguments, no condition),
+    by `literal_key`: `index` maps each key to its rule, and the first `indexed` rules are
+    those. The first rule that can rewrite such an expression is then its indexed rule or one
+    after the run, so a thousand memoised values cost one look-up, and a new one is put in its
+    place by bisection. Any change made to the list other than by `add` indexes it anew."""
+
+    __slots__ = ("index", "indexed")
+
+    def __init__(self, rules=()):
+        super().__init__(rules)
+        self._reindex()
+
+    def __reduce__(self):
+        return (RuleList, (list(self),))
+
+    def _reindex(self) -> None:
+        index: dict = {}
+        for rule in self:
+            key = _rule_key(rule)
+            if key is None or key in index:
+                break
+            index[key] = rule
+        self.index = index
+        self.indexed = len(index)
+
+    def candidates(self, expr, attributes: int) -> tuple:
+        """The rules that may rewrite `expr` (whose head has `attributes`), in order."""
+        count = self.indexed
+        if not count or attributes & _UNORDERED:
+            return tuple(self)
+        key = literal_key(expr)
+        rule = self.index.get(key) if key is not None else None
+        tail = self[count:]
+        return tuple(tail) if rule is None else (rule, *tail)
+
+    def add(self, rule) -> None:
+        """`insert_rule` for this list, the same places found with the index's help."""
+        key = _rule_key(rule)
+        count = self.indexed
+        if not rule.system:
+            existing = self.index.get(key) if key is not None else None
+            if existing is not None and _same_definition(existing, rule):
+                list.__setitem__(self, list.index(self, existing), rule)
+                self.index[key] = rule
+                return
+            for position in range(count if key is not None else 0, len(self)):
+                if _same_definition(self[position], rule):
+                    self[position] = rule
+                    return
+        position = len(self)
+        while position > count and _precedes(rule, self[position - 1]):
+            position -= 1
+        if position == count and key is not None and key not in self.index:
+            try:
+                position = bisect.bisect_right(
+                    self, rule.pattern_precedence, 0, count, key=_precedence_key
+                )
+            except TypeError:
+                self.insert(position, rule)
+                return
+            list.insert(self, position, rule)
+            self.index[key] = rule
+            self.indexed = count + 1
+            return
+        while position > 0 and _precedes(rule, self[position - 1]):
+            position -= 1
+        if position < count:
+            self.insert(position, rule)
+        else:
+            list.insert(self, position, rule)
+
+
+def _reindexing(name: str):
+    method = getattr(list, name)
+
+    def change(self, *args, **kwargs):
+        result = method(self, *args, **kwargs)
+        self._reindex()
+        return result
+
+    change.__name__ = name
+    return change
+
+
+for _name in (
+    "__setitem__", "__delitem__", "__iadd__", "__imul__",
+    "append", "extend", "insert", "remove", "pop", "clear", "sort", "reverse",
+):  # fmt: skip
+    setattr(RuleList, _name, _reindexing(_name))
+del _name
 
 
 class Definitions:
