@@ -100,6 +100,7 @@ norvex::Name s_report_failure{"_report_failure"};
 norvex::Name s_get_lookup_name{"get_lookup_name"};
 norvex::Name s_element_order{"element_order"};
 norvex::Name s_replace_vars{"replace_vars"};
+norvex::Name s_apply_function{"apply_function"};
 norvex::Name s_build_elements_properties{"_build_elements_properties"};
 norvex::Name s_flatten_pattern_sequence{"flatten_pattern_sequence"};
 norvex::Name s_elements_fully_evaluated{"_elements_fully_evaluated"};
@@ -157,8 +158,8 @@ struct HostClass {
 
 struct EngineState {
     Ref expression, list_expression, symbol, integer, rational, real, complex, string, atom,
-        base_element, definitions_class, rule_list, rule_class, expression_pattern,
-        atom_pattern;
+        base_element, definitions_class, rule_list, rule_class, function_rule_class, failed_class,
+        expression_pattern, atom_pattern;
     Ref sym_unevaluated, sym_evaluate, sym_sequence, sym_list, sym_function, sym_return,
         sym_null, sym_plus, sym_times, sym_power, sym_condition;
     Ref recursion_exc, iteration_exc, pass_through, function_attributes, properties_table,
@@ -169,7 +170,7 @@ struct EngineState {
     auto refs() {
         return std::tie(expression, list_expression, symbol, integer, rational, real, complex,
                         string, atom, base_element, definitions_class, rule_list, rule_class,
-                        expression_pattern, atom_pattern, sym_unevaluated, sym_evaluate,
+                        function_rule_class, failed_class, expression_pattern, atom_pattern, sym_unevaluated, sym_evaluate,
                         sym_sequence, sym_list, sym_function, sym_return, sym_null, sym_plus,
                         sym_times, sym_power, sym_condition, recursion_exc, iteration_exc,
                         pass_through, function_attributes, properties_table, sorted_fn, noop,
@@ -213,10 +214,22 @@ inline void set_slot(PyObject* obj, Py_ssize_t offset, PyObject* value) {
     PyObject** p = reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
     Py_XSETREF(*p, Py_NewRef(value));
 }
+// The host's own atom classes, which are no expressions.
+inline bool is_host_atom_type(PyTypeObject* type) {
+    return type == layout.integer.type || type == layout.symbol.type ||
+           type == layout.string.type || type == layout.real.type ||
+           type == layout.rational.type || type == layout.complex.type;
+}
 inline bool isinstance_expression(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    if (type == layout.expression.type || type == layout.list_expression.type) return true;
+    if (is_host_atom_type(type)) return false;
     return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->expression.get()));
 }
 inline bool isinstance_atom(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    if (is_host_atom_type(type)) return true;
+    if (type == layout.expression.type || type == layout.list_expression.type) return false;
     return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->atom.get()));
 }
 
@@ -306,13 +319,18 @@ PyObject* raise_with_long(PyObject* exc_type, long long value) {
     return raise_with(exc_type, v.get());
 }
 
-// The room left on this thread's stack, or SIZE_MAX when it cannot be told.
-thread_local char* stack_low = nullptr;
-thread_local bool stack_known = false;
+// The lowest address of the stack of the thread whose state is `stack_thread` (nullptr when it
+// cannot be told); read again when another thread evaluates.
+PyThreadState* stack_thread = nullptr;
+char* stack_low = nullptr;
+
+// The room left on the current thread's stack, or SIZE_MAX when it cannot be told.
 size_t stack_room() {
     char here;
-    if (!stack_known) {
-        stack_known = true;
+    PyThreadState* thread = PyThreadState_Get();
+    if (thread != stack_thread) {
+        stack_thread = thread;
+        stack_low = nullptr;
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
             void* addr = nullptr;
@@ -325,7 +343,7 @@ size_t stack_room() {
     return static_cast<size_t>(&here - stack_low);
 }
 
-thread_local unsigned steps = 0;
+unsigned steps = 0;  // shared by the threads, which take turns under the GIL
 // Pending signals (Ctrl-C, the timer of TimeConstrained) and exceptions sent to this thread
 // (a no-op Python call lets the interpreter deliver them): -1 with the error they raise.
 int check_interrupts() {
@@ -353,8 +371,12 @@ int init_ctx(Ctx& ctx, PyObject* evaluation) {
         // norvex.core.rules imports the evaluation package, which imports this module: the
         // class is taken at the first evaluation, when both are loaded.
         Ref rule = norvex::import_from("norvex.core.rules", "Rule");
-        if (!rule) return -1;
+        Ref function_rule = norvex::import_from("norvex.core.rules", "FunctionApplyRule");
+        Ref failed = norvex::import_from("norvex.core.rules", "RuleApplicationFailed");
+        if (!rule || !function_rule || !failed) return -1;
         state->rule_class = std::move(rule);
+        state->function_rule_class = std::move(function_rule);
+        state->failed_class = std::move(failed);
     }
     ctx.evaluation = evaluation;
     ctx.definitions = a_definitions.get(evaluation);
@@ -887,164 +909,212 @@ int has_pattern_sequence(PyObject* result) {
     return 0;
 }
 
-// What the rule's apply does with the replacement before giving it back: options, element
-// properties, the flags reset and the location of the expression.
-int finish(PyObject* expr, PyObject* result) {
-    if (is_expr(result)) {
+// What the rule's apply does with a replacement before giving it back (the rule's own step,
+// then its callback, then apply): a Rule's result gets empty options; an expression its element
+// properties and the runs of sequence patterns spliced; then the flags are reset and the
+// location of the expression given.
+int finish(Ctx& ctx, PyObject* expr, Ref& result, bool rule_options) {
+    PyObject* r = result.get();
+    if (rule_options && !is_host_atom_type(Py_TYPE(r))) {
         Ref options = Ref::steal(PyDict_New());
         if (!options) return -1;
-        set_slot(result, layout.options, options.get());
-        if (properties_of(result) == nullptr) return -1;
-        set_slot(result, layout.fully_evaluated, Py_False);
-        set_slot(result, layout.is_flat, Py_False);
-        set_slot(result, layout.is_ordered, Py_False);
-        if (is_expr(expr)) {
-            PyObject* location = slot(expr, layout.location);
-            if (location != nullptr && location != Py_None) {
-                set_slot(result, layout.location, location);
+        if (is_expr(r)) {
+            set_slot(r, layout.options, options.get());
+        } else if (a_any_options.set(r, options.get()) < 0) {
+            if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+            PyErr_Clear();
+        }
+    }
+    if (isinstance_expression(r)) {
+        if (is_expr(r)) {
+            if (properties_of(r) == nullptr) return -1;
+        } else {
+            Ref properties = norvex::getattr(r, s_elements_properties);
+            if (!properties) return -1;
+            if (properties.get() == Py_None &&
+                !norvex::call_method(r, s_build_elements_properties)) {
+                return -1;
             }
         }
-        return 0;
+        int sequence = has_pattern_sequence(r);
+        if (sequence < 0) return -1;
+        if (sequence != 0) {
+            result = norvex::call_method(r, s_flatten_pattern_sequence, ctx.evaluation);
+            if (!result) return -1;
+            r = result.get();
+        }
     }
-    return 0;
+    if (is_expr(r)) {
+        set_slot(r, layout.fully_evaluated, Py_False);
+        set_slot(r, layout.is_flat, Py_False);
+        set_slot(r, layout.is_ordered, Py_False);
+        if (is_expr(expr)) {
+            PyObject* location = slot(expr, layout.location);
+            if (location != nullptr && location != Py_None) set_slot(r, layout.location, location);
+            return 0;
+        }
+    } else if (!is_host_atom_type(Py_TYPE(r))) {
+        Ref found;
+        int has = a_any_fully_evaluated.lookup(r, found);
+        if (has < 0) return -1;
+        if (has && (a_any_fully_evaluated.set(r, Py_False) < 0 || a_any_is_flat.set(r, Py_False) < 0 ||
+                    a_any_is_ordered.set(r, Py_False) < 0)) {
+            return -1;
+        }
+    }
+    if (is_host_atom_type(Py_TYPE(expr))) return 0;
+    Ref location;
+    int has = a_any_location.lookup(expr, location);
+    if (has <= 0) return has;
+    Ref found;
+    has = a_any_location.lookup(r, found);
+    if (has <= 0) return has;
+    if (location.get() == Py_None) return 0;
+    return a_any_location.set(r, location.get());
 }
 
-// A rule applied here when it is simple enough: 1 done (result set, or empty for no match),
-// 0 the rule's own apply must do it, -1 error.
-int try_simple_rule(Ctx& ctx, PyObject* rule, PyObject* expr, long attributes, Ref& result) {
-    if (Py_TYPE(rule) != reinterpret_cast<PyTypeObject*>(state->rule_class.get())) return 0;
+// Matches a rule's left side here when it is simple enough: 1 matched (bindings filled), 0 no
+// match, 2 the rule's own apply must decide, -1 error. The names in the bindings are borrowed
+// from the pattern objects, which the rule keeps.
+int match_simple(Ctx& ctx, PyObject* rule, PyObject* expr, long attributes,
+                 std::vector<Binding>& bindings) {
     Ref pattern = a_rule_pattern.get(rule);
     if (!pattern) return -1;
-    Ref replace = a_rule_replace.get(rule);
-    if (!replace) return -1;
-    if (is_expr(replace.get()) && slot(replace.get(), layout.head) == state->sym_condition.get()) {
-        return 0;
-    }
-    if (!is_expr(replace.get()) && !is_symbol(replace.get()) &&
-        !is_a(replace.get(), layout.integer) && !is_a(replace.get(), layout.string) &&
-        !is_a(replace.get(), layout.real) && !is_a(replace.get(), layout.rational) &&
-        !is_a(replace.get(), layout.complex)) {
-        return 0;
-    }
-    std::vector<Binding> bindings;
     PyTypeObject* pattern_type = Py_TYPE(pattern.get());
     if (pattern_type == reinterpret_cast<PyTypeObject*>(state->atom_pattern.get())) {
         // an own value: the symbol itself
-        if (!is_symbol(expr)) return 0;
+        if (!is_symbol(expr)) return 2;
         Ref literal = a_pattern_expr.get(pattern.get());
         if (!literal) return -1;
-        if (literal.get() != expr) {
-            result.reset();
-            return 1;
-        }
-    } else if (pattern_type == reinterpret_cast<PyTypeObject*>(state->expression_pattern.get())) {
-        if (!is_expr(expr)) return 0;
-        Ref all_single = a_pattern_all_single.get(pattern.get());
-        if (!all_single) return -1;
-        if (all_single.get() != Py_True) return 0;
-        Ref literal = a_pattern_literal_head.get(pattern.get());
-        if (!literal) return -1;
-        if (!is_symbol(literal.get())) return 0;
-        if (slot(expr, layout.head) != literal.get()) {
-            result.reset();
-            return 1;
-        }
-        Ref fixed = a_pattern_attributes.get(pattern.get());
-        if (!fixed) return -1;
-        long head_attributes = attributes;
-        if (fixed.get() != Py_None) {
-            head_attributes = PyLong_AsLong(fixed.get());
-            if (head_attributes == -1 && PyErr_Occurred()) return -1;
-        }
-        Ref patterns = a_pattern_elements.get(pattern.get());
-        if (!patterns) return -1;
-        if (!PyList_CheckExact(patterns.get())) return 0;
-        PyObject* items = slot(expr, layout.elements);
-        Py_ssize_t n = PyList_GET_SIZE(patterns.get());
-        if (n > 1 && (head_attributes & (A_FLAT | A_ORDERLESS))) return 0;
-        if (PyTuple_GET_SIZE(items) != n) {
-            result.reset();
-            return 1;
-        }
-        if (read_pattern_classes(ctx) < 0) return -1;
-        PyTypeObject* pattern_class = reinterpret_cast<PyTypeObject*>(ctx.pattern_class.get());
-        PyTypeObject* blank_class = reinterpret_cast<PyTypeObject*>(ctx.blank_class.get());
-        bool matched = true;
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            PyObject* p = PyList_GET_ITEM(patterns.get(), i);
-            PyObject* e = PyTuple_GET_ITEM(items, i);
-            PyTypeObject* type = Py_TYPE(p);
-            if (type == reinterpret_cast<PyTypeObject*>(state->atom_pattern.get())) {
-                Ref atom = a_pattern_expr.get(p);
-                if (!atom) return -1;
-                int same = norvex::host::sameQ(e, atom.get());
-                if (same < 0) return -1;
-                if (!same) matched = false;
-                continue;
-            }
-            PyObject* blank = p;
-            Ref varname, inner;
-            if (type == pattern_class && pattern_class != nullptr) {
-                varname = a_pattern_varname.get(p);
-                if (!varname) return -1;
-                if (!PyUnicode_CheckExact(varname.get())) return 0;
-                inner = a_pattern_inner.get(p);
-                if (!inner) return -1;
-                blank = inner.get();
-            }
-            if (Py_TYPE(blank) != blank_class || blank_class == nullptr) return 0;
-            if (!matched) continue;  // the rest must still be simple enough to decide here
-            int fits = blank_matches(blank, e);
-            if (fits < 0) return -1;
-            if (fits == 2) return 0;
-            if (!fits) {
-                matched = false;
-                continue;
-            }
-            if (varname) {
-                if (isinstance_expression(e)) {
-                    Ref keep;
-                    PyObject* h = head_of(e, keep);
-                    if (h == nullptr) return -1;
-                    if (h == state->sym_sequence.get()) return 0;
-                }
-                PyObject* bound = nullptr;
-                for (const Binding& b : bindings) {
-                    if (hd::str_equal(b.symbol_name, varname.get())) bound = b.value;
-                }
-                if (bound != nullptr) {
-                    int same = norvex::host::sameQ(bound, e);
-                    if (same < 0) return -1;
-                    if (!same) matched = false;
-                } else {
-                    bindings.push_back({varname.get(), e});
-                }
-            }
-        }
-        if (!matched) {
-            result.reset();
-            return 1;
-        }
-        // The names are borrowed from the patterns, which `patterns` keeps.
-        Ref vars_dict;
-        Ref replaced = bindings.empty() ? Ref::borrow(replace.get())
-                                        : substitute(replace.get(), bindings, vars_dict, 0);
-        if (!replaced) return -1;
-        int sequence = has_pattern_sequence(replaced.get());
-        if (sequence < 0) return -1;
-        if (sequence != 0) return 0;
-        if (finish(expr, replaced.get()) < 0) return -1;
-        result = std::move(replaced);
-        return 1;
-    } else {
-        return 0;
+        return literal.get() == expr ? 1 : 0;
     }
-    // the own value
-    int sequence = has_pattern_sequence(replace.get());
-    if (sequence < 0) return -1;
-    if (sequence != 0) return 0;
-    if (finish(expr, replace.get()) < 0) return -1;
-    result = std::move(replace);
+    if (pattern_type != reinterpret_cast<PyTypeObject*>(state->expression_pattern.get())) return 2;
+    if (!is_expr(expr)) return 2;
+    Ref all_single = a_pattern_all_single.get(pattern.get());
+    if (!all_single) return -1;
+    if (all_single.get() != Py_True) return 2;
+    Ref literal = a_pattern_literal_head.get(pattern.get());
+    if (!literal) return -1;
+    if (!is_symbol(literal.get())) return 2;
+    if (slot(expr, layout.head) != literal.get()) return 0;
+    Ref fixed = a_pattern_attributes.get(pattern.get());
+    if (!fixed) return -1;
+    long head_attributes = attributes;
+    if (fixed.get() != Py_None) {
+        head_attributes = PyLong_AsLong(fixed.get());
+        if (head_attributes == -1 && PyErr_Occurred()) return -1;
+    }
+    Ref patterns = a_pattern_elements.get(pattern.get());
+    if (!patterns) return -1;
+    if (!PyList_CheckExact(patterns.get())) return 2;
+    PyObject* items = slot(expr, layout.elements);
+    Py_ssize_t n = PyList_GET_SIZE(patterns.get());
+    if (n > 1 && (head_attributes & (A_FLAT | A_ORDERLESS))) return 2;
+    if (PyTuple_GET_SIZE(items) != n) return 0;
+    if (read_pattern_classes(ctx) < 0) return -1;
+    PyTypeObject* pattern_class = reinterpret_cast<PyTypeObject*>(ctx.pattern_class.get());
+    PyTypeObject* blank_class = reinterpret_cast<PyTypeObject*>(ctx.blank_class.get());
+    bool matched = true;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* p = PyList_GET_ITEM(patterns.get(), i);
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        PyTypeObject* type = Py_TYPE(p);
+        if (type == reinterpret_cast<PyTypeObject*>(state->atom_pattern.get())) {
+            if (!matched) continue;
+            Ref atom = a_pattern_expr.get(p);
+            if (!atom) return -1;
+            int same = norvex::host::sameQ(e, atom.get());
+            if (same < 0) return -1;
+            if (!same) matched = false;
+            continue;
+        }
+        PyObject* blank = p;
+        Ref varname, inner;
+        if (type == pattern_class && pattern_class != nullptr) {
+            varname = a_pattern_varname.get(p);
+            if (!varname) return -1;
+            if (!PyUnicode_CheckExact(varname.get())) return 2;
+            inner = a_pattern_inner.get(p);
+            if (!inner) return -1;
+            blank = inner.get();
+        }
+        if (Py_TYPE(blank) != blank_class || blank_class == nullptr) return 2;
+        if (!matched) continue;  // the rest must still be simple enough to decide here
+        int fits = blank_matches(blank, e);
+        if (fits < 0) return -1;
+        if (fits == 2) return 2;
+        if (!fits) {
+            matched = false;
+            continue;
+        }
+        if (!varname) continue;
+        if (isinstance_expression(e)) {
+            Ref keep;
+            PyObject* h = head_of(e, keep);
+            if (h == nullptr) return -1;
+            if (h == state->sym_sequence.get()) return 2;
+        }
+        PyObject* bound = nullptr;
+        for (const Binding& b : bindings) {
+            if (hd::str_equal(b.symbol_name, varname.get())) bound = b.value;
+        }
+        if (bound != nullptr) {
+            int same = norvex::host::sameQ(bound, e);
+            if (same < 0) return -1;
+            if (!same) matched = false;
+        } else {
+            bindings.push_back({varname.get(), e});
+        }
+    }
+    return matched ? 1 : 0;
+}
+
+// A Rule applied here when its left side is simple enough: 1 done (result set, or empty for
+// no match), 0 the rule's own apply must do it, -1 error.
+int try_simple_rule(Ctx& ctx, PyObject* rule, PyObject* expr, long attributes, Ref& result) {
+    Ref replace = a_rule_replace.get(rule);
+    if (!replace) return -1;
+    PyObject* rhs = replace.get();
+    if (is_expr(rhs) && slot(rhs, layout.head) == state->sym_condition.get()) return 0;
+    if (!is_expr(rhs) && !is_host_atom_type(Py_TYPE(rhs))) return 0;
+    std::vector<Binding> bindings;
+    int matched = match_simple(ctx, rule, expr, attributes, bindings);
+    if (matched < 0) return -1;
+    if (matched == 2) return 0;
+    if (matched == 0) {
+        result.reset();
+        return 1;
+    }
+    Ref vars_dict;
+    Ref replaced = bindings.empty() ? std::move(replace) : substitute(rhs, bindings, vars_dict, 0);
+    if (!replaced || finish(ctx, expr, replaced, true) < 0) return -1;
+    result = std::move(replaced);
+    return 1;
+}
+
+// A FunctionApplyRule (a builtin's eval method) called here with the names its simple left side
+// bound, as the rule's own callback calls it: 1 done (result set, or empty for no match), 0 the
+// rule's own apply must do it, -1 error.
+int try_simple_function(Ctx& ctx, PyObject* rule, PyObject* expr, long attributes, Ref& result) {
+    std::vector<Binding> bindings;
+    int matched = match_simple(ctx, rule, expr, attributes, bindings);
+    if (matched < 0) return -1;
+    if (matched == 2) return 0;
+    result.reset();
+    if (matched == 0) return 1;
+    Ref vars = Ref::steal(PyDict_New());
+    Ref options = Ref::steal(PyDict_New());
+    if (!vars || !options) return -1;
+    for (const Binding& b : bindings) {
+        if (PyDict_SetItem(vars.get(), b.symbol_name, b.value) < 0) return -1;
+    }
+    Ref replaced = norvex::call_method(rule, s_apply_function, expr, vars, options, ctx.evaluation);
+    if (!replaced) {
+        if (norvex::catch_exception(state->failed_class.get())) return 1;  // no match after all
+        return -1;
+    }
+    if (finish(ctx, expr, replaced, false) < 0) return -1;
+    result = std::move(replaced);
     return 1;
 }
 
@@ -1144,15 +1214,26 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
     }
     for (Ref& rule : candidates) {
         Ref r;
-        int simple = try_simple_rule(ctx, rule.get(), expr, attributes, r);
-        if (simple < 0) return -1;
+        PyTypeObject* type = Py_TYPE(rule.get());
+        int simple = 0;
+        if (type == reinterpret_cast<PyTypeObject*>(state->rule_class.get())) {
+            simple = try_simple_rule(ctx, rule.get(), expr, attributes, r);
+            if (simple < 0) return -1;
+        }
         if (simple == 0) {
             Ref previous = a_current_expression.get(ctx.evaluation);
             if (!previous) return -1;
             if (PyObject_SetAttr(ctx.evaluation, s_current_expression, expr) < 0) return -1;
-            r = norvex::call_method_kw(rule.get(), s_apply, state->fully_kwnames.get(), expr,
-                                       ctx.evaluation, fully ? Py_True : Py_False);
-            if (!r) {
+            int done = 0;
+            if (type == reinterpret_cast<PyTypeObject*>(state->function_rule_class.get())) {
+                done = try_simple_function(ctx, rule.get(), expr, attributes, r);
+            }
+            if (done == 0) {
+                r = norvex::call_method_kw(rule.get(), s_apply, state->fully_kwnames.get(), expr,
+                                           ctx.evaluation, fully ? Py_True : Py_False);
+                done = r ? 1 : -1;
+            }
+            if (done < 0) {
                 if (!PyErr_ExceptionMatches(PyExc_Exception) ||
                     PyErr_ExceptionMatches(state->pass_through.get())) {
                     return -1;
@@ -1222,12 +1303,6 @@ int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vecto
     if (!rules) return -1;
     int truth = PyObject_IsTrue(rules.get());
     if (truth <= 0) return truth;
-    int done = integer_arithmetic(head, items, rules.get(), result);
-    if (done < 0) return -1;
-    if (done) return PyObject_SetAttr(ctx.evaluation, s_applied_rule,
-                                      PyList_GET_ITEM(rules.get(), 0)) < 0
-                         ? -1
-                         : 1;
     return apply_rules(ctx, expr, rules.get(), fully, attributes, result);
 }
 
@@ -1328,6 +1403,26 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
     }
 
     if ((attributes & A_ORDERLESS) && sort_items(items) < 0) return -1;
+
+    if (ctx.has_definitions && (new_head.get() == state->sym_plus.get() ||
+                                new_head.get() == state->sym_times.get() ||
+                                new_head.get() == state->sym_power.get())) {
+        // before the expression is made: the sum of integers needs none
+        Ref name = symbol_name(new_head.get());
+        if (!name) return -1;
+        Ref rules = get_rules(ctx, name.get(), DOWN);
+        if (!rules) return -1;
+        Ref result;
+        int done = integer_arithmetic(new_head.get(), items, rules.get(), result);
+        if (done < 0) return -1;
+        if (done) {
+            if (PyObject_SetAttr(ctx.evaluation, s_applied_rule, PyList_GET_ITEM(rules.get(), 0)) < 0)
+                return -1;
+            out = std::move(result);
+            final = false;
+            return 0;
+        }
+    }
 
     bool same = new_head.get() == head_ref.get() &&
                 static_cast<Py_ssize_t>(items.size()) == PySequence_Fast_GET_SIZE(original.get());
@@ -1484,8 +1579,12 @@ Ref eval_expression(Ctx& ctx, PyObject* expr) {
     PyObject* exc = PyErr_GetRaisedException();
     Ref now;
     long long d;
-    bool ok = read_long(ctx.evaluation, a_depth, d, now) == 0 && set_depth(ctx.evaluation, d - 1) == 0 &&
-              PyObject_SetAttr(ctx.evaluation, s_options, outer_options.get()) == 0;
+    bool ok = read_long(ctx.evaluation, a_depth, d, now) == 0 && set_depth(ctx.evaluation, d - 1) == 0;
+    if (ok) {
+        Ref options = a_options.get(ctx.evaluation);
+        ok = options && (options.get() == outer_options.get() ||
+                         PyObject_SetAttr(ctx.evaluation, s_options, outer_options.get()) == 0);
+    }
     if (exc != nullptr) {
         PyErr_Clear();
         PyErr_SetRaisedException(exc);

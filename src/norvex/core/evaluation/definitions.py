@@ -229,9 +229,10 @@ class RuleList(list):
     by `literal_key`: `index` maps each key to its rule, and the first `indexed` rules are
     those. The first rule that can rewrite such an expression is then its indexed rule or one
     after the run, so a thousand memoised values cost one look-up, and a new one is put in its
-    place by bisection. Any change made to the list other than by `add` indexes it anew."""
+    place by bisection (`keys` holds their precedence keys). Any change made to the list other
+    than by `add` indexes it anew."""
 
-    __slots__ = ("index", "indexed")
+    __slots__ = ("index", "indexed", "keys")
 
     def __init__(self, rules=()):
         super().__init__(rules)
@@ -249,6 +250,7 @@ class RuleList(list):
             index[key] = rule
         self.index = index
         self.indexed = len(index)
+        self.keys = [_precedence_key(rule) for rule in self[: self.indexed]]
 
     def candidates(self, expr, attributes: int) -> tuple:
         """The rules that may rewrite `expr` (whose head has `attributes`), in order."""
@@ -278,14 +280,14 @@ class RuleList(list):
         while position > count and _precedes(rule, self[position - 1]):
             position -= 1
         if position == count and key is not None and key not in self.index:
+            precedence = _precedence_key(rule)
             try:
-                position = bisect.bisect_right(
-                    self, rule.pattern_precedence, 0, count, key=_precedence_key
-                )
+                position = bisect.bisect_right(self.keys, precedence)
             except TypeError:
                 self.insert(position, rule)
                 return
             list.insert(self, position, rule)
+            self.keys.insert(position, precedence)
             self.index[key] = rule
             self.indexed = count + 1
             return

@@ -594,9 +594,7 @@ class Evaluation:
         """The result of the first rule that rewrites `expr` (whose head has `attributes`), or
         None. A rule that gives back the expression unchanged does not count; one that fails is
         reported and skipped. Of an indexed list, only the rules that may match are tried."""
-        candidates = (
-            rules.candidates(expr, attributes) if type(rules) is RuleList else tuple(rules)
-        )
+        candidates = rules.candidates(expr, attributes) if type(rules) is RuleList else tuple(rules)
         for rule in candidates:
             previous = self.current_expression
             self.current_expression = expr
