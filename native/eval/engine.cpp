@@ -160,8 +160,8 @@ struct EngineState {
     Ref expression, list_expression, symbol, integer, rational, real, complex, string, atom,
         base_element, definitions_class, rule_list, rule_class, function_rule_class, failed_class,
         expression_pattern, atom_pattern;
-    Ref sym_unevaluated, sym_evaluate, sym_sequence, sym_list, sym_function, sym_return,
-        sym_null, sym_plus, sym_times, sym_power, sym_condition;
+    Ref sym_unevaluated, sym_evaluate, sym_sequence, sym_list, sym_function, sym_return, sym_null,
+        sym_plus, sym_times, sym_power, sym_condition;
     Ref recursion_exc, iteration_exc, pass_through, function_attributes, properties_table,
         sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
         evaluate_symbol_method;
@@ -170,12 +170,12 @@ struct EngineState {
     auto refs() {
         return std::tie(expression, list_expression, symbol, integer, rational, real, complex,
                         string, atom, base_element, definitions_class, rule_list, rule_class,
-                        function_rule_class, failed_class, expression_pattern, atom_pattern, sym_unevaluated, sym_evaluate,
-                        sym_sequence, sym_list, sym_function, sym_return, sym_null, sym_plus,
-                        sym_times, sym_power, sym_condition, recursion_exc, iteration_exc,
-                        pass_through, function_attributes, properties_table, sorted_fn, noop,
-                        fully_kwnames, key_kwnames, one, evaluate_expression_method,
-                        evaluate_symbol_method, expression_defaults);
+                        function_rule_class, failed_class, expression_pattern, atom_pattern,
+                        sym_unevaluated, sym_evaluate, sym_sequence, sym_list, sym_function,
+                        sym_return, sym_null, sym_plus, sym_times, sym_power, sym_condition,
+                        recursion_exc, iteration_exc, pass_through, function_attributes,
+                        properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
+                        evaluate_expression_method, evaluate_symbol_method, expression_defaults);
     }
 };
 
@@ -202,14 +202,23 @@ inline bool unchanged(const HostClass& c) { return c.type->tp_version_tag == c.v
 inline bool is_a(PyObject* obj, const HostClass& c) {
     return Py_TYPE(obj) == c.type && unchanged(c);
 }
-// Exactly Expression or ListExpression, unchanged: the slots may be read.
-inline bool is_expr(PyObject* obj) {
-    return is_a(obj, layout.expression) || is_a(obj, layout.list_expression);
-}
-inline bool is_symbol(PyObject* obj) { return is_a(obj, layout.symbol); }
 inline PyObject* slot(PyObject* obj, Py_ssize_t offset) {
     return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
 }
+// Exactly Expression or ListExpression, unchanged, with a head and a tuple of elements: the
+// slots may be read.
+inline bool is_expr(PyObject* obj) {
+    if (!is_a(obj, layout.expression) && !is_a(obj, layout.list_expression)) return false;
+    PyObject* items = slot(obj, layout.elements);
+    return slot(obj, layout.head) != nullptr && items != nullptr && PyTuple_CheckExact(items);
+}
+// Exactly Integer, unchanged, holding a Python int.
+inline bool is_integer(PyObject* obj) {
+    if (!is_a(obj, layout.integer)) return false;
+    PyObject* value = slot(obj, layout.integer_value);
+    return value != nullptr && PyLong_CheckExact(value);
+}
+inline bool is_symbol(PyObject* obj) { return is_a(obj, layout.symbol); }
 inline void set_slot(PyObject* obj, Py_ssize_t offset, PyObject* value) {
     PyObject** p = reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
     Py_XSETREF(*p, Py_NewRef(value));
@@ -217,8 +226,8 @@ inline void set_slot(PyObject* obj, Py_ssize_t offset, PyObject* value) {
 // The host's own atom classes, which are no expressions.
 inline bool is_host_atom_type(PyTypeObject* type) {
     return type == layout.integer.type || type == layout.symbol.type ||
-           type == layout.string.type || type == layout.real.type ||
-           type == layout.rational.type || type == layout.complex.type;
+           type == layout.string.type || type == layout.real.type || type == layout.rational.type ||
+           type == layout.complex.type;
 }
 inline bool isinstance_expression(PyObject* obj) {
     PyTypeObject* type = Py_TYPE(obj);
@@ -268,10 +277,9 @@ Ref new_expression(PyObject* head, PyObject* const* items, Py_ssize_t n) {
         std::vector<PyObject*> argv(static_cast<size_t>(n) + 2);
         argv[1] = head;
         for (Py_ssize_t i = 0; i < n; ++i) argv[static_cast<size_t>(i) + 2] = items[i];
-        return Ref::steal(PyObject_Vectorcall(state->expression.get(), argv.data() + 1,
-                                              static_cast<size_t>(n + 1) |
-                                                  PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                              nullptr));
+        return Ref::steal(PyObject_Vectorcall(
+            state->expression.get(), argv.data() + 1,
+            static_cast<size_t>(n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     }
     Ref tuple = Ref::steal(PyTuple_New(n));
     if (!tuple) return tuple;
@@ -335,7 +343,8 @@ size_t stack_room() {
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
             void* addr = nullptr;
             size_t size = 0;
-            if (pthread_attr_getstack(&attr, &addr, &size) == 0) stack_low = static_cast<char*>(addr);
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+                stack_low = static_cast<char*>(addr);
             pthread_attr_destroy(&attr);
         }
     }
@@ -388,9 +397,9 @@ int init_ctx(Ctx& ctx, PyObject* evaluation) {
         if (!PyDict_CheckExact(ctx.table.get())) ctx.table.reset();
     }
     PyTypeObject* type = Py_TYPE(evaluation);
-    ctx.direct = _PyType_Lookup(type, s_evaluate_expression) ==
-                     state->evaluate_expression_method.get() &&
-                 _PyType_Lookup(type, s_evaluate_symbol) == state->evaluate_symbol_method.get();
+    ctx.direct =
+        _PyType_Lookup(type, s_evaluate_expression) == state->evaluate_expression_method.get() &&
+        _PyType_Lookup(type, s_evaluate_symbol) == state->evaluate_symbol_method.get();
     return 0;
 }
 
@@ -427,12 +436,15 @@ Ref get_rules(Ctx& ctx, PyObject* name, Kind kind) {
         }
         Ref keep = Ref::borrow(d);
         switch (kind) {
-            case OWN: return a_def_ownvalues.get(d);
-            case DOWN: return a_def_downvalues.get(d);
-            case UP: return a_def_upvalues.get(d);
+            case OWN:
+                return a_def_ownvalues.get(d);
+            case DOWN:
+                return a_def_downvalues.get(d);
+            case UP:
+                return a_def_upvalues.get(d);
         }
     }
-    PyObject* method = kind == OWN ? s_get_ownvalues.get()
+    PyObject* method = kind == OWN    ? s_get_ownvalues.get()
                        : kind == DOWN ? s_get_downvalues.get()
                                       : s_get_upvalues.get();
     return norvex::call_method(ctx.definitions.get(), method, name);
@@ -583,8 +595,8 @@ int evaluate_elements(Ctx& ctx, PyObject* items, long attributes, std::vector<It
             Ref inner = elements_of(element);
             if (!inner) return -1;
             if (PySequence_Fast_GET_SIZE(inner.get()) == 1 && !held) {
-                out.push_back({Ref::borrow(PySequence_Fast_GET_ITEM(inner.get(), 0)),
-                               Ref::borrow(element)});
+                out.push_back(
+                    {Ref::borrow(PySequence_Fast_GET_ITEM(inner.get(), 0)), Ref::borrow(element)});
                 continue;
             }
         }
@@ -628,7 +640,8 @@ int splice(std::vector<Item>& items, PyObject* head) {
                 Ref inner = elements_of(e);
                 if (!inner) return -1;
                 for (Py_ssize_t i = 0, n = PySequence_Fast_GET_SIZE(inner.get()); i < n; ++i) {
-                    spliced.push_back({Ref::borrow(PySequence_Fast_GET_ITEM(inner.get(), i)), Ref()});
+                    spliced.push_back(
+                        {Ref::borrow(PySequence_Fast_GET_ITEM(inner.get(), i)), Ref()});
                 }
                 continue;
             }
@@ -651,7 +664,7 @@ int sort_items(std::vector<Item>& items) {
     ints.reserve(n);
     for (const Item& item : items) {
         PyObject* e = item.element.get();
-        if (!is_a(e, layout.integer)) {
+        if (!is_integer(e)) {
             integers = false;
             break;
         }
@@ -684,8 +697,8 @@ int sort_items(std::vector<Item>& items) {
         }
         Ref getter = norvex::getattr(keys.get(), s_getitem);
         if (!getter) return -1;
-        Ref sorted = norvex::call_kw(state->sorted_fn.get(), state->key_kwnames.get(), indices,
-                                     getter);
+        Ref sorted =
+            norvex::call_kw(state->sorted_fn.get(), state->key_kwnames.get(), indices, getter);
         if (!sorted) return -1;
         for (size_t i = 0; i < n; ++i) {
             order[i] = PyLong_AsSize_t(PyList_GET_ITEM(sorted.get(), static_cast<Py_ssize_t>(i)));
@@ -747,7 +760,7 @@ Ref atom_key(PyObject* e) {
 
 // The key of `expr` in a RuleList's index; empty without an error when it has none.
 Ref literal_key(PyObject* expr) {
-    if (!is_a(expr, layout.expression)) return {};
+    if (!is_expr(expr) || Py_TYPE(expr) != layout.expression.type) return {};
     PyObject* head = slot(expr, layout.head);
     if (Py_TYPE(head) != layout.symbol.type) return {};
     PyObject* items = slot(expr, layout.elements);
@@ -897,7 +910,8 @@ int has_pattern_sequence(PyObject* result) {
             continue;
         }
         PyObject* flag = slot(e, layout.pattern_sequence);
-        if (flag != nullptr && flag != Py_False && slot(e, layout.head) == state->sym_sequence.get())
+        if (flag != nullptr && flag != Py_False &&
+            slot(e, layout.head) == state->sym_sequence.get())
             return 1;
         PyObject* items = slot(e, layout.elements);
         if (items == nullptr || !PyTuple_CheckExact(items)) return 2;
@@ -957,8 +971,8 @@ int finish(Ctx& ctx, PyObject* expr, Ref& result, bool rule_options) {
         Ref found;
         int has = a_any_fully_evaluated.lookup(r, found);
         if (has < 0) return -1;
-        if (has && (a_any_fully_evaluated.set(r, Py_False) < 0 || a_any_is_flat.set(r, Py_False) < 0 ||
-                    a_any_is_ordered.set(r, Py_False) < 0)) {
+        if (has && (a_any_fully_evaluated.set(r, Py_False) < 0 ||
+                    a_any_is_flat.set(r, Py_False) < 0 || a_any_is_ordered.set(r, Py_False) < 0)) {
             return -1;
         }
     }
@@ -1129,8 +1143,7 @@ int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject*
     if (!(plus || times || power) || items.empty()) return 0;
     if (power && items.size() != 2) return 0;
     for (const Item& item : items) {
-        if (!is_a(item.element.get(), layout.integer)) return 0;
-        if (slot(item.element.get(), layout.integer_value) == nullptr) return 0;
+        if (!is_integer(item.element.get())) return 0;
     }
     if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
     Ref system = a_rule_system.get(PyList_GET_ITEM(rules, 0));
@@ -1248,8 +1261,10 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
                 return -1;
         }
         if (!r || r.get() == Py_None || r.get() == expr) continue;
-        if (!PyObject_TypeCheck(r.get(), reinterpret_cast<PyTypeObject*>(state->base_element.get()))) {
-            Ref text = Ref::steal(PyUnicode_FromFormat("the result %R is not an expression", r.get()));
+        if (!PyObject_TypeCheck(r.get(),
+                                reinterpret_cast<PyTypeObject*>(state->base_element.get()))) {
+            Ref text =
+                Ref::steal(PyUnicode_FromFormat("the result %R is not an expression", r.get()));
             if (!text) return -1;
             Ref exc = norvex::call(PyExc_TypeError, text);
             if (!exc || report_failure(ctx, rule.get(), expr, exc.get()) < 0) return -1;
@@ -1404,9 +1419,9 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
 
     if ((attributes & A_ORDERLESS) && sort_items(items) < 0) return -1;
 
-    if (ctx.has_definitions && (new_head.get() == state->sym_plus.get() ||
-                                new_head.get() == state->sym_times.get() ||
-                                new_head.get() == state->sym_power.get())) {
+    if (ctx.has_definitions &&
+        (new_head.get() == state->sym_plus.get() || new_head.get() == state->sym_times.get() ||
+         new_head.get() == state->sym_power.get())) {
         // before the expression is made: the sum of integers needs none
         Ref name = symbol_name(new_head.get());
         if (!name) return -1;
@@ -1416,7 +1431,8 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
         int done = integer_arithmetic(new_head.get(), items, rules.get(), result);
         if (done < 0) return -1;
         if (done) {
-            if (PyObject_SetAttr(ctx.evaluation, s_applied_rule, PyList_GET_ITEM(rules.get(), 0)) < 0)
+            if (PyObject_SetAttr(ctx.evaluation, s_applied_rule, PyList_GET_ITEM(rules.get(), 0)) <
+                0)
                 return -1;
             out = std::move(result);
             final = false;
@@ -1443,7 +1459,8 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
 
     if (ctx.has_definitions) {
         Ref result;
-        int done = apply_definitions(ctx, new_expr.get(), new_head.get(), items, attributes, result);
+        int done =
+            apply_definitions(ctx, new_expr.get(), new_head.get(), items, attributes, result);
         if (done < 0) return -1;
         if (done) {
             out = std::move(result);
@@ -1482,6 +1499,16 @@ int read_long(PyObject* evaluation, norvex::InstanceAttr& attr, long long& out, 
     return 0;
 }
 
+// One more rewrite of the same expression: -1 with IterationLimitExceeded past the limit.
+int count_iteration(Ctx& ctx, long long& iterations) {
+    long long limit;
+    Ref limit_obj;
+    if (read_long(ctx.evaluation, a_iteration_limit, limit, limit_obj) < 0) return -1;
+    if (++iterations <= limit) return 0;
+    raise_with(state->iteration_exc.get(), limit_obj.get());
+    return -1;
+}
+
 Ref loop(Ctx& ctx, PyObject* expr) {
     Ref current = Ref::borrow(expr);
     long long iterations = 0;
@@ -1518,13 +1545,7 @@ Ref loop(Ctx& ctx, PyObject* expr) {
             if (!value) return {};
             return by_definition ? returned(std::move(value)) : std::move(value);
         }
-        long long limit;
-        Ref limit_obj;
-        if (read_long(ctx.evaluation, a_iteration_limit, limit, limit_obj) < 0) return {};
-        if (++iterations > limit) {
-            raise_with(state->iteration_exc.get(), limit_obj.get());
-            return {};
-        }
+        if (count_iteration(ctx, iterations) < 0) return {};
         current = std::move(next);
     }
 }
@@ -1579,7 +1600,8 @@ Ref eval_expression(Ctx& ctx, PyObject* expr) {
     PyObject* exc = PyErr_GetRaisedException();
     Ref now;
     long long d;
-    bool ok = read_long(ctx.evaluation, a_depth, d, now) == 0 && set_depth(ctx.evaluation, d - 1) == 0;
+    bool ok =
+        read_long(ctx.evaluation, a_depth, d, now) == 0 && set_depth(ctx.evaluation, d - 1) == 0;
     if (ok) {
         Ref options = a_options.get(ctx.evaluation);
         ok = options && (options.get() == outer_options.get() ||
@@ -1611,13 +1633,7 @@ Ref eval_symbol(Ctx& ctx, PyObject* symbol) {
         if (done < 0) return {};
         if (!done) return current;
         if (Py_TYPE(result.get()) != layout.symbol.type) return eval_any(ctx, result.get());
-        long long limit;
-        Ref limit_obj;
-        if (read_long(ctx.evaluation, a_iteration_limit, limit, limit_obj) < 0) return {};
-        if (++iterations > limit) {
-            raise_with(state->iteration_exc.get(), limit_obj.get());
-            return {};
-        }
+        if (count_iteration(ctx, iterations) < 0) return {};
         current = std::move(result);
     }
 }
@@ -1657,7 +1673,8 @@ PyObject* evaluate_symbol(PyObject* evaluation, PyObject* const* args, Py_ssize_
 
 int bind_class(HostClass& c, const Ref& cls) {
     if (!PyType_Check(cls.get())) {
-        PyErr_SetString(PyExc_ImportError, "norvex.core.evaluation.engine: a host class is not a class");
+        PyErr_SetString(PyExc_ImportError,
+                        "norvex.core.evaluation.engine: a host class is not a class");
         return -1;
     }
     c.type = reinterpret_cast<PyTypeObject*>(cls.get());
@@ -1679,7 +1696,8 @@ int read_expression_defaults(EngineState* st) {
         if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || t->tp_members == nullptr) continue;
         for (PyMemberDef* m = t->tp_members; m->name != nullptr; ++m) {
             if (m->type != Py_T_OBJECT_EX) continue;
-            if (std::strcmp(m->name, "head") == 0 || std::strcmp(m->name, "elements") == 0) continue;
+            if (std::strcmp(m->name, "head") == 0 || std::strcmp(m->name, "elements") == 0)
+                continue;
             layout.expression_slots.push_back(m->offset);
             PyObject* v = slot(prototype.get(), m->offset);
             values.push_back(Ref::borrow(v != nullptr ? v : Py_Ellipsis));
@@ -1734,8 +1752,7 @@ int exec_engine(PyObject* module) {
              {"norvex.core.evaluation.evaluator", "RecursionLimitExceeded", &st->recursion_exc},
              {"norvex.core.evaluation.evaluator", "IterationLimitExceeded", &st->iteration_exc},
              {"norvex.core.evaluation.evaluator", "_PASS_THROUGH", &st->pass_through},
-             {"norvex.core.evaluation.evaluator", "_function_attributes",
-              &st->function_attributes},
+             {"norvex.core.evaluation.evaluator", "_function_attributes", &st->function_attributes},
              {"builtins", "sorted", &st->sorted_fn}}) < 0) {
         return -1;
     }
@@ -1796,9 +1813,11 @@ int exec_engine(PyObject* module) {
     }
     layout.integer_alloc = n_members == 1 && layout.integer.type->tp_dictoffset == 0;
     if (read_expression_defaults(st) < 0) return -1;
-    if (!PyTuple_Check(st->properties_table.get()) || PyTuple_GET_SIZE(st->properties_table.get()) != 8) {
-        PyErr_SetString(PyExc_ImportError,
-                        "norvex.core.evaluation.engine: _ELEMENTS_PROPERTIES is not the table of 8");
+    if (!PyTuple_Check(st->properties_table.get()) ||
+        PyTuple_GET_SIZE(st->properties_table.get()) != 8) {
+        PyErr_SetString(
+            PyExc_ImportError,
+            "norvex.core.evaluation.engine: _ELEMENTS_PROPERTIES is not the table of 8");
         return -1;
     }
     st->fully_kwnames = norvex::kwnames({s_fully});
@@ -1811,8 +1830,8 @@ int exec_engine(PyObject* module) {
         "evaluate_expression(evaluation, expr)\n--\n\n"
         "The value of the expression `expr` in `evaluation` (Evaluation.evaluate_expression).");
     st->evaluate_symbol_method = norvex::make_method(
-        "evaluate_symbol", "evaluate_symbol", "norvex.core.evaluation.engine",
-        evaluate_symbol, nullptr,
+        "evaluate_symbol", "evaluate_symbol", "norvex.core.evaluation.engine", evaluate_symbol,
+        nullptr,
         "evaluate_symbol(evaluation, symbol)\n--\n\n"
         "The value of the symbol `symbol` in `evaluation` (Evaluation.evaluate_symbol).");
     if (norvex::add_object(module, "evaluate_expression", st->evaluate_expression_method) < 0 ||
