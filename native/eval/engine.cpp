@@ -327,24 +327,30 @@ PyObject* raise_with_long(PyObject* exc_type, long long value) {
     return raise_with(exc_type, v.get());
 }
 
-// The lowest address of the stack of the thread whose state is `stack_thread` (nullptr when it
-// cannot be told); read again when another thread evaluates.
-PyThreadState* stack_thread = nullptr;
+// The lowest address of the stack of the thread `stack_thread` (nullptr when it cannot be
+// told); read again when another thread evaluates.
+pthread_t stack_thread{};
+bool stack_read = false;
 char* stack_low = nullptr;
+size_t stack_reserve = STACK_RESERVE;
 
 // The room left on the current thread's stack, or SIZE_MAX when it cannot be told.
 size_t stack_room() {
     char here;
-    PyThreadState* thread = PyThreadState_Get();
-    if (thread != stack_thread) {
+    pthread_t thread = pthread_self();
+    if (!stack_read || !pthread_equal(thread, stack_thread)) {
+        stack_read = true;
         stack_thread = thread;
         stack_low = nullptr;
         pthread_attr_t attr;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
             void* addr = nullptr;
             size_t size = 0;
-            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
                 stack_low = static_cast<char*>(addr);
+                // a small stack (a thread's own) keeps a quarter of itself in reserve
+                stack_reserve = std::min(STACK_RESERVE, size / 4);
+            }
             pthread_attr_destroy(&attr);
         }
     }
@@ -1236,7 +1242,7 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
         if (simple == 0) {
             Ref previous = a_current_expression.get(ctx.evaluation);
             if (!previous) return -1;
-            if (PyObject_SetAttr(ctx.evaluation, s_current_expression, expr) < 0) return -1;
+            if (a_current_expression.set(ctx.evaluation, expr) < 0) return -1;
             int done = 0;
             if (type == reinterpret_cast<PyTypeObject*>(state->function_rule_class.get())) {
                 done = try_simple_function(ctx, rule.get(), expr, attributes, r);
@@ -1252,13 +1258,11 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
                     return -1;
                 }
                 Ref exc = Ref::steal(PyErr_GetRaisedException());
-                if (PyObject_SetAttr(ctx.evaluation, s_current_expression, previous.get()) < 0)
-                    return -1;
+                if (a_current_expression.set(ctx.evaluation, previous.get()) < 0) return -1;
                 if (report_failure(ctx, rule.get(), expr, exc.get()) < 0) return -1;
                 continue;
             }
-            if (PyObject_SetAttr(ctx.evaluation, s_current_expression, previous.get()) < 0)
-                return -1;
+            if (a_current_expression.set(ctx.evaluation, previous.get()) < 0) return -1;
         }
         if (!r || r.get() == Py_None || r.get() == expr) continue;
         if (!PyObject_TypeCheck(r.get(),
@@ -1273,7 +1277,7 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
         int same = norvex::host::sameQ(r.get(), expr);
         if (same < 0) return -1;
         if (same) continue;
-        if (PyObject_SetAttr(ctx.evaluation, s_applied_rule, rule.get()) < 0) return -1;
+        if (a_applied_rule.set(ctx.evaluation, rule.get()) < 0) return -1;
         result = std::move(r);
         return 1;
     }
@@ -1346,7 +1350,7 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
         int inert = is_inert(ctx, expr, seen);
         if (inert < 0) return -1;
         if (inert) {
-            if (PyObject_SetAttr(ctx.evaluation, s_applied_rule, Py_None) < 0) return -1;
+            if (a_applied_rule.set(ctx.evaluation, Py_None) < 0) return -1;
             out = Ref::borrow(expr);
             final = true;
             return 0;
@@ -1409,7 +1413,7 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
             Ref threaded = norvex::call_method(ctx.evaluation, s_thread, new_head, list);
             if (!threaded) return -1;
             if (threaded.get() != Py_None) {
-                if (PyObject_SetAttr(ctx.evaluation, s_applied_rule, Py_None) < 0) return -1;
+                if (a_applied_rule.set(ctx.evaluation, Py_None) < 0) return -1;
                 out = std::move(threaded);
                 final = false;
                 return 0;
@@ -1431,9 +1435,7 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
         int done = integer_arithmetic(new_head.get(), items, rules.get(), result);
         if (done < 0) return -1;
         if (done) {
-            if (PyObject_SetAttr(ctx.evaluation, s_applied_rule, PyList_GET_ITEM(rules.get(), 0)) <
-                0)
-                return -1;
+            if (a_applied_rule.set(ctx.evaluation, PyList_GET_ITEM(rules.get(), 0)) < 0) return -1;
             out = std::move(result);
             final = false;
             return 0;
@@ -1526,7 +1528,7 @@ Ref loop(Ctx& ctx, PyObject* expr) {
         }
         int truth = PyObject_IsTrue(options.get());
         if (truth < 0) return {};
-        if (truth && PyObject_SetAttr(ctx.evaluation, s_options, options.get()) < 0) return {};
+        if (truth && a_options.set(ctx.evaluation, options.get()) < 0) return {};
         Ref next;
         bool final = false;
         if (rewrite(ctx, cur, next, final) < 0) return {};
@@ -1553,7 +1555,7 @@ Ref loop(Ctx& ctx, PyObject* expr) {
 int set_depth(PyObject* evaluation, long long depth) {
     Ref value = Ref::steal(PyLong_FromLongLong(depth));
     if (!value) return -1;
-    return PyObject_SetAttr(evaluation, s_depth, value.get());
+    return a_depth.set(evaluation, value.get());
 }
 
 Ref eval_expression(Ctx& ctx, PyObject* expr) {
@@ -1565,7 +1567,7 @@ Ref eval_expression(Ctx& ctx, PyObject* expr) {
         raise_with(state->recursion_exc.get(), limit_obj.get());
         return {};
     }
-    if (stack_room() < STACK_RESERVE) {
+    if (stack_room() < stack_reserve) {
         // the C stack ends first: the same end as the limit
         raise_with_long(state->recursion_exc.get(), depth);
         return {};
@@ -1605,7 +1607,7 @@ Ref eval_expression(Ctx& ctx, PyObject* expr) {
     if (ok) {
         Ref options = a_options.get(ctx.evaluation);
         ok = options && (options.get() == outer_options.get() ||
-                         PyObject_SetAttr(ctx.evaluation, s_options, outer_options.get()) == 0);
+                         a_options.set(ctx.evaluation, outer_options.get()) == 0);
     }
     if (exc != nullptr) {
         PyErr_Clear();
