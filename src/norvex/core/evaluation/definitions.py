@@ -119,10 +119,7 @@ def _precedence_key(rule):
 def _precedes(a, b) -> bool:
     """Whether rule `a` is tried strictly before rule `b`. Keys of unlike patterns that cannot
     be compared item by item count as equal, so definition order decides."""
-    try:
-        return _precedence_key(a) < _precedence_key(b)
-    except TypeError:
-        return False
+    return _key_precedes(_precedence_key(a), _precedence_key(b))
 
 
 def _lhs(rule):
@@ -229,8 +226,8 @@ class RuleList(list):
     by `literal_key`: `index` maps each key to its rule, and the first `indexed` rules are
     those. The first rule that can rewrite such an expression is then its indexed rule or one
     after the run, so a thousand memoised values cost one look-up, and a new one is put in its
-    place by bisection (`keys` holds their precedence keys). Any change made to the list other
-    than by `add` indexes it anew."""
+    place by bisection (`keys` holds the precedence keys of all the rules). Any change made to
+    the list other than by `add` indexes it anew."""
 
     __slots__ = ("index", "indexed", "keys")
 
@@ -250,7 +247,7 @@ class RuleList(list):
             index[key] = rule
         self.index = index
         self.indexed = len(index)
-        self.keys = [_precedence_key(rule) for rule in self[: self.indexed]]
+        self.keys = [_precedence_key(rule) for rule in self]
 
     def candidates(self, expr, attributes: int) -> tuple:
         """The rules that may rewrite `expr` (whose head has `attributes`), in order."""
@@ -263,40 +260,55 @@ class RuleList(list):
         return tuple(tail) if rule is None else (rule, *tail)
 
     def add(self, rule) -> None:
-        """`insert_rule` for this list, the same places found with the index's help."""
+        """`insert_rule` for this list: the same places, found with the index and the kept
+        precedence keys."""
         key = _rule_key(rule)
         count = self.indexed
+        keys = self.keys
+        precedence = _precedence_key(rule)
         if not rule.system:
             existing = self.index.get(key) if key is not None else None
             if existing is not None and _same_definition(existing, rule):
-                list.__setitem__(self, list.index(self, existing), rule)
+                position = list.index(self, existing)
+                list.__setitem__(self, position, rule)
+                keys[position] = precedence
                 self.index[key] = rule
                 return
             for position in range(count if key is not None else 0, len(self)):
                 if _same_definition(self[position], rule):
-                    self[position] = rule
+                    list.__setitem__(self, position, rule)
+                    keys[position] = precedence
+                    if position < count:
+                        self._reindex()
                     return
         position = len(self)
-        while position > count and _precedes(rule, self[position - 1]):
+        while position > count and _key_precedes(precedence, keys[position - 1]):
             position -= 1
         if position == count and key is not None and key not in self.index:
-            precedence = _precedence_key(rule)
             try:
-                position = bisect.bisect_right(self.keys, precedence)
+                position = bisect.bisect_right(keys, precedence, 0, count)
             except TypeError:
-                self.insert(position, rule)
+                pass
+            else:
+                list.insert(self, position, rule)
+                keys.insert(position, precedence)
+                self.index[key] = rule
+                self.indexed = count + 1
                 return
-            list.insert(self, position, rule)
-            self.keys.insert(position, precedence)
-            self.index[key] = rule
-            self.indexed = count + 1
-            return
-        while position > 0 and _precedes(rule, self[position - 1]):
+        while position > 0 and _key_precedes(precedence, keys[position - 1]):
             position -= 1
+        list.insert(self, position, rule)
+        keys.insert(position, precedence)
         if position < count:
-            self.insert(position, rule)
-        else:
-            list.insert(self, position, rule)
+            self._reindex()
+
+
+def _key_precedes(a, b) -> bool:
+    """`_precedes` for two precedence keys."""
+    try:
+        return a < b
+    except TypeError:
+        return False
 
 
 def _reindexing(name: str):
