@@ -1,4 +1,6 @@
-"""`make bench`: the compiled modules against their Python and Cython peers, one table.
+"""`make bench`: the compiled modules against their Python and Cython peers, one table; then
+the end-to-end, loop, list and mathematics tables, and last the performance targets, each
+with its mark (bench/targets.py).
 
 Each row times one operation per implementation, interleaved, as the median time per call; the
 floor is the part of the work no implementation can avoid (the callback it must call, the
@@ -10,7 +12,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-from bench import cases, lists, loops, mathematics, memory, peers, timing
+from bench import cases, lists, loops, mathematics, memory, peers, targets, timing
+from bench.timing import format_time
 from norvex.core.pattern import register_pattern_objects
 
 RESULTS = Path(__file__).resolve().parent / "results.json"
@@ -39,15 +42,6 @@ def operations(native, cython, python):
         if floor is not None:
             loops["floor"] = floor.loop()
         yield name, timing.compare(loops)
-
-
-def format_time(seconds):
-    if seconds is None:
-        return "-"
-    for unit, scale in (("s", 1), ("ms", 1e-3), ("us", 1e-6)):
-        if seconds >= scale:
-            return f"{seconds / scale:.3g} {unit}"
-    return f"{seconds / 1e-9:.3g} ns"
 
 
 def ratio(a, b):
@@ -146,6 +140,7 @@ def main() -> int:
         f"Python {rules_memory['Python'] / 1e6:.1f} MB"
     )
     mathematics_rows = mathematics.table(format_time, ratio)
+    target_rows = targets.table()
     results = {
         "operations": table,
         "end_to_end": end_to_end,
@@ -153,6 +148,7 @@ def main() -> int:
         "lists": list_rows,
         "memory": rules_memory,
         "mathematics": mathematics_rows,
+        "targets": target_rows,
     }
     RESULTS.write_text(json.dumps(results, indent=2))
     return 0

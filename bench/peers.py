@@ -29,8 +29,8 @@ def python() -> dict:
 
 def cython(build_dir: Path | None = None) -> dict:
     """Compile the Python equivalents with Cython into a temporary directory and load them."""
-    _ensure_installed("Cython", "cython")
-    _ensure_installed("setuptools", "setuptools")
+    ensure_installed("Cython", "cython")
+    ensure_installed("setuptools", "setuptools")
     build_dir = Path(build_dir or tempfile.mkdtemp(prefix="norvex-cython-"))
     sources = []
     for short in MODULES:
@@ -61,7 +61,9 @@ def cython(build_dir: Path | None = None) -> dict:
     return loaded
 
 
-def _ensure_installed(module: str, package: str) -> None:
+def ensure_installed(module: str, package: str) -> None:
+    """Install `package` with pip when `module` cannot be imported (the bench extra is not in
+    this environment)."""
     if importlib.util.find_spec(module) is None:
         subprocess.run(
             [sys.executable, "-m", "pip", "install", "-q", package],
