@@ -272,18 +272,17 @@ Ref symbol_name(PyObject* sym) {
 // -- making host objects ----------------------------------------------------------------------
 
 // Expression(head, *items) with the slots Expression.__init__ fills set to what it gives them.
-Ref new_expression(PyObject* head, PyObject* const* items, Py_ssize_t n) {
+// Expression(head, *tuple) with the slots Expression.__init__ fills set to what it gives them.
+Ref expression_of_tuple(PyObject* head, Ref tuple) {
     if (!unchanged(layout.expression)) {
-        std::vector<PyObject*> argv(static_cast<size_t>(n) + 2);
-        argv[1] = head;
-        for (Py_ssize_t i = 0; i < n; ++i) argv[static_cast<size_t>(i) + 2] = items[i];
-        return Ref::steal(PyObject_Vectorcall(
-            state->expression.get(), argv.data() + 1,
-            static_cast<size_t>(n + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+        Ref args = Ref::steal(PyTuple_New(PyTuple_GET_SIZE(tuple.get()) + 1));
+        if (!args) return args;
+        PyTuple_SET_ITEM(args.get(), 0, Py_NewRef(head));
+        for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(tuple.get()); i < n; ++i) {
+            PyTuple_SET_ITEM(args.get(), i + 1, Py_NewRef(PyTuple_GET_ITEM(tuple.get(), i)));
+        }
+        return Ref::steal(PyObject_Call(state->expression.get(), args.get(), nullptr));
     }
-    Ref tuple = Ref::steal(PyTuple_New(n));
-    if (!tuple) return tuple;
-    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(tuple.get(), i, Py_NewRef(items[i]));
     PyTypeObject* type = layout.expression.type;
     Ref obj = Ref::steal(type->tp_alloc(type, 0));
     if (!obj) return obj;
@@ -295,11 +294,6 @@ Ref new_expression(PyObject* head, PyObject* const* items, Py_ssize_t n) {
     set_slot(obj.get(), layout.head, head);
     set_slot(obj.get(), layout.elements, tuple.get());
     return obj;
-}
-Ref new_expression(PyObject* head, const std::vector<Ref>& items) {
-    std::vector<PyObject*> raw(items.size());
-    for (size_t i = 0; i < items.size(); ++i) raw[i] = items[i].get();
-    return new_expression(head, raw.data(), static_cast<Py_ssize_t>(raw.size()));
 }
 
 // Integer(value) for a Python int.
@@ -871,16 +865,17 @@ Ref substitute_expression(PyObject* expr, const std::vector<Binding>& bindings, 
     }
     bool changed = new_head.get() != head;
     Py_ssize_t n = PyTuple_GET_SIZE(items);
-    std::vector<Ref> replaced(static_cast<size_t>(n));
+    Ref replaced = Ref::steal(PyTuple_New(n));
+    if (!replaced) return replaced;
     for (Py_ssize_t i = 0; i < n; ++i) {
         PyObject* e = PyTuple_GET_ITEM(items, i);
         Ref r = substitute(e, bindings, vars_dict, depth + 1);
         if (!r) return r;
         if (r.get() != e) changed = true;
-        replaced[static_cast<size_t>(i)] = std::move(r);
+        PyTuple_SET_ITEM(replaced.get(), i, r.release());
     }
     if (!changed) return Ref::borrow(expr);
-    return new_expression(new_head.get(), replaced);
+    return expression_of_tuple(new_head.get(), std::move(replaced));
 }
 
 Ref substitute(PyObject* node, const std::vector<Binding>& bindings, Ref& vars_dict, int depth) {
@@ -1191,6 +1186,35 @@ int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject*
     return result ? 1 : -1;
 }
 
+// Plus, Times or Power of integers in one step, as the loop would evaluate them (the head is
+// the symbol itself when it has no own values; integers are held or not alike, carry no up
+// values and are in order for the arithmetic): 1 done, 0 not so, -1 error.
+int arithmetic_at_once(Ctx& ctx, PyObject* expr, Ref& result) {
+    PyObject* head = slot(expr, layout.head);
+    if (head != state->sym_plus.get() && head != state->sym_times.get() &&
+        head != state->sym_power.get()) {
+        return 0;
+    }
+    PyObject* elements = slot(expr, layout.elements);
+    Py_ssize_t n = PyTuple_GET_SIZE(elements);
+    std::vector<Item> items;
+    items.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(elements, i);
+        if (!is_integer(e)) return 0;
+        items.push_back({Ref::borrow(e), Ref()});
+    }
+    Ref name = symbol_name(head);
+    if (!name) return -1;
+    Ref own = get_rules(ctx, name.get(), OWN);
+    if (!own) return -1;
+    int truth = PyObject_IsTrue(own.get());
+    if (truth != 0) return truth < 0 ? -1 : 0;
+    Ref rules = get_rules(ctx, name.get(), DOWN);
+    if (!rules) return -1;
+    return integer_arithmetic(head, items, rules.get(), result);
+}
+
 // -- rules ------------------------------------------------------------------------------------
 
 int report_failure(Ctx& ctx, PyObject* rule, PyObject* expr, PyObject* exc) {
@@ -1343,6 +1367,18 @@ int set_location_from(PyObject* target, PyObject* source) {
     return PyObject_SetAttr(target, s_location, location.get());
 }
 
+// head[items...], each item as evaluated or (`wrapped`) in the Unevaluated it came in.
+Ref expression_of_items(PyObject* head, const std::vector<Item>& items, bool wrapped) {
+    Ref tuple = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    if (!tuple) return tuple;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        PyObject* e = wrapped && item.wrapper ? item.wrapper.get() : item.element.get();
+        PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(i), Py_NewRef(e));
+    }
+    return expression_of_tuple(head, std::move(tuple));
+}
+
 // Evaluation._rewrite: 0 with `out` and `final` set, -1 error.
 int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
     if (ctx.has_definitions) {
@@ -1452,10 +1488,7 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
     if (same) {
         new_expr = Ref::borrow(expr);
     } else {
-        std::vector<Ref> elements;
-        elements.reserve(items.size());
-        for (const Item& item : items) elements.push_back(Ref::borrow(item.element.get()));
-        new_expr = new_expression(new_head.get(), elements);
+        new_expr = expression_of_items(new_head.get(), items, false);
         if (!new_expr || set_location_from(new_expr.get(), expr) < 0) return -1;
     }
 
@@ -1474,11 +1507,7 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
     bool wrapped = false;
     for (const Item& item : items) wrapped = wrapped || static_cast<bool>(item.wrapper);
     if (have_pairs && wrapped) {
-        std::vector<Ref> elements;
-        for (const Item& item : items) {
-            elements.push_back(Ref::borrow(item.wrapper ? item.wrapper.get() : item.element.get()));
-        }
-        Ref kept = new_expression(new_head.get(), elements);
+        Ref kept = expression_of_items(new_head.get(), items, true);
         if (!kept || set_location_from(kept.get(), expr) < 0) return -1;
         out = std::move(kept);
         final = true;
@@ -1571,6 +1600,12 @@ Ref eval_expression(Ctx& ctx, PyObject* expr) {
         // the C stack ends first: the same end as the limit
         raise_with_long(state->recursion_exc.get(), depth);
         return {};
+    }
+    if (ctx.has_definitions && is_expr(expr)) {
+        Ref sum;
+        int done = arithmetic_at_once(ctx, expr, sum);
+        if (done < 0) return {};
+        if (done) return sum;
     }
     if (check_interrupts() < 0) return {};
     if (set_depth(ctx.evaluation, depth + 1) < 0) return {};
