@@ -9,6 +9,7 @@ from norvex.core.element import ensure_context
 from norvex.core.expression import Expression
 from norvex.core.pattern import AtomPattern, ExpressionPattern
 from norvex.core.symbols import Symbol
+from norvex.core.systemsymbols import SymbolCondition
 
 # System symbols that no builtin defines but that name fixed things of the language (domains,
 # settings, results): the parser puts them in System` so that rules written in builtins, which
@@ -131,8 +132,10 @@ def _condition_of(rule):
         replace = rule.get_replace_value()
     except (ValueError, AttributeError):
         return None
-    if replace.has_form("System`Condition", 2):
-        return replace.elements[1]
+    if isinstance(replace, Expression) and replace.head is SymbolCondition:
+        elements = replace.elements
+        if len(elements) == 2:
+            return elements[1]
     return None
 
 
