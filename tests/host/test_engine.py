@@ -147,3 +147,65 @@ def test_memoised_values_are_indexed():
     # any other change of the list indexes it anew
     del rules[0]
     assert rules.indexed == 300 and literal_key(two) in rules.index
+
+
+_LEFT_SIDES = [
+    "f[1]", "f[2]", "f[1.]", "f[\"a\"]", "f[a]", "f[x_]", "f[x_Integer]", "f[1, 2]",
+    "f[x_, 2]", "HoldPattern[f[1]]", "f[1/2]",
+]  # fmt: skip
+
+
+def _rules_of(session, picks):
+    from norvex.core.parser import parse
+    from norvex.core.rules import Rule
+
+    definitions = session.definitions
+    made = []
+    for index, (lhs, conditional) in enumerate(picks):
+        rhs = parse(f"v{index}", definitions)
+        if conditional:
+            rhs = parse(f"Condition[v{index}, c]", definitions)
+        made.append(Rule(parse(lhs, definitions), rhs, evaluation=session.evaluation))
+    return made
+
+
+@pytest.mark.parametrize("seed", range(40))
+def test_an_indexed_rule_list_keeps_the_order_and_the_choice_of_a_plain_one(seed):
+    """Rules put in any order into a RuleList end where insert_rule puts them in a plain
+    list, and the first rule that rewrites an expression is the same in both."""
+    import random
+
+    from norvex.core.evaluation import insert_rule
+    from norvex.core.parser import parse
+
+    chooser = random.Random(seed)
+    session = Session()
+    picks = [(chooser.choice(_LEFT_SIDES), chooser.random() < 0.2) for _ in range(12)]
+    indexed, plain = RuleList(), []
+    for rule in _rules_of(session, picks):
+        indexed.add(rule)
+        insert_rule(plain, rule)
+    assert [id(r) for r in indexed] == [id(r) for r in plain]
+    assert indexed.keys == [r.pattern_precedence for r in indexed]
+    for text in ("f[1]", "f[2]", "f[1.]", "f[3]", "f[1, 2]", "f[a]", "f[1/2]", "f[b, 2]"):
+        expr = parse(text, session.definitions)
+
+        def first(rules):
+            for rule in rules:
+                result = rule.apply(expr, session.evaluation)
+                if result is not None:
+                    return rule
+            return None
+
+        assert first(indexed.candidates(expr, 0)) is first(plain), text
+
+
+def test_a_changed_host_class_is_read_through_its_attributes(monkeypatch):
+    """While Expression is changed (its version tag moves), the loop reads expressions the
+    host's way and gives the same results."""
+    session = Session()
+    session.evaluate("fib[n_] := fib[n - 1] + fib[n - 2]; fib[0] = 0; fib[1] = 1")
+    monkeypatch.setattr(Expression, "probe", True, raising=False)
+    assert session.run("{fib[12], SetAttributes[o, Orderless]; o[b, a], 2^10 + 1}") == (
+        "{144, o[a, b], 1025}"
+    )

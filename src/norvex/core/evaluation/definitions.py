@@ -2,6 +2,7 @@
 options, and the names the parser resolves against them."""
 
 import bisect
+import functools
 
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ORDERLESS
@@ -202,12 +203,18 @@ def literal_key(expr):
     return tuple(keys)
 
 
+@functools.cache
+def _rule_class() -> type:
+    # norvex.core.rules imports this package: it is read once both are loaded
+    from norvex.core.rules import Rule
+
+    return Rule
+
+
 def _rule_key(rule):
     """The index key of a user's rule `lhs = value` whose left side has literal atoms only (a
     memoised value), else None."""
-    from norvex.core.rules import Rule
-
-    if type(rule) is not Rule or rule.system:
+    if rule.system or type(rule) is not _rule_class():
         return None
     pattern = rule.pattern
     if type(pattern) is not ExpressionPattern or pattern.attributes is not None:
@@ -289,7 +296,9 @@ class RuleList(list):
             position -= 1
         if position == count and key is not None and key not in self.index:
             try:
-                position = bisect.bisect_right(keys, precedence, 0, count)
+                # values are mostly memoised in order: the end of the run is tried first
+                if count and precedence < keys[count - 1]:
+                    position = bisect.bisect_right(keys, precedence, 0, count - 1)
             except TypeError:
                 pass
             else:
