@@ -758,22 +758,30 @@ Ref atom_key(PyObject* e) {
     return {};
 }
 
-// The key of `expr` in a RuleList's index; empty without an error when it has none.
-Ref literal_key(PyObject* expr) {
-    if (!is_expr(expr) || Py_TYPE(expr) != layout.expression.type) return {};
+// The key of `expr` in a RuleList's index (definitions._expression_key): 1 with `key` set, 0
+// when no indexed rule can match `expr`, 2 when that cannot be told here, -1 error.
+int literal_key(PyObject* expr, Ref& key) {
+    if (!isinstance_expression(expr)) return 0;
+    if (!is_expr(expr)) return 2;
     PyObject* head = slot(expr, layout.head);
-    if (Py_TYPE(head) != layout.symbol.type) return {};
+    if (Py_TYPE(head) != layout.symbol.type) return 0;
     PyObject* items = slot(expr, layout.elements);
     Py_ssize_t n = PyTuple_GET_SIZE(items);
-    Ref key = Ref::steal(PyTuple_New(n + 1));
-    if (!key) return key;
-    PyTuple_SET_ITEM(key.get(), 0, Py_NewRef(head));
+    Ref made = Ref::steal(PyTuple_New(n + 1));
+    if (!made) return -1;
+    PyTuple_SET_ITEM(made.get(), 0, Py_NewRef(head));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        Ref k = atom_key(PyTuple_GET_ITEM(items, i));
-        if (!k) return {};
-        PyTuple_SET_ITEM(key.get(), i + 1, k.release());
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        Ref k = atom_key(e);
+        if (!k) {
+            if (PyErr_Occurred()) return -1;
+            // an expression is never the same as an atom; another element may be
+            return is_expr(e) ? 0 : 2;
+        }
+        PyTuple_SET_ITEM(made.get(), i + 1, k.release());
     }
-    return key;
+    key = std::move(made);
+    return 1;
 }
 
 // -- simple rules -----------------------------------------------------------------------------
@@ -1234,15 +1242,16 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
             Py_ssize_t n = PyLong_AsSsize_t(count);
             if (n == -1 && PyErr_Occurred()) return -1;
             if (n > 0 && n <= PyList_GET_SIZE(rules)) {
-                indexed = true;
-                Ref key = literal_key(expr);
-                if (!key && PyErr_Occurred()) return -1;
+                Ref key;
+                int keyed = literal_key(expr, key);
+                if (keyed < 0) return -1;
+                indexed = keyed != 2;
                 if (key) {
                     PyObject* hit = PyDict_GetItemWithError(index, key.get());
                     if (hit == nullptr && PyErr_Occurred()) return -1;
                     if (hit != nullptr) candidates.push_back(Ref::borrow(hit));
                 }
-                for (Py_ssize_t i = n, size = PyList_GET_SIZE(rules); i < size; ++i) {
+                for (Py_ssize_t i = n, size = PyList_GET_SIZE(rules); indexed && i < size; ++i) {
                     candidates.push_back(Ref::borrow(PyList_GET_ITEM(rules, i)));
                 }
             }

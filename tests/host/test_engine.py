@@ -190,10 +190,9 @@ def test_an_indexed_rule_list_keeps_the_order_and_the_choice_of_a_plain_one(seed
     for text in ("f[1]", "f[2]", "f[1.]", "f[3]", "f[1, 2]", "f[a]", "f[1/2]", "f[b, 2]"):
         expr = parse(text, session.definitions)
 
-        def first(rules):
+        def first(rules, expr=expr):
             for rule in rules:
-                result = rule.apply(expr, session.evaluation)
-                if result is not None:
+                if rule.apply(expr, session.evaluation) is not None:
                     return rule
             return None
 

@@ -8,6 +8,7 @@ from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ORDERLESS
 from norvex.core.element import ensure_context
 from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
 from norvex.core.pattern import AtomPattern, ExpressionPattern
 from norvex.core.symbols import Symbol
 from norvex.core.systemsymbols import SymbolCondition
@@ -187,20 +188,33 @@ def _atom_key(element):
     return None
 
 
-def literal_key(expr):
-    """The key under which a rule for `expr` is indexed when `expr` is `h[a1, a2, ...]` with a
-    symbol `h` and atoms `ai`: (h, key of a1, ...), a number or string keyed by its type and
-    value; None for any other expression. Two such expressions that are the same (SameQ) have
-    the same key."""
-    if type(expr) is not Expression or type(expr.head) is not Symbol:
+_HOST_EXPRESSIONS = frozenset({Expression, ListExpression})
+# What _expression_key gives when it cannot tell whether an indexed rule matches.
+_UNKNOWN = object()
+
+
+def _expression_key(expr):
+    """literal_key of `expr`; for an expression without one, None when no rule indexed by such
+    keys can match it (it is no h[...] of a symbol h, or an element is an expression, which is
+    never the same as an atom), else _UNKNOWN."""
+    if not isinstance(expr, Expression) or type(expr.head) is not Symbol:
         return None
     keys = [expr.head]
     for element in expr.elements:
         key = _atom_key(element)
         if key is None:
-            return None
+            return None if type(element) in _HOST_EXPRESSIONS else _UNKNOWN
         keys.append(key)
     return tuple(keys)
+
+
+def literal_key(expr):
+    """The key under which a rule for `expr` is indexed when `expr` is `h[a1, a2, ...]` with a
+    symbol `h` and atoms `ai`: (h, key of a1, ...), a number or string keyed by its type and
+    value; None for any other expression. Two such expressions that are the same (SameQ) have
+    the same key."""
+    key = _expression_key(expr)
+    return key if type(key) is tuple else None
 
 
 @functools.cache
@@ -264,7 +278,9 @@ class RuleList(list):
         count = self.indexed
         if not count or attributes & _UNORDERED:
             return tuple(self)
-        key = literal_key(expr)
+        key = _expression_key(expr)
+        if key is _UNKNOWN:
+            return tuple(self)
         rule = self.index.get(key) if key is not None else None
         tail = self[count:]
         return tuple(tail) if rule is None else (rule, *tail)
