@@ -161,21 +161,23 @@ struct EngineState {
         base_element, definitions_class, rule_list, rule_class, function_rule_class, failed_class,
         expression_pattern, atom_pattern;
     Ref sym_unevaluated, sym_evaluate, sym_sequence, sym_list, sym_function, sym_return, sym_null,
-        sym_plus, sym_times, sym_power, sym_condition;
+        sym_plus, sym_times, sym_power, sym_condition, sym_less, sym_greater, sym_less_equal,
+        sym_greater_equal, sym_equal, sym_unequal, sym_true, sym_false;
     Ref recursion_exc, iteration_exc, pass_through, function_attributes, properties_table,
         sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
         evaluate_symbol_method;
     // the values Expression.__init__ gives the slots other than head and elements
     Ref expression_defaults;  // a tuple, parallel to expression_slot_offsets
     auto refs() {
-        return std::tie(expression, list_expression, symbol, integer, rational, real, complex,
-                        string, atom, base_element, definitions_class, rule_list, rule_class,
-                        function_rule_class, failed_class, expression_pattern, atom_pattern,
-                        sym_unevaluated, sym_evaluate, sym_sequence, sym_list, sym_function,
-                        sym_return, sym_null, sym_plus, sym_times, sym_power, sym_condition,
-                        recursion_exc, iteration_exc, pass_through, function_attributes,
-                        properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
-                        evaluate_expression_method, evaluate_symbol_method, expression_defaults);
+        return std::tie(
+            expression, list_expression, symbol, integer, rational, real, complex, string, atom,
+            base_element, definitions_class, rule_list, rule_class, function_rule_class,
+            failed_class, expression_pattern, atom_pattern, sym_unevaluated, sym_evaluate,
+            sym_sequence, sym_list, sym_function, sym_return, sym_null, sym_plus, sym_times,
+            sym_power, sym_condition, sym_less, sym_greater, sym_less_equal, sym_greater_equal,
+            sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
+            function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
+            evaluate_expression_method, evaluate_symbol_method, expression_defaults);
     }
 };
 
@@ -1143,14 +1145,49 @@ int try_simple_function(Ctx& ctx, PyObject* rule, PyObject* expr, long attribute
 
 // -- arithmetic -------------------------------------------------------------------------------
 
-// Plus, Times or Power of integers while the head has its builtin rules only: 1 done, 0 not
-// here, -1 error.
+enum Arithmetic { NONE, PLUS, TIMES, POWER, COMPARISON };
+
+// What `head` does with integers here, and for a comparison its operator (Py_LT ...; Unequal
+// is Py_NE, which asks every pair to differ).
+Arithmetic arithmetic_of(PyObject* head, int& op) {
+    if (head == state->sym_plus.get()) return PLUS;
+    if (head == state->sym_times.get()) return TIMES;
+    if (head == state->sym_power.get()) return POWER;
+    const std::pair<PyObject*, int> comparisons[] = {
+        {state->sym_less.get(), Py_LT},       {state->sym_greater.get(), Py_GT},
+        {state->sym_less_equal.get(), Py_LE}, {state->sym_greater_equal.get(), Py_GE},
+        {state->sym_equal.get(), Py_EQ},      {state->sym_unequal.get(), Py_NE}};
+    for (const auto& [symbol, code] : comparisons) {
+        if (head == symbol) {
+            op = code;
+            return COMPARISON;
+        }
+    }
+    return NONE;
+}
+
+// Whether the integers compare as `op` says: consecutive pairs in order, every pair for Py_NE.
+int integers_compare(const std::vector<Item>& items, int op) {
+    size_t n = items.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (size_t j = i + 1; j < (op == Py_NE ? n : i + 2); ++j) {
+            int r =
+                PyObject_RichCompareBool(slot(items[i].element.get(), layout.integer_value),
+                                         slot(items[j].element.get(), layout.integer_value), op);
+            if (r <= 0) return r;
+        }
+    }
+    return 1;
+}
+
+// Plus, Times, Power or a comparison of integers while the head has its builtin rules only:
+// 1 done, 0 not here, -1 error.
 int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject* rules,
                        Ref& result) {
-    bool plus = head == state->sym_plus.get(), times = head == state->sym_times.get(),
-         power = head == state->sym_power.get();
-    if (!(plus || times || power) || items.empty()) return 0;
-    if (power && items.size() != 2) return 0;
+    int op = 0;
+    Arithmetic kind = arithmetic_of(head, op);
+    if (kind == NONE || items.empty()) return 0;
+    if (kind == POWER && items.size() != 2) return 0;
     for (const Item& item : items) {
         if (!is_integer(item.element.get())) return 0;
     }
@@ -1158,11 +1195,17 @@ int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject*
     Ref system = a_rule_system.get(PyList_GET_ITEM(rules, 0));
     if (!system) return -1;
     if (system.get() != Py_True) return 0;  // a user's rule comes first
+    if (kind == COMPARISON) {
+        int holds = integers_compare(items, op);
+        if (holds < 0) return -1;
+        result = Ref::borrow(holds ? state->sym_true.get() : state->sym_false.get());
+        return 1;
+    }
     if (items.size() == 1) {
         result = Ref::borrow(items[0].element.get());
         return 1;
     }
-    if (power) {
+    if (kind == POWER) {
         PyObject* base = slot(items[0].element.get(), layout.integer_value);
         PyObject* exponent = slot(items[1].element.get(), layout.integer_value);
         int overflow = 0;
@@ -1187,7 +1230,8 @@ int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject*
     Ref total = Ref::borrow(slot(items[0].element.get(), layout.integer_value));
     for (size_t i = 1; i < items.size(); ++i) {
         PyObject* v = slot(items[i].element.get(), layout.integer_value);
-        total = Ref::steal(plus ? PyNumber_Add(total.get(), v) : PyNumber_Multiply(total.get(), v));
+        total = Ref::steal(kind == PLUS ? PyNumber_Add(total.get(), v)
+                                        : PyNumber_Multiply(total.get(), v));
         if (!total) return -1;
     }
     result = new_integer(total.get());
@@ -1199,10 +1243,8 @@ int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject*
 // values and are in order for the arithmetic): 1 done, 0 not so, -1 error.
 int arithmetic_at_once(Ctx& ctx, PyObject* expr, Ref& result) {
     PyObject* head = slot(expr, layout.head);
-    if (head != state->sym_plus.get() && head != state->sym_times.get() &&
-        head != state->sym_power.get()) {
-        return 0;
-    }
+    int op = 0;
+    if (arithmetic_of(head, op) == NONE) return 0;
     PyObject* elements = slot(expr, layout.elements);
     Py_ssize_t n = PyTuple_GET_SIZE(elements);
     std::vector<Item> items;
@@ -1468,9 +1510,10 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
 
     if ((attributes & A_ORDERLESS) && sort_items(items) < 0) return -1;
 
-    if (ctx.has_definitions &&
-        (new_head.get() == state->sym_plus.get() || new_head.get() == state->sym_times.get() ||
-         new_head.get() == state->sym_power.get())) {
+    if (ctx.has_definitions && [&] {
+            int op = 0;
+            return arithmetic_of(new_head.get(), op) != NONE;
+        }()) {
         // before the expression is made: the sum of integers needs none
         Ref name = symbol_name(new_head.get());
         if (!name) return -1;
@@ -1778,6 +1821,8 @@ int exec_engine(PyObject* module) {
              {"norvex.core.symbols", "SymbolPlus", &st->sym_plus},
              {"norvex.core.symbols", "SymbolTimes", &st->sym_times},
              {"norvex.core.symbols", "SymbolPower", &st->sym_power},
+             {"norvex.core.symbols", "SymbolTrue", &st->sym_true},
+             {"norvex.core.symbols", "SymbolFalse", &st->sym_false},
              {"norvex.core.element", "BaseElement", &st->base_element},
              {"norvex.core.atoms", "Integer", &st->integer},
              {"norvex.core.atoms", "Rational", &st->rational},
@@ -1808,6 +1853,19 @@ int exec_engine(PyObject* module) {
                             "norvex.core.evaluation.engine: the attribute flags have changed");
         }
         return -1;
+    }
+    const std::pair<Ref*, const char*> comparisons[] = {
+        {&st->sym_less, "System`Less"},
+        {&st->sym_greater, "System`Greater"},
+        {&st->sym_less_equal, "System`LessEqual"},
+        {&st->sym_greater_equal, "System`GreaterEqual"},
+        {&st->sym_equal, "System`Equal"},
+        {&st->sym_unequal, "System`Unequal"}};
+    for (const auto& [member, name] : comparisons) {
+        Ref text = Ref::steal(PyUnicode_FromString(name));
+        if (!text) return -1;
+        *member = norvex::call(st->symbol.get(), text);
+        if (!*member) return -1;
     }
     if (norvex::host::bind() < 0) return -1;
     if (bind_class(layout.expression, st->expression) < 0 ||

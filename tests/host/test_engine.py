@@ -9,7 +9,6 @@ import pickle
 import pytest
 
 from norvex.core.atoms import Integer
-from norvex.core.evaluation import Evaluation
 from norvex.core.evaluation.definitions import RuleList, literal_key
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol
@@ -55,6 +54,9 @@ PROGRAMS = [
     "Unprotect[Plus]; Plus[1, 1] = three; Protect[Plus]; {1 + 1, 1 + 2}",
     "SetAttributes[lf, Listable]; lf[x_] := x + 1; {lf[{1, 2}], lf[3]}",
     "Function[{x}, x, {HoldAll}][1 + 1]",
+    "{Less[1, 3, 2], Less[1, 2, 3], Unequal[1, 2, 3], Unequal[1, 2, 1], Equal[1, 2], Equal[3, 3]}",
+    "{GreaterEqual[3, 3, 1], LessEqual[1, 1, 0], Greater[3, 2, 2], Unequal[5], Less[2^70, 2^71]}",
+    "{Less[1, x], 1 < 2.5, 2 == 2., Equal[], Unprotect[Less]; Less[1, 2] = no; 1 < 2}",
 ]
 
 
@@ -90,11 +92,15 @@ def test_both_loops_print_the_same(both, index):
     assert native[index] == pure[index], PROGRAMS[index]
 
 
-def test_the_native_loop_is_the_one_in_use():
-    from norvex.core.evaluation import engine
-
-    assert Evaluation.evaluate_expression is engine.evaluate_expression
-    assert Evaluation.evaluate_symbol is engine.evaluate_symbol
+@pytest.mark.parametrize("pure, native", [("0", True), ("", True), ("1", False)])
+def test_the_environment_chooses_the_loop(pure, native):
+    done = run_python(
+        "from norvex.core.evaluation import Evaluation, engine;"
+        "print(Evaluation.evaluate_expression is engine.evaluate_expression,"
+        "Evaluation.evaluate_symbol is engine.evaluate_symbol)",
+        {"NORVEX_PURE_PYTHON": pure},
+    )
+    assert done.stdout.split() == [str(native), str(native)], done.stderr[-2000:]
 
 
 def test_a_made_expression_is_the_hosts_own():
