@@ -2,6 +2,7 @@
 # Makes the development environment of this tree and keeps it current:
 #   .venv            a Python 3.12 (or 3.13) venv with the dependencies, src/ on its path
 #   build/dev        the CMake build; the modules land next to their packages' .py files
+#   __pycache__      the package's bytecode, kept current even where Python writes none
 # Usage: tools/bootstrap.sh [--quiet]
 # --quiet prints nothing when the environment only needed checking or an incremental rebuild;
 # a fresh set-up still reports its progress on stderr. Safe to run from several shells at once.
@@ -80,12 +81,16 @@ is_supported_python() {
 }
 
 # The venv is current when its Python runs and it was made for these requirements and this
-# package directory.
+# package directory. A requirements stamp newer than pyproject.toml needs no reading of the
+# requirements: that takes a start of Python, as long as the rest of a norvex command's start.
 venv_current() {
     local stamp="$venv/.norvex-requirements" reqs
     [[ -x "$venv/bin/python" && -f "$stamp" && -f "$venv/.norvex-pth" ]] || return 1
+    [[ "$(<"$venv/.norvex-pth")" == "$src" ]] || return 1
+    [[ "$stamp" -nt "$root/pyproject.toml" ]] && return 0
     reqs="$(requirements "$venv/bin/python" 2>/dev/null)" || return 1
-    [[ "$reqs" == "$(cat "$stamp")" && "$(cat "$venv/.norvex-pth")" == "$src" ]]
+    [[ "$reqs" == "$(<"$stamp")" ]] || return 1
+    touch "$stamp"
 }
 
 ensure_venv() {
@@ -143,5 +148,20 @@ ensure_build() {
     exec 8>&-
 }
 
+# Where PYTHONDONTWRITEBYTECODE is set, Python compiles every module of the package again at each
+# start, which takes as long as the rest of the start: the package is compiled here whenever a
+# module is newer than the last compilation.
+ensure_bytecode() {
+    local stamp="$venv/.norvex-bytecode" pending
+    if [[ -f "$stamp" && -z "$(find "$src/norvex" -name '*.py' -newer "$stamp" -print -quit)" ]]; then
+        return 0
+    fi
+    # made before compiling, so that a module changed meanwhile is compiled the next time
+    pending="$(mktemp "$venv/.norvex-bytecode.XXXXXX")"
+    "$venv/bin/python" -m compileall -q -j 0 "$src/norvex" >>"$log" 2>&1 || true
+    mv -f "$pending" "$stamp"
+}
+
 ensure_venv
 ensure_build
+ensure_bytecode

@@ -22,12 +22,11 @@ using norvex::Ref;
 constexpr const char* kModuleName = "norvex.builtin.arithmetic";
 
 // ---------------------------------------------------------------------------------------------
-// What the module takes from the host package and SymPy. Filled once when the module executes
-// and kept for the life of the process (the module cannot be initialised twice).
+// What the module takes from the host package. Filled once when the module executes and kept
+// for the life of the process (the module cannot be initialised twice).
 
 struct Imported {
     norvex::Kept Optional;
-    norvex::Kept sympy;
     norvex::Kept Abs;
     norvex::Kept dynamic_scoping;
     norvex::Kept NORVEX3_COMPLEX_I;
@@ -53,9 +52,9 @@ struct Imported {
     norvex::Kept SympyFunction;
     norvex::Kept SympyObject;
     norvex::Kept Test;
-    norvex::Kept SympyExpression;
     norvex::Kept from_sympy;
     norvex::Kept sympy_symbol_prefix;
+    norvex::Kept LibraryName;
     norvex::Kept BaseElement;
     norvex::Kept Evaluation;
     norvex::Kept Expression;
@@ -88,7 +87,6 @@ Imported im{};
 // The imports, in the order they run; a failure fails the module's import.
 const norvex::Import kImports[] = {
     {"typing", "Optional", &im.Optional},
-    {"sympy", nullptr, &im.sympy},
     {"norvex.builtin.numeric", "Abs", &im.Abs},
     {"norvex.builtin.scoping", "dynamic_scoping", &im.dynamic_scoping},
     {"norvex.core.atoms", "NORVEX3_COMPLEX_I", &im.NORVEX3_COMPLEX_I},
@@ -114,9 +112,9 @@ const norvex::Import kImports[] = {
     {"norvex.core.builtin", "SympyFunction", &im.SympyFunction},
     {"norvex.core.builtin", "SympyObject", &im.SympyObject},
     {"norvex.core.builtin", "Test", &im.Test},
-    {"norvex.core.convert.sympy", "SympyExpression", &im.SympyExpression},
     {"norvex.core.convert.sympy", "from_sympy", &im.from_sympy},
     {"norvex.core.convert.sympy", "sympy_symbol_prefix", &im.sympy_symbol_prefix},
+    {"norvex.core.libraries", "LibraryName", &im.LibraryName},
     {"norvex.core.element", "BaseElement", &im.BaseElement},
     {"norvex.core.evaluation", "Evaluation", &im.Evaluation},
     {"norvex.core.expression", "Expression", &im.Expression},
@@ -145,7 +143,8 @@ const norvex::Import kImports[] = {
     {"norvex.eval.numeric", "eval_Sign", &im.eval_Sign},
 };
 
-// From SymPy, looked up once after the imports.
+// From SymPy, looked up when first needed (need_sympy): importing SymPy takes longer than the
+// rest of the start, and most inputs never need it.
 struct SympyParts {
     norvex::Kept I;
     norvex::Kept re;
@@ -160,6 +159,47 @@ struct SympyParts {
     norvex::Kept Basic;
 };
 SympyParts sp{};
+
+int find_sympy_parts() {
+    // Imported as the host imports it: in a thread of its own, which an interruption of this
+    // evaluation (Ctrl-C, a time constraint) cannot stop half-way.
+    Ref imported = norvex::import_from("norvex.core.libraries", "imported");
+    if (!imported) return -1;
+    Ref name = norvex::text("sympy");
+    if (!name) return -1;
+    Ref sympy = call(imported.get(), name);
+    if (!sympy) return -1;
+    const struct {
+        const char* name;
+        norvex::Kept* member;
+    } parts[] = {
+        {"I", &sp.I},
+        {"re", &sp.re},
+        {"im", &sp.im},
+        {"oo", &sp.oo},
+        {"zoo", &sp.zoo},
+        {"Mul", &sp.Mul},
+        {"Piecewise", &sp.Piecewise},
+        {"Symbol", &sp.Symbol},
+        {"summation", &sp.summation},
+        {"product", &sp.product},
+    };
+    for (const auto& part : parts) {
+        Ref value = Ref::steal(PyObject_GetAttrString(sympy.get(), part.name));
+        if (!value) return -1;
+        *part.member = std::move(value);
+    }
+    Ref basic = norvex::import_from("sympy.core.basic", "Basic");
+    if (!basic) return -1;
+    sp.Basic = std::move(basic);
+    return 0;
+}
+
+// Fills `sp` on the first call; -1 with the exception set when SymPy cannot be imported.
+int need_sympy() {
+    if (sp.Basic) return 0;
+    return find_sympy_parts();
+}
 
 // Values the module makes itself and keeps for the process.
 struct Made {
@@ -408,6 +448,7 @@ PyObject* complex_eval(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     if (i_complex < 0) return nullptr;
     if (r_complex || i_complex) {
         // A complex part: let SymPy recombine r + I i and split it again.
+        if (need_sympy() < 0) return nullptr;
         Ref r_sympy = to_sympy(r.get(), nullptr);
         if (!r_sympy) return nullptr;
         Ref i_sympy = to_sympy(i.get(), nullptr);
@@ -444,7 +485,8 @@ Signature<2> sig_number_eval_number{"eval_number", {{{"number"}, {"evaluation"}}
 
 // part(number), part being sympy.re or sympy.im, computed on the complex expansion of number;
 // None (no rewrite) when number has no SymPy form.
-PyObject* sympy_part(PyObject* part, PyObject* number) {
+PyObject* sympy_part(const norvex::Kept& part, PyObject* number) {
+    if (need_sympy() < 0) return nullptr;
     Ref x = to_sympy(number, nullptr);
     if (!x) return nullptr;
     if (x.get() == Py_None) Py_RETURN_NONE;
@@ -668,6 +710,7 @@ PyObject* directed_infinity_to_sympy(PyObject*, PyObject* const* args, Py_ssize_
     PyObject* expr;
     Ref kwargs;
     if (!parse_expr_kwargs("to_sympy", args, nargs, kwnames, expr, kwargs)) return nullptr;
+    if (need_sympy() < 0) return nullptr;
     Ref elements = norvex::host::elements(expr);
     if (!elements) return nullptr;
     Py_ssize_t n = PyObject_Length(elements.get());
@@ -781,6 +824,7 @@ PyObject* conditional_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t narg
     if (!sympy_value) return nullptr;
     // A value without a SymPy form leaves the whole expression without one.
     if (sympy_value.get() == Py_None) Py_RETURN_NONE;
+    if (need_sympy() < 0) return nullptr;
     Ref undefined = call(sp.Symbol, mk.undefined_sympy_name);
     if (!undefined) return nullptr;
     Ref where = Ref::steal(PyTuple_Pack(2, sympy_value.get(), sympy_cond.get()));
@@ -1021,6 +1065,7 @@ PyObject* sum_to_sympy(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
 
     // Finite integer range: expand the sum as a table and convert the evaluated total. This
     // needs an evaluation to run the table in; without one the sum goes to SymPy.
+    if (need_sympy() < 0) return nullptr;
     int finite_route = have_evaluation ? PyObject_IsInstance(f_sympy.get(), sp.Basic) : 0;
     if (finite_route < 0) return nullptr;
     for (Py_ssize_t k = 1; finite_route && k < 3; ++k) {
@@ -1083,6 +1128,7 @@ PyObject* product_to_sympy(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
             if (!converted) return {};
             PyTuple_SET_ITEM(limits.get(), k, converted.release());
         }
+        if (need_sympy() < 0) return {};
         return call(sp.product, e, limits);
     };
     Ref result = convert();
@@ -1282,33 +1328,6 @@ constexpr const char* kSumDoc =
 // ---------------------------------------------------------------------------------------------
 // Building the module.
 
-int find_sympy_parts() {
-    const struct {
-        const char* name;
-        norvex::Kept* member;
-    } parts[] = {
-        {"I", &sp.I},
-        {"re", &sp.re},
-        {"im", &sp.im},
-        {"oo", &sp.oo},
-        {"zoo", &sp.zoo},
-        {"Mul", &sp.Mul},
-        {"Piecewise", &sp.Piecewise},
-        {"Symbol", &sp.Symbol},
-        {"summation", &sp.summation},
-        {"product", &sp.product},
-    };
-    for (const auto& part : parts) {
-        Ref value = Ref::steal(PyObject_GetAttrString(im.sympy, part.name));
-        if (!value) return -1;
-        *part.member = std::move(value);
-    }
-    Ref basic = norvex::import_from("sympy.core.basic", "Basic");
-    if (!basic) return -1;
-    sp.Basic = std::move(basic);
-    return 0;
-}
-
 Ref interned(const char* text) { return Ref::steal(PyUnicode_InternFromString(text)); }
 
 // Each value is made only when the one before it was: none is made with an error set.
@@ -1446,6 +1465,12 @@ int add_classes(PyObject* module) {
     if (!hold_rest) return -1;
     Ref unit = Ref::steal(PyComplex_FromDoubles(0.0, 1.0));
     if (!unit) return -1;
+    // SymPy's I, read from SymPy when first used, so that defining the class imports nothing.
+    Ref library = norvex::text("sympy");
+    Ref unit_name = norvex::text("I");
+    if (!library || !unit_name) return -1;
+    Ref sympy_unit = call(im.LibraryName.get(), library.get(), unit_name.get());
+    if (!sympy_unit) return -1;
 
     const ClassDesc classes[] = {
         {"Arg",
@@ -1598,7 +1623,7 @@ int add_classes(PyObject* module) {
          {{.name = "name", .text = "I"},
           {.name = "summary_text", .text = "imaginary unit number Sqrt[-1]"},
           {.name = "sympy_name", .text = "I"},
-          {.name = "sympy_obj", .object = sp.I},
+          {.name = "sympy_obj", .object = sympy_unit.get()},
           {.name = "python_equivalent", .object = unit.get()}},
          {{.name = "evaluate",
            .method = i_evaluate,
@@ -1716,7 +1741,7 @@ int add_classes(PyObject* module) {
 int arithmetic_exec(PyObject* module) {
     if (norvex::import_into(module, kImports) < 0) return -1;
     if (norvex::host::bind() < 0) return -1;
-    if (find_sympy_parts() < 0 || make_values() < 0) return -1;
+    if (make_values() < 0) return -1;
     if (PyModule_AddStringConstant(module, "sort_order", "norvex.builtin.mathematical-functions") <
         0) {
         return -1;

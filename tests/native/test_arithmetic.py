@@ -56,7 +56,6 @@ def run_python(code: str) -> subprocess.CompletedProcess:
 
 IMPORTS = [
     ("typing", ["Optional"]),
-    ("sympy", None),
     ("norvex.builtin.numeric", ["Abs"]),
     ("norvex.builtin.scoping", ["dynamic_scoping"]),
     (
@@ -73,7 +72,8 @@ IMPORTS = [
         ["Builtin", "IterationFunction", "MPMathFunction", "Predefined", "PrefixOperator"]
         + ["SympyFunction", "SympyObject", "Test"],
     ),
-    ("norvex.core.convert.sympy", ["SympyExpression", "from_sympy", "sympy_symbol_prefix"]),
+    ("norvex.core.convert.sympy", ["from_sympy", "sympy_symbol_prefix"]),
+    ("norvex.core.libraries", ["LibraryName"]),
     ("norvex.core.element", ["BaseElement"]),
     ("norvex.core.evaluation", ["Evaluation"]),
     ("norvex.core.expression", ["Expression"]),
@@ -261,6 +261,7 @@ def test_i_operations():
     assert i.is_literal is True
     assert type(i.value) is complex and i.value == 1j
     assert i.to_sympy(Symbol("System`I"), evaluation=None) is sympy.I
+    assert arithmetic.I_.sympy_obj is sympy.I and i.sympy_obj is sympy.I
     with pytest.raises(AttributeError):
         i.value = 2
 

@@ -1,6 +1,7 @@
 """Every public callable of the compiled modules, called with hostile arguments, in child
 processes: whatever the arguments, each call returns or raises an ordinary Python exception."""
 
+import fcntl
 import json
 import os
 import subprocess
@@ -44,7 +45,10 @@ def test_no_call_crashes(module_name):
             f" at {last[0]}\n{outcome.stderr[-2000:]}"
         )
     record = ROOT / "build" / "hostile-shapes.json"
-    counts = json.loads(record.read_text()) if record.exists() else {}
-    counts[module_name] = total
     record.parent.mkdir(exist_ok=True)
-    record.write_text(json.dumps(counts, indent=2, sort_keys=True))
+    # The modules' tests run at once in several workers: one at a time reads and writes it.
+    with open(record.with_suffix(".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        counts = json.loads(record.read_text()) if record.exists() else {}
+        counts[module_name] = total
+        record.write_text(json.dumps(counts, indent=2, sort_keys=True))

@@ -2,15 +2,13 @@
 collecting terms, and the trigonometric and power rewritings. SymPy does the work; the results
 come back in the system's canonical order."""
 
-import sympy
-from sympy.simplify.fu import TR8
-
 from norvex.core.atoms import Integer, Integer1
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.builtin.mathematical import call_sympy, sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import imported, sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolPlus, SymbolTrue
 
@@ -537,7 +535,8 @@ class TrigReduce(_OneStep):
     summary_text = "reduce products and powers of trigonometric functions"
 
     def transform(self, obj):
-        return sympy.factor_terms(sympy.expand(TR8(obj)))
+        fu = imported("sympy.simplify.fu")
+        return sympy.factor_terms(sympy.expand(fu.TR8(obj)))
 
 
 class TrigToExp(_OneStep):

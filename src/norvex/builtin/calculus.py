@@ -3,9 +3,6 @@ out the exact results, mpmath the numerical ones; what SymPy cannot do stays une
 
 import bisect
 
-import mpmath
-import sympy
-
 from norvex.builtin.simplify import assumed_symbols
 from norvex.core.atoms import Integer, Integer0, Number, Real, String
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
@@ -19,6 +16,7 @@ from norvex.core.builtin.mathematical import (
 )
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import mpmath, sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, strip_context
 from norvex.eval.inference import conditions_in_force

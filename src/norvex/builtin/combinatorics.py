@@ -8,23 +8,13 @@ too long to work out end in Overflow[], as powers and factorials do.
 
 import math
 
-import mpmath
-import sympy
-from sympy.functions.combinatorial.numbers import (
-    bernoulli,
-    catalan,
-    fibonacci,
-    lucas,
-    partition,
-    stirling,
-)
-
 from norvex.builtin.integers import integer_values, overflow
 from norvex.builtin.numbers import MAX_EXACT_FACTORIAL, MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_ORDERLESS, A_PROTECTED
 from norvex.core.builtin import MPMathFunction
 from norvex.core.convert.sympy import from_sympy
+from norvex.core.libraries import imported, mpmath, sympy
 from norvex.core.systemsymbols import SymbolComplexInfinity
 
 # Beyond these the exact numbers take SymPy more than a second or two.
@@ -218,7 +208,7 @@ def _fibonacci_polynomial(n: int, x):
         return None
     if n == 0:
         return Integer(0)
-    return from_sympy(sympy.expand(fibonacci(n, x)))
+    return from_sympy(sympy.expand(sympy.fibonacci(n, x)))
 
 
 class Fibonacci(_Counting):
@@ -245,8 +235,8 @@ class Fibonacci(_Counting):
             return overflow(evaluation)
         if n < 0:
             # F(-n) = (-1) ^ (n + 1) F(n)
-            return Integer(_alternating(-n, 1) * int(fibonacci(-n)))
-        return Integer(int(fibonacci(n)))
+            return Integer(_alternating(-n, 1) * int(sympy.fibonacci(-n)))
+        return Integer(int(sympy.fibonacci(n)))
 
     def symbolic(self, z, evaluation):
         args = z.get_sequence()
@@ -277,8 +267,8 @@ class LucasL(_Counting):
             return overflow(evaluation)
         if n < 0:
             # L(-n) = (-1) ^ n L(n)
-            return Integer(_alternating(-n, 0) * int(lucas(-n)))
-        return Integer(int(lucas(n)))
+            return Integer(_alternating(-n, 0) * int(sympy.lucas(-n)))
+        return Integer(int(sympy.lucas(n)))
 
     def inexact(self, z, evaluation):
         (x,) = z.get_sequence()
@@ -312,13 +302,13 @@ class CatalanNumber(_Counting):
         (n,) = values
         if n > MAX_EXACT_FACTORIAL:
             return overflow(evaluation)
-        return from_sympy(catalan(n))
+        return from_sympy(sympy.catalan(n))
 
     def inexact(self, z, evaluation):
         (x,) = z.get_sequence()
         if type(x) is not Real:
             return None
-        return from_sympy(catalan(sympy.Float(x.value)).evalf())
+        return from_sympy(sympy.catalan(sympy.Float(x.value)).evalf())
 
 
 class _Stirling(_Counting):
@@ -331,7 +321,8 @@ class _Stirling(_Counting):
             return None
         if n > MAX_STIRLING:
             return overflow(evaluation)
-        return Integer(int(stirling(n, k, kind=self.kind, signed=self.kind == 1)))
+        numbers = imported("sympy.functions.combinatorial.numbers")
+        return Integer(int(numbers.stirling(n, k, kind=self.kind, signed=self.kind == 1)))
 
     def symbolic(self, z, evaluation):
         return None
@@ -393,9 +384,9 @@ class BernoulliB(_Counting):
         if len(values) == 2:
             if n > MAX_POLYNOMIAL_DEGREE:
                 return None
-            return from_sympy(sympy.expand(bernoulli(n, values[1])))
+            return from_sympy(sympy.expand(sympy.bernoulli(n, values[1])))
         # The first Bernoulli number is taken as -1/2 (SymPy takes +1/2).
-        return from_sympy(sympy.Rational(-1, 2) if n == 1 else bernoulli(n))
+        return from_sympy(sympy.Rational(-1, 2) if n == 1 else sympy.bernoulli(n))
 
     def symbolic(self, z, evaluation):
         args = z.get_sequence()
@@ -406,7 +397,7 @@ class BernoulliB(_Counting):
         x = args[1].to_sympy()
         if x is None:
             return None
-        return from_sympy(sympy.expand(bernoulli(args[0].value, x)))
+        return from_sympy(sympy.expand(sympy.bernoulli(args[0].value, x)))
 
 
 class PartitionsP(_Counting):
@@ -428,7 +419,7 @@ class PartitionsP(_Counting):
         (n,) = values
         if n > MAX_PARTITIONS:
             return overflow(evaluation)
-        return Integer(int(partition(n)) if n >= 0 else 0)
+        return Integer(int(sympy.partition(n)) if n >= 0 else 0)
 
     def symbolic(self, z, evaluation):
         return None

@@ -4,11 +4,10 @@ import itertools
 import math
 from fractions import Fraction
 
-import sympy
-
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, String
 from norvex.core.attributes import A_PROTECTED
 from norvex.core.builtin import Builtin, Test
+from norvex.core.libraries import sympy
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 from norvex.eval.nevaluator import eval_N
 

@@ -2,10 +2,9 @@
 
 import math
 
-import sympy
-
 from norvex.core.attributes import A_CONSTANT, A_PROTECTED, A_READ_PROTECTED
 from norvex.core.builtin import Builtin, Predefined, SympyObject
+from norvex.core.libraries import sympy
 
 _CONSTANT = A_CONSTANT | A_PROTECTED | A_READ_PROTECTED
 
@@ -57,8 +56,6 @@ class Degree(_MathConstant):
     summary_text = "conversion factor from degrees to radians"
 
     def to_sympy(self, expr, **kwargs):
-        import sympy
-
         return sympy.pi / 180
 
 

@@ -10,15 +10,13 @@ import itertools
 import math
 from fractions import Fraction
 
-import sympy
-from sympy.ntheory.continued_fraction import continued_fraction, continued_fraction_reduce
-
 from norvex.builtin.integers import exact_value, integer_values
 from norvex.core.atoms import Integer, Rational, Real, from_fraction
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import imported, sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
 
@@ -80,6 +78,7 @@ def _numeric_terms(value, count: int) -> list[int] | None:
 def _sympy_terms(x, count: int | None) -> list | None:
     """The terms of an exact positive quantity (all, or the first `count`): a list whose last
     element is the repeating period (a list) for a quadratic irrational."""
+    continued_fraction = imported("sympy.ntheory.continued_fraction").continued_fraction
     converted = x.to_sympy()
     if converted is None or not converted.is_extended_real:
         return None
@@ -199,7 +198,8 @@ class FromContinuedFraction(Builtin):
             head, period = integer_values(items[:-1]), integer_values(last.elements)
             if head is None or not period:
                 return None
-            return from_sympy(sympy.nsimplify(continued_fraction_reduce([*head, period])))
+            continued = imported("sympy.ntheory.continued_fraction")
+            return from_sympy(sympy.nsimplify(continued.continued_fraction_reduce([*head, period])))
         values = integer_values(items)
         if values is not None:
             convergents = _integer_convergents(values)

@@ -4,11 +4,10 @@ Each domain contributes the decisions Element[x, domain] for what it can tell fr
 (numbers, numeric constants, truth values); anything else stays undecided.
 """
 
-import sympy
-
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real
 from norvex.core.attributes import A_PROTECTED, A_READ_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.libraries import sympy
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
 

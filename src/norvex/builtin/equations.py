@@ -1,15 +1,13 @@
 """Equations: solving them exactly (Solve, Roots, Reduce, Eliminate) and numerically (NSolve,
 FindRoot), and finding extrema (Minimize, Maximize, FindMinimum, FindMaximum)."""
 
-import mpmath
-import sympy
-
 from norvex.core.atoms import Integer, Number, Real
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.builtin.mathematical import numeric_function, sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import mpmath, sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 

@@ -5,9 +5,6 @@ from fractions import Fraction
 from functools import reduce
 from math import gcd, lcm
 
-from sympy.core.intfunc import igcdex
-from sympy.ntheory.modular import solve_congruence
-
 from norvex.builtin.rounding import evaluated, round_number
 from norvex.core.atoms import Integer, Integer0, Rational, Real, from_fraction
 from norvex.core.attributes import (
@@ -20,6 +17,7 @@ from norvex.core.attributes import (
 )
 from norvex.core.builtin import Builtin, Test
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 from norvex.core.systemsymbols import SymbolComplexInfinity, SymbolIndeterminate
@@ -275,7 +273,7 @@ class ExtendedGCD(Builtin):
         g, coefficients = abs(values[0]), [1 if values[0] >= 0 else -1]
         for value in values[1:]:
             # g' = r g + s value; the earlier coefficients scale by r.
-            r, s, g = igcdex(g, value)
+            r, s, g = sympy.core.intfunc.igcdex(g, value)
             coefficients = [c * r for c in coefficients] + [s]
         return ListExpression(Integer(g), ListExpression(*(Integer(c) for c in coefficients)))
 
@@ -359,7 +357,7 @@ class ChineseRemainder(Builtin):
         m = integer_values(moduli.elements)
         if r is None or m is None or len(r) != len(m) or not r or any(x <= 0 for x in m):
             return None
-        solution = solve_congruence(*zip(r, m, strict=True))
+        solution = sympy.ntheory.modular.solve_congruence(*zip(r, m, strict=True))
         return None if solution is None else Integer(solution[0])
 
 

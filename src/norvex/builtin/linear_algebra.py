@@ -2,13 +2,12 @@
 spaces, linear systems, eigenvalues, and vectors' cross products and norms. SymPy's matrices
 do the work, exactly for exact entries."""
 
-import sympy
-
 from norvex.core.atoms import Integer, Integer0, Integer1
 from norvex.core.builtin import Builtin
 from norvex.core.builtin.mathematical import sympy_form, sympy_forms
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 
 _REFUSALS = (TypeError, ValueError, NotImplementedError, ArithmeticError, RecursionError)

@@ -9,25 +9,12 @@ on their arguments. SymPy's number theory is Python code here, so Ctrl-C stops i
 from fractions import Fraction
 from math import gcd
 
-import sympy
-from sympy.functions.combinatorial.numbers import divisor_sigma, jacobi_symbol, mobius, totient
-from sympy.ntheory import (
-    factorint,
-    isprime,
-    multiplicity,
-    n_order,
-    perfect_power,
-    pollard_pm1,
-    pollard_rho,
-    primerange,
-    primitive_root,
-)
-
 from norvex.builtin.integers import exact_value, overflow
 from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
@@ -62,21 +49,23 @@ def prime_test(n: int, evaluation, symbol: str, argument: int | None = None) -> 
     if n.bit_length() > MAX_PRIMALITY_BITS:
         evaluation.message(symbol, "largp", Integer(n if argument is None else argument))
         return None
-    return isprime(n)
+    return sympy.isprime(n)
 
 
 def _split(composite: int) -> int | None:
     """A proper factor of a composite number by a bounded search, or None."""
-    return pollard_rho(composite, retries=2, max_steps=20000) or pollard_pm1(composite, B=20000)
+    return sympy.pollard_rho(composite, retries=2, max_steps=20000) or sympy.pollard_pm1(
+        composite, B=20000
+    )
 
 
 def _small_factors(n: int) -> tuple[dict[int, int], int]:
     """The primes below the trial limit dividing n, with their exponents, and what is left of
     n without them."""
     found = {}
-    for p in primerange(2, TRIAL_LIMIT):
+    for p in sympy.primerange(2, TRIAL_LIMIT):
         if n % p == 0:
-            exponent = int(multiplicity(p, n))
+            exponent = int(sympy.multiplicity(p, n))
             found[p] = exponent
             n //= p**exponent
     return found, n
@@ -89,7 +78,7 @@ def factor_integer(n: int, evaluation, symbol: str) -> dict[int, int] | None:
         # SymPy's factorint would test the whole of n for primality first
         found, rest = _small_factors(n)
     else:
-        found = factorint(n, limit=TRIAL_LIMIT, use_rho=False, use_pm1=False, use_ecm=False)
+        found = sympy.factorint(n, limit=TRIAL_LIMIT, use_rho=False, use_pm1=False, use_ecm=False)
         rest = 1
     pending = [(rest, 1)] if rest > 1 else []
     pending.extend((p, e) for p, e in found.items() if p >= TRIAL_LIMIT)
@@ -99,7 +88,7 @@ def factor_integer(n: int, evaluation, symbol: str) -> dict[int, int] | None:
         if part < TRIAL_LIMIT * TRIAL_LIMIT:
             found[part] = found.get(part, 0) + exponent
             continue
-        power = perfect_power(part)
+        power = sympy.perfect_power(part)
         if power:
             pending.append((power[0], exponent * power[1]))
             continue
@@ -110,7 +99,7 @@ def factor_integer(n: int, evaluation, symbol: str) -> dict[int, int] | None:
             found[part] = found.get(part, 0) + exponent
             continue
         if part.bit_length() <= MAX_FULL_FACTOR_BITS:
-            pending.extend((p, e * exponent) for p, e in factorint(part).items())
+            pending.extend((p, e * exponent) for p, e in sympy.factorint(part).items())
             continue
         factor = _split(part)
         if not factor:
@@ -133,7 +122,7 @@ def _group_order_factorable(n, evaluation, symbol: str) -> int | None:
     """|n| for an Integer n != 0 when both it and the order EulerPhi[n] of its group of units
     can be factored (orders and generators are found from these factors), else None."""
     value = _positive_factorable(n, evaluation, symbol)
-    if value is None or factor_integer(int(totient(value)), evaluation, symbol) is None:
+    if value is None or factor_integer(int(sympy.totient(value)), evaluation, symbol) is None:
         return None
     return value
 
@@ -341,7 +330,7 @@ class DivisorSigma(Builtin):
         if k.value * abs(n.value).bit_length() > MAX_EXACT_POWER_BITS:
             return overflow(evaluation)
         value = _positive_factorable(n, evaluation, "DivisorSigma")
-        return None if value is None else Integer(int(divisor_sigma(value, k.value)))
+        return None if value is None else Integer(int(sympy.divisor_sigma(value, k.value)))
 
 
 class EulerPhi(Builtin):
@@ -367,7 +356,7 @@ class EulerPhi(Builtin):
         if n.value == 0:
             return Integer(0)
         value = _positive_factorable(n, evaluation, "EulerPhi")
-        return None if value is None else Integer(int(totient(value)))
+        return None if value is None else Integer(int(sympy.totient(value)))
 
 
 class MoebiusMu(Builtin):
@@ -392,7 +381,7 @@ class MoebiusMu(Builtin):
     def eval(self, n, evaluation):
         "MoebiusMu[n_Integer]"
         value = _positive_factorable(n, evaluation, "MoebiusMu")
-        return None if value is None else Integer(int(mobius(value)))
+        return None if value is None else Integer(int(sympy.mobius(value)))
 
 
 class PrimePowerQ(Builtin):
@@ -419,9 +408,9 @@ class PrimePowerQ(Builtin):
         if value.bit_length() > MAX_PRIMALITY_BITS:
             evaluation.message("PrimePowerQ", "largp", n)
             return None
-        power = perfect_power(value)
+        power = sympy.perfect_power(value)
         base = power[0] if power else value
-        return SymbolTrue if isprime(base) else SymbolFalse
+        return SymbolTrue if sympy.isprime(base) else SymbolFalse
 
 
 class SquareFreeQ(Builtin):
@@ -490,7 +479,7 @@ class IntegerExponent(Builtin):
             return None
         if n.value == 0:
             return Symbol("System`Infinity")
-        return Integer(int(multiplicity(base.value, abs(n.value))))
+        return Integer(int(sympy.multiplicity(base.value, abs(n.value))))
 
 
 class _FactorCount(Builtin):
@@ -555,7 +544,7 @@ class JacobiSymbol(Builtin):
         "JacobiSymbol[n_Integer, m_Integer]"
         if m.value <= 0 or m.value % 2 == 0:
             return None
-        return Integer(int(jacobi_symbol(n.value, m.value)))
+        return Integer(int(sympy.jacobi_symbol(n.value, m.value)))
 
 
 class MultiplicativeOrder(Builtin):
@@ -580,7 +569,7 @@ class MultiplicativeOrder(Builtin):
             return None
         if _group_order_factorable(n, evaluation, "MultiplicativeOrder") is None:
             return None
-        return Integer(int(n_order(k.value % modulus, modulus)))
+        return Integer(int(sympy.n_order(k.value % modulus, modulus)))
 
 
 class PrimitiveRoot(Builtin):
@@ -604,5 +593,5 @@ class PrimitiveRoot(Builtin):
         "PrimitiveRoot[n_Integer]"
         if n.value < 2 or _group_order_factorable(n, evaluation, "PrimitiveRoot") is None:
             return None
-        root = primitive_root(n.value)
+        root = sympy.primitive_root(n.value)
         return None if root is None else Integer(int(root))

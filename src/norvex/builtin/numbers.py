@@ -11,9 +11,6 @@ result keeps the canonical order. Exact powers of numbers that are not whole go 
 import math
 from fractions import Fraction
 
-import mpmath
-import sympy
-
 from norvex.core.atoms import (
     Complex,
     Integer,
@@ -36,6 +33,7 @@ from norvex.core.attributes import (
 from norvex.core.builtin import Builtin, MPMathFunction, SympyFunction
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import mpmath, sympy
 from norvex.core.symbols import Symbol, SymbolPlus, SymbolPower, SymbolTimes
 from norvex.core.systemsymbols import SymbolDirectedInfinity, SymbolIndeterminate, SymbolOverflow
 from norvex.eval.nevaluator import eval_N

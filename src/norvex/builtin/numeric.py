@@ -2,15 +2,13 @@
 
 import math
 
-import mpmath
-import sympy
-
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin, MPMathFunction, SympyFunction
 from norvex.core.builtin.mathematical import converted_elements
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import mpmath, sympy
 from norvex.core.symbols import Symbol
 from norvex.eval.numeric import eval_Sign
 

@@ -3,12 +3,11 @@ SetPrecision. mpmath carries the digits; SymPy's evalf works the values out."""
 
 import math
 
-import sympy
-
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real
 from norvex.core.attributes import A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.symbols import Symbol
 from norvex.eval.nevaluator import eval_N
 

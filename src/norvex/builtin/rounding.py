@@ -9,12 +9,11 @@ import math
 from collections.abc import Callable
 from fractions import Fraction
 
-import sympy
-
 from norvex.core.atoms import Complex, Integer, Integer1, IntegerM1, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.symbols import Symbol, SymbolPower, SymbolTimes
 from norvex.core.systemsymbols import SymbolI
 
@@ -31,19 +30,27 @@ def _round_half_even(value: Fraction | float) -> int:
     return round(value)
 
 
-def _sympy_round_half_even(value) -> sympy.Expr:
+def _sympy_floor(value) -> "sympy.Expr":
+    return sympy.floor(value)
+
+
+def _sympy_ceiling(value) -> "sympy.Expr":
+    return sympy.ceiling(value)
+
+
+def _sympy_round_half_even(value) -> "sympy.Expr":
     # An exact quantity that is not rational is never at a half.
     return sympy.floor(value + sympy.Rational(1, 2))
 
 
-def _truncate(value) -> sympy.Expr:
+def _truncate(value) -> "sympy.Expr":
     return sympy.floor(value) if value.is_nonnegative else sympy.ceiling(value)
 
 
 # (rounding of a host number, rounding of a SymPy quantity) for each way to round.
 _ROUNDINGS: dict[str, tuple[Callable, Callable]] = {
-    "Floor": (math.floor, sympy.floor),
-    "Ceiling": (math.ceil, sympy.ceiling),
+    "Floor": (math.floor, _sympy_floor),
+    "Ceiling": (math.ceil, _sympy_ceiling),
     "Round": (_round_half_even, _sympy_round_half_even),
     "IntegerPart": (math.trunc, _truncate),
 }

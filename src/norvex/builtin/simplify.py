@@ -1,32 +1,32 @@
 """Simplify: the simplest form of an expression, and deciding conditions under assumptions."""
 
-import sympy
-
 from norvex.core.atoms import Number
 from norvex.core.attributes import A_PROTECTED
 from norvex.core.builtin import Builtin
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 from norvex.eval.inference import conditions_in_force
 
+# The SymPy assumption predicates (names in sympy.Q) of relations to 0 and of domains.
 _RELATIONS = {
-    "System`Greater": sympy.Q.positive,
-    "System`GreaterEqual": sympy.Q.nonnegative,
-    "System`Less": sympy.Q.negative,
-    "System`LessEqual": sympy.Q.nonpositive,
-    "System`Equal": sympy.Q.zero,
-    "System`Unequal": sympy.Q.nonzero,
+    "System`Greater": "positive",
+    "System`GreaterEqual": "nonnegative",
+    "System`Less": "negative",
+    "System`LessEqual": "nonpositive",
+    "System`Equal": "zero",
+    "System`Unequal": "nonzero",
 }
 
 _DOMAINS = {
-    "System`Integers": sympy.Q.integer,
-    "System`Rationals": sympy.Q.rational,
-    "System`Reals": sympy.Q.real,
-    "System`Complexes": sympy.Q.complex,
-    "System`Primes": sympy.Q.prime,
-    "System`Algebraics": sympy.Q.algebraic,
+    "System`Integers": "integer",
+    "System`Rationals": "rational",
+    "System`Reals": "real",
+    "System`Complexes": "complex",
+    "System`Primes": "prime",
+    "System`Algebraics": "algebraic",
 }
 
 _CONDITION_HEADS = frozenset(
@@ -44,18 +44,18 @@ def to_predicate(condition):
         return None
     name = condition.get_head_name()
     elements = condition.elements
-    predicate = _RELATIONS.get(name)
-    if predicate is not None and len(elements) == 2:
+    predicate_name = _RELATIONS.get(name)
+    if predicate_name is not None and len(elements) == 2:
         left, right = (element.to_sympy() for element in elements)
         if left is None or right is None:
             return None
-        return predicate(left - right)
+        return getattr(sympy.Q, predicate_name)(left - right)
     if name == "System`Element" and len(elements) == 2:
         domain = _DOMAINS.get(elements[1].get_name())
         value = elements[0].to_sympy()
         if domain is None or value is None:
             return None
-        return domain(value)
+        return getattr(sympy.Q, domain)(value)
     if name in ("System`And", "System`Or", "System`Not"):
         parts = [to_predicate(element) for element in elements]
         if any(part is None for part in parts):

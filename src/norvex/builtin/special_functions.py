@@ -3,13 +3,12 @@ the hypergeometric function, the product logarithm) and the numeric tidying func
 Clip and Rescale. Exact arguments go to SymPy, which knows the special values; inexact ones to
 mpmath."""
 
-import sympy
-
 from norvex.core.atoms import Complex, Integer, Integer0, Rational, Real
 from norvex.core.attributes import A_NUMERIC_FUNCTION, A_PROTECTED
 from norvex.core.builtin import Builtin, MPMathFunction
 from norvex.core.builtin.mathematical import converted_elements
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 
 

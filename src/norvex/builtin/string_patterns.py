@@ -17,13 +17,12 @@ import time
 from collections.abc import Iterator
 from dataclasses import dataclass, field
 
-import regex
-
 from norvex.core.atoms import Integer, String
 from norvex.core.attributes import A_FLAT, A_ONE_IDENTITY, A_PROTECTED
 from norvex.core.builtin import Builtin, InfixOperator
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
+from norvex.core.libraries import regex
 from norvex.core.parser import precedence as prec
 from norvex.core.symbols import Symbol, SymbolTrue
 
@@ -92,7 +91,7 @@ class StringMatcher:
     """A translated string pattern: the alternatives it was made of, tried in order at each
     place. `alternative(match)` tells which one matched."""
 
-    compiled: regex.Pattern
+    compiled: "regex.Pattern"
     # group name -> the symbol (full name) it binds
     names: dict[str, str] = field(default_factory=dict)
     checks: list[_Check] = field(default_factory=list)
@@ -200,7 +199,7 @@ class StringMatcher:
                 return match
         return None
 
-    def ending(self, remaining: int) -> regex.Pattern:
+    def ending(self, remaining: int) -> "regex.Pattern":
         """The pattern made to end where exactly `remaining` characters are left."""
         compiled = self._endings.get(remaining)
         if compiled is None:

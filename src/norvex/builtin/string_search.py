@@ -7,8 +7,6 @@ patterns are translated by `norvex.builtin.string_patterns`.
 
 from collections.abc import Callable
 
-import regex
-
 from norvex.builtin import string_patterns
 from norvex.builtin.string_patterns import (
     StringMatcher,
@@ -21,12 +19,12 @@ from norvex.core.atoms import Integer, Real, String
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
+from norvex.core.libraries import regex
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 
 SymbolAll = Symbol("System`All")
 _RULE_HEADS = ("System`Rule", "System`RuleDelayed")
-_GROUP_REFERENCE = regex.compile(r"\$(\d)")
 
 
 def _is_rule(expr: BaseElement) -> bool:
@@ -104,7 +102,7 @@ def _with_group_texts(expr: BaseElement, matcher: StringMatcher, match) -> BaseE
             text = matcher.group_text(match, int(reference.group(1)))
             return reference.group(0) if text is None else text
 
-        return String(_GROUP_REFERENCE.sub(group, expr.value))
+        return String(regex.sub(r"\$(\d)", group, expr.value))
     if isinstance(expr, Expression):
         return Expression(
             _with_group_texts(expr.head, matcher, match),

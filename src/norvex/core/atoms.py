@@ -111,7 +111,7 @@ class Real(Number):
             self.value = float(value)
             self.precision = None
             return
-        import mpmath
+        from norvex.core.libraries import mpmath
 
         self.precision = float(precision)
         with mpmath.workdps(int(self.precision) + 5):

@@ -2,8 +2,6 @@
 
 import math
 
-import sympy
-
 from norvex.core.atoms import Complex, Integer, Rational, Real
 from norvex.core.attributes import (
     A_HOLD_ALL,
@@ -17,6 +15,7 @@ from norvex.core.attributes import (
 from norvex.core.convert.sympy import from_sympy
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.symbols import Symbol
 
 # Digits SymPy works with to give machine reals: a little more than a double holds.

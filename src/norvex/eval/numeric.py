@@ -24,9 +24,8 @@ def eval_Sign(expr: BaseElement) -> BaseElement | None:
 
 
 def _symbolic_sign(expr: BaseElement) -> BaseElement | None:
-    import sympy
-
     from norvex.core.convert.sympy import from_sympy
+    from norvex.core.libraries import sympy
 
     converted = expr.to_sympy()
     if converted is None:

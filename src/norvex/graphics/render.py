@@ -13,6 +13,7 @@ from dataclasses import dataclass, replace
 
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.expression import Expression
+from norvex.core.libraries import imported
 from norvex.core.symbols import Symbol
 
 # The picture's width in inches and its resolution; ImageSize -> n asks for n pixels.
@@ -207,15 +208,15 @@ class _Drawer:
         if self.three_d:
             self._surface(runs, face, edge)
             return
-        from matplotlib.patches import Polygon
+        Polygon = imported("matplotlib.patches").Polygon
 
         for run in runs:
             self.axes.add_patch(Polygon(run, closed=True, facecolor=face, edgecolor=edge))
 
     def _surface(self, runs: list, face: tuple, edge) -> None:
         """Polygons in space, shaded by their height so that a surface shows its shape."""
-        from matplotlib import colormaps
-        from mpl_toolkits.mplot3d.art3d import Poly3DCollection
+        colormaps = imported("matplotlib").colormaps
+        Poly3DCollection = imported("mpl_toolkits.mplot3d.art3d").Poly3DCollection
 
         colours = [face] * len(runs)
         if len(runs) > 1:
@@ -228,7 +229,7 @@ class _Drawer:
         )
 
     def _rectangle(self, element, style, coordinates) -> None:
-        from matplotlib.patches import Rectangle
+        Rectangle = imported("matplotlib.patches").Rectangle
 
         (x0, y0) = _numbers(element.elements[0])
         (x1, y1) = _numbers(element.elements[1]) if len(element.elements) > 1 else (x0 + 1, y0 + 1)
@@ -239,7 +240,8 @@ class _Drawer:
         )
 
     def _round(self, element, style, filled: bool) -> None:
-        from matplotlib.patches import Ellipse, Wedge
+        patches = imported("matplotlib.patches")
+        Ellipse, Wedge = patches.Ellipse, patches.Wedge
 
         centre = _numbers(element.elements[0])
         radius = _numbers(element.elements[1]) if len(element.elements) > 1 else 1.0
@@ -303,7 +305,7 @@ def _is_true(element) -> bool:
 
 def _figure(expr):
     """A matplotlib figure of the picture `expr` (Graphics, Graphics3D or Legended)."""
-    from matplotlib.figure import Figure
+    Figure = imported("matplotlib.figure").Figure
 
     legend = None
     if expr.has_form("Legended", 2):
@@ -386,7 +388,7 @@ def _arrange_axes(axes, options: dict, plot_range, three_d: bool, ratio) -> None
 
 
 def _draw_legend(axes, legend) -> None:
-    from matplotlib.lines import Line2D
+    Line2D = imported("matplotlib.lines").Line2D
 
     if not legend.has_form("LineLegend", 2):
         return
@@ -408,7 +410,8 @@ def is_picture(expr) -> bool:
 def render(expr, file_format: str = "png") -> bytes:
     """The picture `expr` as the bytes of a file in `file_format` (one of FORMATS). Raises
     ValueError when `expr` is no picture or the format is unknown."""
-    from matplotlib.backends.backend_agg import FigureCanvasAgg
+    # matplotlib is imported where no Ctrl-C can cut its import short (see libraries.imported)
+    FigureCanvasAgg = imported("matplotlib.backends.backend_agg").FigureCanvasAgg
 
     if file_format not in FORMATS:
         raise ValueError(f"unknown picture format {file_format!r}")

@@ -5,11 +5,10 @@ or ends until it looks smooth at the picture's scale."""
 
 from collections.abc import Callable
 
-import numpy as np
-
 from norvex.core.atoms import Complex, Integer, Rational, Real
 from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
+from norvex.core.libraries import numpy as np
 
 NumericFunction = Callable[..., np.ndarray]
 
@@ -26,10 +25,8 @@ def _real_parts(values) -> np.ndarray:
 
 
 def _compiled(expr, names: list[str]) -> NumericFunction | None:
-    import sympy
-    from sympy.core.function import AppliedUndef
-
     from norvex.core.convert.sympy import sympy_symbol_prefix
+    from norvex.core.libraries import sympy
 
     try:
         converted = expr.to_sympy()
@@ -38,7 +35,9 @@ def _compiled(expr, names: list[str]) -> NumericFunction | None:
     if converted is None:
         return None
     symbols = [sympy.Symbol(sympy_symbol_prefix + name) for name in names]
-    if not converted.free_symbols <= set(symbols) or converted.atoms(AppliedUndef):
+    if not converted.free_symbols <= set(symbols) or converted.atoms(
+        sympy.core.function.AppliedUndef
+    ):
         return None
     try:
         function = sympy.lambdify(symbols, converted, modules="numpy")

@@ -85,7 +85,7 @@ class Histogram(Builtin):
 
     def eval_bins(self, data, bins, evaluation, options=None):
         "Histogram[data_, bins_, OptionsPattern[Histogram]]"
-        import numpy as np
+        from norvex.core.libraries import numpy as np
 
         if type(bins) is Integer and bins.value > 0:
             return self._histogram(data, bins.value, evaluation, options)
@@ -101,7 +101,7 @@ class Histogram(Builtin):
         return None
 
     def _histogram(self, data, bins, evaluation, options):
-        import numpy as np
+        from norvex.core.libraries import numpy as np
 
         values = _reals(data, evaluation)
         if not values:

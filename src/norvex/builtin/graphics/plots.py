@@ -65,8 +65,7 @@ def _curves_graphics(
 ):
     """The Graphics of the sampled curves (a list of runs of points per function); a `graph`
     of a function is drawn in the golden ratio, other curves in their true proportions."""
-    import numpy as np
-
+    from norvex.core.libraries import numpy as np
     from norvex.graphics.sampling import value_range
 
     curve_styles = building.styles(
@@ -125,8 +124,7 @@ class Plot(Builtin):
 
     def eval(self, functions, limits, evaluation, options=None):
         "Plot[functions_, limits_, OptionsPattern[Plot]]"
-        import numpy as np
-
+        from norvex.core.libraries import numpy as np
         from norvex.graphics.sampling import numeric_function, pieces, sample_curve
 
         span = building.plot_range(limits, evaluation, "Plot")
@@ -157,8 +155,7 @@ class Plot(Builtin):
 def _curve_plot(builtin, functions, range_expr, evaluation, options, to_points, name_of_plot):
     """Shared by the parametric and polar plots: `to_points(values, ts)` gives the rows of
     x, y of one function's values at the parameters `ts`."""
-    import numpy as np
-
+    from norvex.core.libraries import numpy as np
     from norvex.graphics.sampling import pieces, sample_curve
 
     limits = building.plot_range(range_expr, evaluation, name_of_plot)
@@ -196,8 +193,7 @@ class ParametricPlot(Builtin):
 
     def eval(self, functions, limits, evaluation, options=None):
         "ParametricPlot[functions_, limits_, OptionsPattern[ParametricPlot]]"
-        import numpy as np
-
+        from norvex.core.libraries import numpy as np
         from norvex.graphics.sampling import numeric_function
 
         if not limits.has_form("List", 3) or type(limits.elements[0]) is not Symbol:
@@ -235,8 +231,7 @@ class PolarPlot(Builtin):
 
     def eval(self, functions, limits, evaluation, options=None):
         "PolarPlot[functions_, limits_, OptionsPattern[PolarPlot]]"
-        import numpy as np
-
+        from norvex.core.libraries import numpy as np
         from norvex.graphics.sampling import numeric_function
 
         if not limits.has_form("List", 3) or type(limits.elements[0]) is not Symbol:
@@ -264,7 +259,7 @@ def _real(element) -> float | None:
 def _data_points(data) -> np.ndarray | None:
     """Rows of x, y of a list of numbers (at x = 1, 2, …) or of pairs; None for anything
     else. Entries that are not numbers are left out, as gaps."""
-    import numpy as np
+    from norvex.core.libraries import numpy as np
 
     if not data.has_form("List", None):
         return None
@@ -302,8 +297,7 @@ class _ListPlot(Builtin):
     joined = False
 
     def plot(self, data, evaluation, options):
-        import numpy as np
-
+        from norvex.core.libraries import numpy as np
         from norvex.graphics.sampling import pieces, value_range
 
         sets = _data_sets(data)

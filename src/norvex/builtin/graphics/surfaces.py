@@ -33,8 +33,7 @@ _SURFACE_OPTIONS = {
 def _grid(builtin, function, xlimits, ylimits, evaluation, options, default_points: int):
     """The variables' names, the grid's coordinates and the values there (NaN where not
     real); None when a range is not of the right form."""
-    import numpy as np
-
+    from norvex.core.libraries import numpy as np
     from norvex.graphics.sampling import numeric_function
 
     x_span = building.plot_range(xlimits, evaluation, builtin.get_name())
@@ -72,8 +71,7 @@ class Plot3D(Builtin):
 
     def eval(self, function, xlimits, ylimits, evaluation, options=None):
         "Plot3D[function_, xlimits_, ylimits_, OptionsPattern[Plot3D]]"
-        import numpy as np
-
+        from norvex.core.libraries import numpy as np
         from norvex.graphics.sampling import value_range
 
         grid = _grid(self, function, xlimits, ylimits, evaluation, options, 30)
@@ -115,8 +113,7 @@ class Plot3D(Builtin):
 
 def _shades(values: np.ndarray) -> ListExpression:
     """The values scaled to grey levels from 0 to 1 (0 where not real)."""
-    import numpy as np
-
+    from norvex.core.libraries import numpy as np
     from norvex.graphics.sampling import value_range
 
     extent = value_range(values.ravel()) or (0.0, 1.0)
@@ -175,8 +172,7 @@ class DensityPlot(Builtin):
 
 def _contour_levels(setting, values: np.ndarray, evaluation) -> list[float]:
     """The heights of the contour lines: `Contours -> n` evenly spaced ones, or those listed."""
-    import numpy as np
-
+    from norvex.core.libraries import numpy as np
     from norvex.graphics.sampling import value_range
 
     extent = value_range(values.ravel())
@@ -207,8 +203,10 @@ class ContourPlot(Builtin):
 
     def eval(self, function, xlimits, ylimits, evaluation, options=None):
         "ContourPlot[function_, xlimits_, ylimits_, OptionsPattern[ContourPlot]]"
-        import contourpy
-        import numpy as np
+        from norvex.core.libraries import imported
+        from norvex.core.libraries import numpy as np
+
+        contourpy = imported("contourpy")
 
         equation = function.has_form("Equal", 2)
         if equation:

@@ -10,6 +10,7 @@ import pkgutil
 from collections.abc import Callable
 
 from norvex.core.atoms import Integer, String
+from norvex.core.builtin.cache import DeclarationCache
 from norvex.core.builtin.classes import Builtin, InfixOperator, PatternObject, Predefined
 from norvex.core.current import definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
@@ -77,13 +78,26 @@ class _SystemNames:
         return name if "`" in name else "System`" + name
 
 
-# Every session reads the same declarations: each text is parsed once per process (the parsed
-# element depends on the text alone, and elements are values that nothing changes in place).
+@functools.cache
+def _declaration_cache() -> DeclarationCache:
+    """The declaration cache of this process, read when first needed."""
+    return DeclarationCache()
+
+
+# Every session reads the same declarations: each text is parsed once (the parsed element
+# depends on the text alone, and elements are values that nothing changes in place), and only
+# once for all starts of the same package when the declaration cache has it.
 @functools.cache
 def _parse(text: str, builtin_name: str) -> BaseElement:
-    from norvex.core.parser import parse
+    source = text.replace("%(name)s", strip_context(builtin_name))
+    cache = _declaration_cache()
+    element = cache.get(source)
+    if element is None:
+        from norvex.core.parser import parse
 
-    return parse(text.replace("%(name)s", strip_context(builtin_name)), _SystemNames)
+        element = parse(source, _SystemNames)
+        cache.add(source, element)
+    return element
 
 
 def _as_element(value, builtin, what: str) -> BaseElement:
@@ -303,6 +317,7 @@ def load_builtins(definitions: Definitions, classes: list[type] | None = None) -
     # The rules made from the classes' texts find the pattern classes of these definitions.
     with definitions_in_use(definitions):
         _read_classes(definitions, builtin_classes() if classes is None else classes)
+    _declaration_cache().save()
 
 
 def _read_classes(definitions: Definitions, classes: list[type]) -> None:

@@ -4,11 +4,8 @@ Inherited evaluation methods and rules name their head `%(name)s`; the framework
 name of the builtin that inherits them.
 """
 
+import functools
 import math
-
-import mpmath
-import sympy
-from sympy.polys.polyerrors import BasePolynomialError
 
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_LISTABLE, A_NUMERIC_FUNCTION, A_PROTECTED
@@ -16,18 +13,29 @@ from norvex.core.builtin.classes import Builtin
 from norvex.core.convert.sympy import from_sympy, sympy_name_of, sympy_symbol_prefix
 from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
+from norvex.core.libraries import mpmath, sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
 
-# The ways SymPy turns down arguments it has no meaning for.
-_SYMPY_REFUSALS = (
-    TypeError,
-    ValueError,
-    ArithmeticError,
-    AttributeError,
-    NotImplementedError,
-    sympy.SympifyError,
-)
+
+@functools.cache
+def sympy_refusals() -> tuple[type[Exception], ...]:
+    """The ways SymPy turns down arguments it has no meaning for."""
+    return (
+        TypeError,
+        ValueError,
+        ArithmeticError,
+        AttributeError,
+        NotImplementedError,
+        sympy.SympifyError,
+    )
+
+
+@functools.cache
+def _failures() -> tuple[type[Exception], ...]:
+    """What a SymPy computation may end in besides a result: a refusal, a recursion too deep,
+    a polynomial SymPy cannot handle."""
+    return (*sympy_refusals(), RecursionError, sympy.polys.polyerrors.BasePolynomialError)
 
 
 class SympyObject(Builtin):
@@ -70,7 +78,7 @@ class SympyFunction(SympyObject):
                     return None
                 args.append(arg)
             return function(*args)
-        except _SYMPY_REFUSALS:
+        except sympy_refusals():
             # SymPy refuses arguments it has no meaning for in many ways; none is a result.
             return None
 
@@ -223,8 +231,8 @@ def _polynomial_factored(result):
     )
 
 
-# The iterations SymPy knows closed forms of.
-_CLOSED_FORMS = {"System`Sum": sympy.summation, "System`Product": sympy.product}
+# The iterations SymPy knows closed forms of, by the name of SymPy's function.
+_CLOSED_FORMS = {"System`Sum": "summation", "System`Product": "product"}
 
 
 class IterationFunction(Builtin):
@@ -330,9 +338,10 @@ class IterationFunction(Builtin):
     def _closed_form(self, expr, i, imin, imax, evaluation, hypergeometric=False):
         """The sum or product SymPy finds in closed form, or None; `hypergeometric`: only for
         a term whose successive ratio is rational in the index."""
-        combine = _CLOSED_FORMS.get(self.get_name())
-        if combine is None:
+        combine_name = _CLOSED_FORMS.get(self.get_name())
+        if combine_name is None:
             return None
+        combine = getattr(sympy, combine_name)
         parts = sympy_forms((expr, i, imin, imax), evaluation)
         if parts is None:
             return None
@@ -343,7 +352,7 @@ class IterationFunction(Builtin):
             if hypergeometric and sympy.hypersimp(term, variable) is None:
                 return None
             found = settled(combine(term, (variable, low, high)))
-        except (*_SYMPY_REFUSALS, RecursionError, BasePolynomialError):
+        except _failures():
             return None
         if found is None or is_undone(found):
             return None
@@ -355,15 +364,11 @@ class IterationFunction(Builtin):
 
 # -- calling SymPy -----------------------------------------------------------------------------
 
-# SymPy objects standing for work it could not do: a result holding one is no result.
-_UNDONE = (
-    sympy.Integral,
-    sympy.Limit,
-    sympy.Sum,
-    sympy.Product,
-    sympy.RootSum,
-    sympy.Order,
-)
+
+@functools.cache
+def _undone() -> tuple[type, ...]:
+    """SymPy objects standing for work it could not do: a result holding one is no result."""
+    return (sympy.Integral, sympy.Limit, sympy.Sum, sympy.Product, sympy.RootSum, sympy.Order)
 
 
 def sympy_form(element, evaluation):
@@ -371,7 +376,7 @@ def sympy_form(element, evaluation):
     none."""
     try:
         return element.to_sympy(evaluation=evaluation, convert_all_global_functions=True)
-    except _SYMPY_REFUSALS:
+    except sympy_refusals():
         return None
 
 
@@ -388,13 +393,11 @@ def sympy_forms(elements, evaluation) -> list | None:
 
 def is_undone(obj) -> bool:
     """Whether a SymPy result still holds an operation SymPy could not carry out."""
+    undone = _undone()
     return isinstance(obj, sympy.Basic) and (
-        isinstance(obj, _UNDONE)
-        or any(isinstance(part, _UNDONE) for part in sympy.preorder_traversal(obj))
+        isinstance(obj, undone)
+        or any(isinstance(part, undone) for part in sympy.preorder_traversal(obj))
     )
-
-
-_UNDEFINED = sympy.Symbol(sympy_symbol_prefix + "System`Undefined")
 
 
 def settled(obj):
@@ -408,7 +411,8 @@ def settled(obj):
         return None
     if len(done) == len(obj.args):
         return obj
-    return sympy.Piecewise(*done, (_UNDEFINED, True))
+    undefined = sympy.Symbol(sympy_symbol_prefix + "System`Undefined")
+    return sympy.Piecewise(*done, (undefined, True))
 
 
 def call_sympy(function, *args, **kwargs):
@@ -417,7 +421,7 @@ def call_sympy(function, *args, **kwargs):
     refusals are caught."""
     try:
         result = settled(function(*args, **kwargs))
-    except (*_SYMPY_REFUSALS, RecursionError, BasePolynomialError):
+    except _failures():
         return None
     if result is None or is_undone(result):
         return None

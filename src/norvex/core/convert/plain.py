@@ -3,11 +3,9 @@ evaluator gives SymPy inside (which keep user names apart from SymPy's own)."""
 
 from typing import Any
 
-import sympy
-from sympy.core.function import AppliedUndef
-
 from norvex.core.convert.sympy import sympy_symbol_prefix
 from norvex.core.element import BaseElement
+from norvex.core.libraries import sympy
 
 
 def plain_sympy(expr: BaseElement) -> Any:
@@ -26,7 +24,7 @@ def plain_sympy(expr: BaseElement) -> Any:
     def renamed(node):
         if isinstance(node, sympy.Symbol):
             return sympy.Symbol(plain(node.name), **node.assumptions0)
-        if isinstance(node, AppliedUndef):
+        if isinstance(node, sympy.core.function.AppliedUndef):
             return sympy.Function(plain(node.func.__name__))(*map(renamed, node.args))
         if not node.args:
             return node

@@ -8,11 +8,9 @@ no form of its own in the system comes back as an expression `Name[args...]`, ne
 object inside an element.
 """
 
+import functools
 import math
 from fractions import Fraction
-
-import sympy
-from sympy.core.function import AppliedUndef
 
 from norvex.core.atoms import (
     Complex,
@@ -28,6 +26,7 @@ from norvex.core.atoms import (
 from norvex.core.current import current_definitions
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
+from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 from norvex.core.systemsymbols import (
@@ -41,24 +40,36 @@ from norvex.core.systemsymbols import (
 sympy_symbol_prefix = "_Nvx_"
 
 
-class SympyExpression(sympy.Expr):
-    """An element carried through SymPy untouched; it comes back as the element itself."""
+@functools.cache
+def _sympy_expression_class() -> type:
+    # A subclass of a SymPy class needs SymPy: it is made when first asked for.
+    class SympyExpression(sympy.Expr):
+        """An element carried through SymPy untouched; it comes back as the element itself."""
 
-    __slots__ = ("element",)
+        __slots__ = ("element",)
 
-    def __new__(cls, element: BaseElement):
-        obj = sympy.Expr.__new__(cls)
-        obj.element = element
-        return obj
+        def __new__(cls, element: BaseElement):
+            obj = sympy.Expr.__new__(cls)
+            obj.element = element
+            return obj
 
-    def _hashable_content(self):
-        return (self.element,)
+        def _hashable_content(self):
+            return (self.element,)
 
-    def __getnewargs__(self):
-        return (self.element,)
+        def __getnewargs__(self):
+            return (self.element,)
 
-    def _sympystr(self, printer):
-        return str(self.element)
+        def _sympystr(self, printer):
+            return str(self.element)
+
+    SympyExpression.__module__ = __name__
+    return SympyExpression
+
+
+def __getattr__(name: str):
+    if name == "SympyExpression":
+        return _sympy_expression_class()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 # -- to SymPy ----------------------------------------------------------------------------------
@@ -87,23 +98,25 @@ def to_sympy(element: BaseElement, **kwargs):
     return None
 
 
-_SYMBOL_CONSTANTS = {
-    "System`True": sympy.true,
-    "System`False": sympy.false,
-    "System`Pi": sympy.pi,
-    "System`E": sympy.E,
-    "System`EulerGamma": sympy.EulerGamma,
-    "System`GoldenRatio": sympy.GoldenRatio,
-    "System`Catalan": sympy.Catalan,
-    "System`Infinity": sympy.oo,
-    "System`ComplexInfinity": sympy.zoo,
-    "System`Indeterminate": sympy.nan,
-}
+@functools.cache
+def _symbol_constants() -> dict:
+    return {
+        "System`True": sympy.true,
+        "System`False": sympy.false,
+        "System`Pi": sympy.pi,
+        "System`E": sympy.E,
+        "System`EulerGamma": sympy.EulerGamma,
+        "System`GoldenRatio": sympy.GoldenRatio,
+        "System`Catalan": sympy.Catalan,
+        "System`Infinity": sympy.oo,
+        "System`ComplexInfinity": sympy.zoo,
+        "System`Indeterminate": sympy.nan,
+    }
 
 
 def _symbol_to_sympy(symbol: Symbol, kwargs):
     name = symbol.name
-    constant = _SYMBOL_CONSTANTS.get(name)
+    constant = _symbol_constants().get(name)
     if constant is not None:
         return constant
     from norvex.core.builtin.mathematical import SympyFunction, SympyObject
@@ -189,22 +202,24 @@ def _list(elements, kwargs):
     return None if args is None else sympy.Tuple(*args)
 
 
-_HEAD_CONVERTERS = {
-    "System`Plus": _arithmetic(sympy.Add),
-    "System`Times": _arithmetic(sympy.Mul),
-    "System`Power": _power,
-    "System`List": _list,
-    "System`Equal": _relation(sympy.Eq),
-    "System`Unequal": _relation(sympy.Ne),
-    "System`Less": _relation(sympy.Lt),
-    "System`LessEqual": _relation(sympy.Le),
-    "System`Greater": _relation(sympy.Gt),
-    "System`GreaterEqual": _relation(sympy.Ge),
-    "System`And": _function(sympy.And),
-    "System`Or": _function(sympy.Or),
-    "System`Not": _function(sympy.Not, 1),
-    "System`Piecewise": _piecewise,
-}
+@functools.cache
+def _head_converters() -> dict:
+    return {
+        "System`Plus": _arithmetic(sympy.Add),
+        "System`Times": _arithmetic(sympy.Mul),
+        "System`Power": _power,
+        "System`List": _list,
+        "System`Equal": _relation(sympy.Eq),
+        "System`Unequal": _relation(sympy.Ne),
+        "System`Less": _relation(sympy.Lt),
+        "System`LessEqual": _relation(sympy.Le),
+        "System`Greater": _relation(sympy.Gt),
+        "System`GreaterEqual": _relation(sympy.Ge),
+        "System`And": _function(sympy.And),
+        "System`Or": _function(sympy.Or),
+        "System`Not": _function(sympy.Not, 1),
+        "System`Piecewise": _piecewise,
+    }
 
 
 def _derivative_to_sympy(expr: Expression, kwargs):
@@ -243,7 +258,7 @@ def _expression_to_sympy(expr: Expression, kwargs):
             return _derivative_to_sympy(expr, kwargs)
         return None
     name = head.name
-    converter = _HEAD_CONVERTERS.get(name)
+    converter = _head_converters().get(name)
     if converter is not None:
         try:
             return converter(expr.elements, kwargs)
@@ -327,28 +342,32 @@ def _symbol_from_sympy(obj) -> BaseElement:
     return Symbol("Global`" + name)
 
 
-_CONSTANTS_FROM_SYMPY = {
-    sympy.pi: Symbol("System`Pi"),
-    sympy.E: Symbol("System`E"),
-    sympy.EulerGamma: Symbol("System`EulerGamma"),
-    sympy.GoldenRatio: Symbol("System`GoldenRatio"),
-    sympy.Catalan: Symbol("System`Catalan"),
-}
+@functools.cache
+def _constants_from_sympy() -> dict:
+    return {
+        sympy.pi: Symbol("System`Pi"),
+        sympy.E: Symbol("System`E"),
+        sympy.EulerGamma: Symbol("System`EulerGamma"),
+        sympy.GoldenRatio: Symbol("System`GoldenRatio"),
+        sympy.Catalan: Symbol("System`Catalan"),
+    }
 
-_RELATIONS_FROM_SYMPY = {
-    sympy.Eq: "System`Equal",
-    sympy.Ne: "System`Unequal",
-    sympy.Lt: "System`Less",
-    sympy.Le: "System`LessEqual",
-    sympy.Gt: "System`Greater",
-    sympy.Ge: "System`GreaterEqual",
-}
 
-_LOGIC_FROM_SYMPY = {
-    sympy.And: "System`And",
-    sympy.Or: "System`Or",
-    sympy.Not: "System`Not",
-}
+@functools.cache
+def _relations_from_sympy() -> dict:
+    return {
+        sympy.Eq: "System`Equal",
+        sympy.Ne: "System`Unequal",
+        sympy.Lt: "System`Less",
+        sympy.Le: "System`LessEqual",
+        sympy.Gt: "System`Greater",
+        sympy.Ge: "System`GreaterEqual",
+    }
+
+
+@functools.cache
+def _logic_from_sympy() -> dict:
+    return {sympy.And: "System`And", sympy.Or: "System`Or", sympy.Not: "System`Not"}
 
 
 def from_sympy(obj) -> BaseElement:
@@ -369,7 +388,7 @@ def from_sympy(obj) -> BaseElement:
         return String(obj)
     if isinstance(obj, (list, tuple)):
         return ListExpression(*(from_sympy(item) for item in obj))
-    if isinstance(obj, SympyExpression):
+    if isinstance(obj, _sympy_expression_class()):
         return obj.element
     if not isinstance(obj, sympy.Basic):
         raise TypeError(f"no element for {type(obj).__name__}")
@@ -395,7 +414,7 @@ def _basic_from_sympy(obj) -> BaseElement:
         return SymbolFalse
     if obj.is_Symbol:
         return _symbol_from_sympy(obj)
-    constant = _CONSTANTS_FROM_SYMPY.get(obj)
+    constant = _constants_from_sympy().get(obj)
     if constant is not None:
         return constant
     number = _complex_from_sympy(obj)
@@ -412,10 +431,10 @@ def _basic_from_sympy(obj) -> BaseElement:
         return Expression("System`Power", Symbol("System`E"), from_sympy(args[0]))
     if isinstance(obj, sympy.Tuple):
         return ListExpression(*(from_sympy(arg) for arg in args))
-    relation = _RELATIONS_FROM_SYMPY.get(type(obj))
+    relation = _relations_from_sympy().get(type(obj))
     if relation is not None:
         return Expression(relation, from_sympy(obj.lhs), from_sympy(obj.rhs))
-    logic = _LOGIC_FROM_SYMPY.get(type(obj))
+    logic = _logic_from_sympy().get(type(obj))
     if logic is not None:
         return Expression(logic, *(from_sympy(arg) for arg in args))
     if isinstance(obj, sympy.Piecewise):
@@ -437,7 +456,7 @@ def _basic_from_sympy(obj) -> BaseElement:
         derivative = _derivative_from_sympy(obj)
         if derivative is not None:
             return derivative
-    if isinstance(obj, AppliedUndef):
+    if isinstance(obj, sympy.core.function.AppliedUndef):
         name = obj.func.__name__
         if name.startswith(sympy_symbol_prefix):
             head = Symbol(name[len(sympy_symbol_prefix) :])
@@ -477,7 +496,7 @@ def _derivative_from_sympy(obj) -> BaseElement | None:
         points = dict(zip(dummies, values, strict=True))
         obj = derivative
     function = obj.expr
-    if not isinstance(function, AppliedUndef):
+    if not isinstance(function, sympy.core.function.AppliedUndef):
         return None
     arguments = list(function.args)
     counts = dict.fromkeys(arguments, 0)

@@ -52,7 +52,7 @@ def real_output_text(value: float) -> str:
 def precise_real_text(value, precision: float, marked: bool) -> str:
     """The text of a real of arbitrary precision: its digits up to its precision, and with
     `marked` the precision after a backquote (3.14159265358979323846`20)."""
-    import mpmath
+    from norvex.core.libraries import mpmath
 
     mark = f"`{_precision_text(precision)}" if marked else ""
     if not value:
