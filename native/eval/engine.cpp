@@ -151,10 +151,65 @@ norvex::SlotAttr a_any_is_flat{s_is_flat};
 norvex::SlotAttr a_any_is_ordered{s_is_ordered};
 
 // A host class read through its slots while it is unchanged since load.
-struct HostClass {
-    PyTypeObject* type = nullptr;  // owned by the state's Ref of the class
-    unsigned int version = 0;
+// The attributes whose host definitions the engine stands in for: while one of them differs
+// on a class from what it was at load, the class is read through its attributes.
+const char* const watched_attributes[] = {
+    "__init__",
+    "__new__",
+    "evaluate",
+    "replace_vars",
+    "flatten_pattern_sequence",
+    "_build_elements_properties",
+    "get_lookup_name",
+    "element_order",
+    "sameQ",
+    "get_head",
+    "get_elements",
+    "has_form",
+    "get_sequence",
+    "__eq__",
+    "__hash__",
+    "candidates",
+    "add",
 };
+constexpr size_t n_watched = sizeof(watched_attributes) / sizeof(watched_attributes[0]);
+
+// A host class read through its slots while it is unchanged since load: its version tag is
+// the one recorded, or a new tag under which every watched attribute is still what it was (a
+// class changed and changed back, or changed harmlessly).
+struct HostClass {
+    PyTypeObject* type = nullptr;       // owned by the state's Ref of the class
+    unsigned int version = 0;           // the tag under which it is unchanged
+    unsigned int bad_version = 0;       // the last tag under which it was found changed
+    PyObject* watched[n_watched] = {};  // what _PyType_Lookup found at load (owned)
+};
+
+bool revalidate(HostClass& c) {
+    PyTypeObject* type = c.type;
+    if (type->tp_version_tag == 0 && !PyUnstable_Type_AssignVersionTag(type)) return false;
+    unsigned int tag = type->tp_version_tag;
+    if (tag == c.version) return true;
+    if (tag == c.bad_version) return false;
+    PyObject* pending = PyErr_GetRaisedException();  // a pending error stays as it is
+    bool same = true;
+    for (size_t i = 0; i < n_watched && same; ++i) {
+        PyObject* name = PyUnicode_InternFromString(watched_attributes[i]);
+        if (name == nullptr) {
+            same = false;
+            break;
+        }
+        same = _PyType_Lookup(type, name) == c.watched[i];
+        Py_DECREF(name);
+    }
+    PyErr_Clear();
+    PyErr_SetRaisedException(pending);
+    if (same) {
+        c.version = tag;
+    } else {
+        c.bad_version = tag;
+    }
+    return same;
+}
 
 struct EngineState {
     Ref expression, list_expression, symbol, integer, rational, real, complex, string, atom,
@@ -200,10 +255,8 @@ struct Layout {
 };
 Layout layout;
 
-inline bool unchanged(const HostClass& c) { return c.type->tp_version_tag == c.version; }
-inline bool is_a(PyObject* obj, const HostClass& c) {
-    return Py_TYPE(obj) == c.type && unchanged(c);
-}
+inline bool unchanged(HostClass& c) { return c.type->tp_version_tag == c.version || revalidate(c); }
+inline bool is_a(PyObject* obj, HostClass& c) { return Py_TYPE(obj) == c.type && unchanged(c); }
 inline PyObject* slot(PyObject* obj, Py_ssize_t offset) {
     return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
 }
@@ -323,34 +376,38 @@ PyObject* raise_with_long(PyObject* exc_type, long long value) {
     return raise_with(exc_type, v.get());
 }
 
-// The lowest address of the stack of the thread `stack_thread` (nullptr when it cannot be
-// told); read again when another thread evaluates.
+// The stack of the thread `stack_thread`, [stack_low, stack_high) (stack_low nullptr when it
+// cannot be told); read again when another thread evaluates, or when the address of a local
+// is outside it (a new thread that got the id of an ended one).
 pthread_t stack_thread{};
 bool stack_read = false;
 char* stack_low = nullptr;
+char* stack_high = nullptr;
 size_t stack_reserve = STACK_RESERVE;
 
 // The room left on the current thread's stack, or SIZE_MAX when it cannot be told.
 size_t stack_room() {
     char here;
     pthread_t thread = pthread_self();
-    if (!stack_read || !pthread_equal(thread, stack_thread)) {
+    if (!stack_read || !pthread_equal(thread, stack_thread) ||
+        (stack_low != nullptr && (&here < stack_low || &here >= stack_high))) {
         stack_read = true;
         stack_thread = thread;
         stack_low = nullptr;
         pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        if (pthread_getattr_np(thread, &attr) == 0) {
             void* addr = nullptr;
             size_t size = 0;
             if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
                 stack_low = static_cast<char*>(addr);
+                stack_high = stack_low + size;
                 // a small stack (a thread's own) keeps a quarter of itself in reserve
                 stack_reserve = std::min(STACK_RESERVE, size / 4);
             }
             pthread_attr_destroy(&attr);
         }
     }
-    if (stack_low == nullptr || &here < stack_low) return SIZE_MAX;
+    if (stack_low == nullptr || &here < stack_low || &here >= stack_high) return SIZE_MAX;
     return static_cast<size_t>(&here - stack_low);
 }
 
@@ -1767,6 +1824,13 @@ int bind_class(HostClass& c, const Ref& cls) {
         return -1;
     }
     c.type = reinterpret_cast<PyTypeObject*>(cls.get());
+    for (size_t i = 0; i < n_watched; ++i) {
+        Ref name = Ref::steal(PyUnicode_InternFromString(watched_attributes[i]));
+        if (!name) return -1;
+        PyObject* found = _PyType_Lookup(c.type, name.get());
+        Py_XINCREF(found);
+        Py_XSETREF(c.watched[i], found);
+    }
     PyUnstable_Type_AssignVersionTag(c.type);
     c.version = c.type->tp_version_tag;
     return 0;

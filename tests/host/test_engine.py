@@ -206,11 +206,25 @@ def test_an_indexed_rule_list_keeps_the_order_and_the_choice_of_a_plain_one(seed
 
 
 def test_a_changed_host_class_is_read_through_its_attributes(monkeypatch):
-    """While Expression is changed (its version tag moves), the loop reads expressions the
-    host's way and gives the same results."""
+    """While Expression.evaluate is another function, the loop calls it for every expression
+    it meets and gives the same results; changed back, the class is read in place again, so a
+    thousand levels of recursion fit as before."""
     session = Session()
     session.evaluate("fib[n_] := fib[n - 1] + fib[n - 2]; fib[0] = 0; fib[1] = 1")
-    monkeypatch.setattr(Expression, "probe", True, raising=False)
-    assert session.run("{fib[12], SetAttributes[o, Orderless]; o[b, a], 2^10 + 1}") == (
-        "{144, o[a, b], 1025}"
-    )
+    session.evaluate("deep[0] = 0; deep[n_] := 1 + deep[n - 1]")
+    calls = []
+    original = Expression.evaluate
+
+    def evaluate(self, evaluation):
+        calls.append(self)
+        return original(self, evaluation)
+
+    text = "{fib[12], SetAttributes[o, Orderless]; o[b, a], 2^10 + 1}"
+    with monkeypatch.context() as patch:
+        patch.setattr(Expression, "evaluate", evaluate)
+        assert session.run(text) == "{144, o[a, b], 1025}"
+        assert len(calls) > 100
+    calls.clear()
+    assert session.run(text) == "{144, o[a, b], 1025}"
+    assert session.run("deep[1000]") == "1000" and session.messages == []
+    assert calls == []
