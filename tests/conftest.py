@@ -19,6 +19,7 @@ DELIVERABLES = {
     "defaults": ("norvex.builtin.patterns.defaults", "native/builtin/patterns/defaults.cpp"),
     "test": ("norvex.eval.test", "native/eval/test.cpp"),
     "arithmetic": ("norvex.builtin.arithmetic", "native/builtin/arithmetic.cpp"),
+    "walks": ("norvex.builtin.walks", "native/builtin/walks.cpp"),
 }
 
 

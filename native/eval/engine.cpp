@@ -59,6 +59,8 @@ constexpr unsigned SIGNAL_INTERVAL = 2048;
 // Depth of the right side of a rule that the substitution walks in C++; deeper parts are
 // given to the host's replace_vars.
 constexpr int SUBSTITUTION_DEPTH = 1000;
+// Depth of data that is_inert looks into (its walk recurses in C++).
+constexpr int INERT_DEPTH = 2000;
 // Exact powers larger than this many bits are left to the builtin (which reports Overflow).
 constexpr long long MAX_EXACT_POWER_BITS = 1LL << 23;
 
@@ -580,8 +582,9 @@ bool is_splicing_head(PyObject* head) {
 }
 
 // Evaluation._is_inert: 1 inert, 0 not, -1 error.
-int is_inert(Ctx& ctx, PyObject* expr, std::unordered_set<PyObject*>& seen) {
-    if (!is_expr(expr)) {
+int is_inert(Ctx& ctx, PyObject* expr, std::unordered_set<PyObject*>& seen, int depth = 0) {
+    // deeper data is evaluated as any other expression is: the answer is then not needed
+    if (depth > INERT_DEPTH || !is_expr(expr)) {
         // the host's own reading of another class
         return 0;
     }
@@ -619,7 +622,7 @@ int is_inert(Ctx& ctx, PyObject* expr, std::unordered_set<PyObject*>& seen) {
             if (!up) return -1;
             int truth = PyObject_IsTrue(up.get());
             if (truth != 0) return truth < 0 ? -1 : 0;
-            int inner = is_inert(ctx, e, seen);
+            int inner = is_inert(ctx, e, seen, depth + 1);
             if (inner <= 0) return inner;
             seen.insert(e);
         } else if (!isinstance_atom(e) || Py_TYPE(e) == layout.symbol.type) {
@@ -969,6 +972,8 @@ Ref substitute(PyObject* node, const std::vector<Binding>& bindings, Ref& vars_d
 // Whether a part of `result` is a Sequence made by a sequence pattern (which the rule's apply
 // splices): 1/0, -1 error, 2 a part the walk does not read.
 int has_pattern_sequence(PyObject* result) {
+    // a part shared by several places is looked at once
+    std::unordered_set<PyObject*> seen;
     std::vector<PyObject*> todo{result};
     while (!todo.empty()) {
         PyObject* e = todo.back();
@@ -977,12 +982,12 @@ int has_pattern_sequence(PyObject* result) {
             if (isinstance_expression(e)) return 2;
             continue;
         }
+        if (!seen.insert(e).second) continue;
         PyObject* flag = slot(e, layout.pattern_sequence);
         if (flag != nullptr && flag != Py_False &&
             slot(e, layout.head) == state->sym_sequence.get())
             return 1;
         PyObject* items = slot(e, layout.elements);
-        if (items == nullptr || !PyTuple_CheckExact(items)) return 2;
         for (Py_ssize_t i = PyTuple_GET_SIZE(items); i-- > 0;) {
             PyObject* item = PyTuple_GET_ITEM(items, i);
             if (isinstance_expression(item)) todo.push_back(item);
@@ -1627,10 +1632,18 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
     return 0;
 }
 
-// A Python int attribute of the evaluation as a C value.
+// A limit or count of the evaluation (an int, or math.inf for none) as a C value.
 int read_long(PyObject* evaluation, norvex::InstanceAttr& attr, long long& out, Ref& obj) {
     obj = attr.get(evaluation);
     if (!obj) return -1;
+    if (PyFloat_Check(obj.get())) {
+        double value = PyFloat_AS_DOUBLE(obj.get());
+        // no limit: infinity (or what compares as no number)
+        out = !(value < 9.0e18) ? LLONG_MAX
+              : value < -9.0e18 ? LLONG_MIN
+                                : static_cast<long long>(value);
+        return 0;
+    }
     int overflow = 0;
     out = PyLong_AsLongLongAndOverflow(obj.get(), &overflow);
     if (out == -1 && PyErr_Occurred()) return -1;

@@ -43,8 +43,46 @@ def _argument_parser() -> argparse.ArgumentParser:
         default="OutputForm",
         help="the form results are printed in (default: OutputForm)",
     )
+    parser.add_argument(
+        "--max-memory",
+        type=_memory_size,
+        default=None,
+        metavar="SIZE",
+        help=(
+            "the memory an evaluation may take before it is aborted, in bytes or with K, M or G "
+            "(default: half of the machine's memory; $MaxMemory in the session)"
+        ),
+    )
     parser.add_argument("--version", action="version", version=f"norvex {norvex.__version__}")
     return parser
+
+
+_SIZE_UNITS = {"": 1, "K": 1 << 10, "M": 1 << 20, "G": 1 << 30, "T": 1 << 40}
+
+
+def _memory_size(text: str) -> int:
+    """The bytes of a size such as 500M, 2G or 1000000."""
+    number, unit = text.strip(), ""
+    if number[-1:].upper() in _SIZE_UNITS:
+        number, unit = number[:-1], number[-1].upper()
+    try:
+        size = float(number) * _SIZE_UNITS[unit]
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a size: {text!r}") from None
+    if not 0 < size < 1 << 62:
+        raise argparse.ArgumentTypeError(f"not a size: {text!r}")
+    return int(size)
+
+
+def _limit_memory(runner: Runner, size: int | None) -> None:
+    """Cap the memory of the session's evaluations at `size` (the default cap when None), and
+    the address space of the process with it."""
+    from norvex.core.evaluation.evaluator import DEFAULT_MAX_MEMORY
+    from norvex.core.evaluation.memory import cap_address_space
+
+    if size is not None:
+        runner.session.limit_memory(size)
+    cap_address_space(size or DEFAULT_MAX_MEMORY)
 
 
 def _print_syntax_error(error: SyntaxError_, source: str) -> None:
@@ -75,6 +113,7 @@ def _run_batch(arguments: argparse.Namespace) -> int:
             print(f"norvex: cannot read {arguments.file}: {error}", file=sys.stderr)
             return 1
     runner = Runner(arguments.form, terminal_width())
+    _limit_memory(runner, arguments.max_memory)
     failed = False
     for source, text in sources:
         request = help_request(text, runner.session.definitions)
@@ -97,6 +136,7 @@ def _run_prompt(arguments: argparse.Namespace) -> int:
     run_prompt(
         arguments.form,
         f"norvex {norvex.__version__}  (?Name: help, Tab: complete, Ctrl-C: abort, Quit[]: leave)",
+        lambda runner: _limit_memory(runner, arguments.max_memory),
     )
     return 0
 

@@ -29,7 +29,7 @@ def test_version():
 def test_help_names_the_options():
     done = norvex_command("--help")
     assert done.returncode == 0
-    for option in ("-e EXPR", "--form", "FILE", "--version"):
+    for option in ("-e EXPR", "--form", "FILE", "--max-memory SIZE", "--version"):
         assert option in done.stdout
 
 
@@ -265,3 +265,18 @@ def test_a_graphics_result_at_the_prompt_is_drawn_into_a_picture_file(capsys):
     path = pathlib.Path(line.split("(picture: ")[1].rstrip(")"))
     assert path.name == "Out-1.png"
     assert path.read_bytes().startswith(b"\x89PNG")
+
+
+@pytest.mark.parametrize(
+    "size, shown", [("1.5G", "1610612736\n"), ("500M", "524288000\n"), ("123456789", "123456789\n")]
+)
+def test_max_memory_sets_the_cap_of_the_session(size, shown):
+    done = norvex_command("--max-memory", size, "-e", "$MaxMemory")
+    assert (done.returncode, done.stdout) == (0, shown)
+
+
+@pytest.mark.parametrize("size", ["12Q", "0", "-5M", "lots"])
+def test_max_memory_refuses_what_is_no_size(size):
+    done = norvex_command(f"--max-memory={size}", "-e", "1")
+    assert done.returncode == 2
+    assert f"argument --max-memory: not a size: '{size}'" in done.stderr

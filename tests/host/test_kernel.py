@@ -168,6 +168,37 @@ def test_an_interrupt_aborts_the_cell_and_the_kernel_goes_on(client):
     assert published["execute_result"][0]["data"]["text/plain"] == "2"
 
 
+def test_a_huge_result_comes_whole_and_the_kernel_goes_on(client):
+    _, kernel = client
+    _, published = run_cell(kernel, "Range[10^5]")
+    text = published["execute_result"][0]["data"]["text/plain"]
+    # 488895 digits, 99999 separators ", " and the braces
+    assert (len(text), text[:10], text[-15:]) == (688895, "{1, 2, 3, ", " 99999, 100000}")
+    _, published = run_cell(kernel, "1 + 1")
+    assert published["execute_result"][0]["data"]["text/plain"] == "2"
+
+
+def test_a_cell_past_the_memory_cap_is_aborted_and_the_kernel_goes_on(client):
+    _, kernel = client
+    reply, published = run_cell(
+        kernel, '$MaxMemory = MemoryInUse[] + 10^8; s = "a"; While[True, s = s <> s]'
+    )
+    assert reply["status"] == "ok"
+    assert published["stream"][0]["text"].startswith("General::nomem: The current computation")
+    assert published["execute_result"][0]["data"]["text/plain"] == "$Aborted"
+    _, published = run_cell(kernel, "$MaxMemory = Infinity; StringLength[s] > 1000")
+    assert published["execute_result"][0]["data"]["text/plain"] == "True"
+
+
+def test_a_restarted_kernel_has_a_fresh_session(client):
+    manager, kernel = client
+    run_cell(kernel, "beforeRestart = 1")
+    manager.restart_kernel(now=True)
+    kernel.wait_for_ready(timeout=TIMEOUT)
+    _, published = run_cell(kernel, "{beforeRestart, 1 + 1}")
+    assert published["execute_result"][0]["data"]["text/plain"] == "{beforeRestart, 2}"
+
+
 def test_without_the_graphics_renderer_a_plot_is_text(monkeypatch):
     pytest.importorskip("matplotlib")
     from norvex.kernel.kernel import result_data

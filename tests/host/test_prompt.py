@@ -1,6 +1,7 @@
 """The prompt as a user at a terminal meets it: driven through a pseudo-terminal."""
 
 import re
+import signal
 import sys
 import time
 
@@ -49,6 +50,18 @@ def test_an_input_over_lines_its_result_and_the_history_file(prompt, tmp_path):
     prompt.expect(r"In\[2\]:=")
     assert "Out[1]= f[x, y]" in shown(prompt)
     assert "+f[x,\n+y]" in (tmp_path / ".norvex_history").read_text()
+
+
+@pytest.mark.parametrize("ending", [signal.SIGTERM, signal.SIGHUP])
+def test_a_prompt_ended_by_a_signal_keeps_the_history_of_its_session(prompt, tmp_path, ending):
+    prompt.send("kept = 1\r")
+    prompt.expect(r"In\[2\]:=")
+    prompt.send("While[True]\r")
+    time.sleep(0.5)
+    prompt.kill(ending)
+    prompt.expect(pexpect.EOF)
+    history = (tmp_path / ".norvex_history").read_text()
+    assert "+kept = 1\n" in history and "+While[True]\n" in history
 
 
 def test_a_history_file_that_cannot_be_written_does_not_end_the_prompt(tmp_path):

@@ -137,3 +137,16 @@ def test_what_one_session_defines_shows_in_it_alone(definition, text, in_its_ses
     assert (defining.run(text), other.run(text)) == (in_its_session, elsewhere)
     # a session made afterwards starts afresh as well
     assert Session().run(text) == elsewhere
+
+
+def test_a_history_length_bounds_what_a_long_session_keeps(session):
+    session.run("$HistoryLength = 3")
+    for k in range(50):
+        session.run(f"Message[General::argx, f, {k}]; Range[{k}]")
+    kept = [
+        [rule for rule in session.definitions.get_downvalues(name) if not rule.system]
+        for name in ("System`In", "System`Out")
+    ]
+    assert [len(rules) for rules in kept] == [3, 3]
+    assert (sorted(session.outputs), len(session.evaluation.messages)) == ([49, 50, 51], 1)
+    assert session.run("{Length[%], Length[%%%], Out[48]}") == "{49, 47, Out[48]}"

@@ -21,6 +21,7 @@ MODULES = (
     "norvex.eval.test",
     "norvex.builtin.arithmetic",
     "norvex.core.evaluation.engine",
+    "norvex.builtin.walks",
 )
 
 

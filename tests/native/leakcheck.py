@@ -98,6 +98,7 @@ def _paths():
 
         return run_it
 
+    walks_paths = _walks_paths(evaluation, rule, tree, expect)
     return [
         ("Blank.match accept", lambda: blank.match(item, context), (blank, item, context)),
         ("Blank.match reject", lambda: headed.match(item, context), (headed, item)),
@@ -136,6 +137,57 @@ def _paths():
         ("engine.evaluate_expression not an expression", expect(TypeError,
          lambda: engine.evaluate_expression(native, own)), (native, own)),
         ("engine.evaluate_symbol", lambda: engine.evaluate_symbol(native, own), (native, own)),
+        *walks_paths,
+    ]  # fmt: skip
+
+
+class _Definition:
+    def __init__(self):
+        self.ownvalues = []
+
+
+class _Breaks:
+    """A loop body that ends its loop with Break[] at the third step."""
+
+    def __init__(self):
+        self.steps = 0
+
+    def evaluate(self, evaluation):
+        from norvex.builtin.flow import LoopBreak
+
+        self.steps += 1
+        if self.steps % 3 == 0:
+            raise LoopBreak()
+        return Integer(self.steps)
+
+
+def _walks_paths(evaluation, rule, tree, expect) -> list:
+    from norvex.builtin import walks
+    from norvex.builtin.levels import INFINITE, Levels
+    from norvex.core import rules
+
+    definition = _Definition()
+    body, breaks = Integer(1), _Breaks()
+    every, heads = Levels(0, INFINITE), Levels(0, INFINITE, True)
+    spliced = Expression(f, Expression(f, Integer(1), Integer(2)))
+    sequence_rule = rules.Rule(
+        Expression(f, Expression(Pattern, x, Expression(Symbol("System`BlankSequence")))), x
+    )
+    return [
+        ("walks.integer_list", lambda: walks.integer_list(range(-5, 30)), ()),
+        ("walks.table_values", lambda: walks.table_values(definition, x, range(5), body,
+         evaluation), (definition, body)),
+        ("walks.do_loop break", lambda: walks.do_loop(definition, x, (x, g, x, g), breaks,
+         evaluation), (definition, breaks)),
+        ("walks.table_values raising", expect(AttributeError, lambda: walks.table_values(
+         definition, x, range(3), object(), evaluation)), (definition,)),
+        ("walks.select", lambda: walks.select(tree, g, evaluation, 2), (tree, evaluation)),
+        ("walks.rebuild_levels", lambda: walks.rebuild_levels(tree, heads, 2, g), (tree,)),
+        ("walks.collect_parts", lambda: walks.collect_parts(tree, every, 4, rule, evaluation),
+         (tree, rule)),
+        ("walks.replace_all", lambda: walks.replace_all(tree, [rule], evaluation), (tree, rule)),
+        ("walks.replace_all spliced", lambda: walks.replace_all(spliced, [sequence_rule],
+         evaluation), (spliced, sequence_rule)),
     ]  # fmt: skip
 
 

@@ -14,6 +14,7 @@ from norvex.core.attributes import (
 from norvex.core.builtin import Builtin, pattern_lookup_name
 from norvex.core.element import BaseElement
 from norvex.core.evaluation.definitions import ALL_FORMS
+from norvex.core.evaluation.evaluator import LIMIT_SYMBOLS
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol, SymbolNull
 from norvex.core.systemsymbols import (
@@ -24,7 +25,6 @@ from norvex.core.systemsymbols import (
 )
 
 # Symbols whose values the evaluator keeps at hand: it reads them again when they change.
-_LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
 
 
 def _evaluate_arguments(lhs: Expression, evaluation) -> Expression:
@@ -65,7 +65,7 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
             evaluation.message(operator, "wrsym", lhs)
             return False
         definitions.add_rule(lhs.name, _made_rule(lhs, rhs, operator), "ownvalues")
-        if lhs.name in _LIMITS:
+        if lhs.name in LIMIT_SYMBOLS:
             evaluation.read_limits()
         return True
     if not isinstance(lhs, Expression):
@@ -181,7 +181,7 @@ def _assign_values(lhs: Expression, rhs, evaluation, operator: str) -> bool:
             pattern = pattern.elements[0]
         delayed = "SetDelayed" if rule.get_head_name() == "System`RuleDelayed" else "Set"
         evaluation.definitions.add_rule(symbol.name, _made_rule(pattern, replace, delayed), kind)
-    if symbol.name in _LIMITS:
+    if symbol.name in LIMIT_SYMBOLS:
         evaluation.read_limits()
     return True
 

@@ -5,6 +5,7 @@ import math
 from fractions import Fraction
 
 from norvex.builtin.flow import loop_step, matches
+from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer, Rational, Real, String
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_REST, A_PROTECTED
 from norvex.core.builtin import Builtin
@@ -139,7 +140,8 @@ def _steps(low, high, step, evaluation):
         return None
     if type(low) is Integer and type(step) is Integer:
         first, by = low.value, step.value
-        return (Integer(first + k * by) for k in range(span + 1))
+        # ints, made into Integers as they are used (by is not 0: _span has no span for it)
+        return range(first, first + (span + 1) * by, by)
     return (
         Expression("System`Plus", low, Expression("System`Times", Integer(k), step)).evaluate(
             evaluation
@@ -190,7 +192,18 @@ def _do(body, iterators, position: int, evaluation):
     definition = None
     if variable is not None:
         definition = evaluation.definitions.get_definition(variable.name)
+    if walks is not None:
+        if last:
+            return walks.do_loop(definition, variable, values, body, evaluation)
+
+        def inner():
+            return _do(body, iterators, position + 1, evaluation)
+
+        return walks.do_loop(definition, variable, values, inner, evaluation, False)
+    if definition is not None:
         saved = definition.ownvalues
+    if isinstance(values, range):
+        values = map(Integer, values)
     try:
         for value in values:
             if definition is not None:

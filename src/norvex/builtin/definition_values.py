@@ -1,11 +1,12 @@
 """The rules a user has defined, read and removed: `OwnValues`, `DownValues`, `UpValues`,
 `Definition`, `Unset` (`lhs =.`) and `TagUnset` (`f /: lhs =.`)."""
 
-from norvex.builtin.assignment import _LIMITS, _evaluate_arguments
+from norvex.builtin.assignment import _evaluate_arguments
 from norvex.core.atoms import String
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_FIRST, A_PROTECTED, attribute_names
 from norvex.core.builtin import Builtin, pattern_lookup_name
 from norvex.core.element import BaseElement
+from norvex.core.evaluation.evaluator import LIMIT_SYMBOLS
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull
@@ -176,7 +177,7 @@ def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElemen
             evaluation.message(operator, "wrsym", lhs)
             return SymbolFailed
         _remove(_rules(definitions, lhs.name, "ownvalues"), lhs, condition)
-        if lhs.name in _LIMITS:
+        if lhs.name in LIMIT_SYMBOLS:
             evaluation.read_limits()
         return SymbolNull
     if not isinstance(lhs, Expression):

@@ -8,6 +8,7 @@ import math
 from fractions import Fraction
 
 from norvex.builtin.levels import INFINITE, LEVEL_MESSAGE, is_infinity, levels_argument, rebuild
+from norvex.builtin.walking import walks
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real, from_fraction
 from norvex.core.attributes import (
     A_FLAT,
@@ -110,6 +111,8 @@ class Range(Builtin):
         if values is None:
             evaluation.message("Range", "range")
             return None
+        if walks is not None and isinstance(values, range):
+            return walks.integer_list(values)
         return ListExpression(*_as_elements(values))
 
 
@@ -229,16 +232,18 @@ class Table(Builtin):
             raise _NoIteration
         variable, values = found
         rest = iterators[1:]
-        if rest:
 
-            def body():
-                return self._table(expr, rest, position + 1, evaluation)
+        def inner():
+            return self._table(expr, rest, position + 1, evaluation)
 
-        else:
-
-            def body():
-                return expr.evaluate(evaluation)
-
+        if walks is not None:
+            definition = None
+            if variable is not None:
+                definition = evaluation.definitions.get_definition(variable.name)
+            if rest:
+                return walks.table_values(definition, variable, values, inner, evaluation, False)
+            return walks.table_values(definition, variable, values, expr, evaluation)
+        body = inner if rest else lambda: expr.evaluate(evaluation)
         return ListExpression(*each_value(variable, values, body, evaluation))
 
 
@@ -394,7 +399,7 @@ class Join(Builtin):
             from norvex.builtin.associations import association_rules
 
             return Expression(head, *association_rules(items))
-        return Expression(head, *(element for item in items for element in item.elements))
+        return Expression(head, *itertools.chain.from_iterable(item.elements for item in items))
 
 
 class Riffle(Builtin):

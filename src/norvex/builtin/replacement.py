@@ -1,13 +1,15 @@
 """Rules as values and their use: `Rule`, `RuleDelayed`, `ReplaceAll`, `MatchQ` and the
 `Default` values of optional arguments."""
 
+from norvex.builtin.levels import is_infinity
+from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer
 from norvex.core.attributes import A_HOLD_REST, A_PROTECTED, A_SEQUENCE_HOLD
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
-from norvex.core.symbols import SymbolFalse, SymbolTrue
+from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue
 from norvex.eval.patterns import get_default_value
 
 
@@ -47,15 +49,22 @@ def rules_of(rules: BaseElement, evaluation, owner: str):
 
 def replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
     """Replace, outermost first, every part that one of `rules` matches (the first rule that
-    applies wins); the parts of a replaced part are not looked at."""
+    applies wins); the parts of a replaced part are not looked at. A part nothing was replaced
+    in is given back as it is."""
+    if walks is not None:
+        return walks.replace_all(expr, rules, evaluation)
+    return _replace_all(expr, rules, evaluation)
+
+
+def _replace_all(expr: BaseElement, rules: list, evaluation) -> BaseElement:
     for rule in rules:
         result = rule.apply(expr, evaluation, fully=False)
         if result is not None:
             return result
     if not isinstance(expr, Expression):
         return expr
-    head = replace_all(expr.head, rules, evaluation)
-    elements = [replace_all(element, rules, evaluation) for element in expr.elements]
+    head = _replace_all(expr.head, rules, evaluation)
+    elements = [_replace_all(element, rules, evaluation) for element in expr.elements]
     if head is expr.head and all(a is b for a, b in zip(elements, expr.elements, strict=True)):
         return expr
     new = Expression(head, *elements)
@@ -84,6 +93,51 @@ class ReplaceAll(Builtin):
         if made is None:
             return None
         return replace_all(expr, made, evaluation)
+
+
+class ReplaceRepeated(Builtin):
+    """`expr //. rules`: applies the rules to every part of `expr` again and again, until the
+    result no longer changes; `MaxIterations -> n` (65536 by default) ends it after n rounds.
+
+    >> {f[f[f[a]]]} //. f[x_] -> x
+     = {a}
+    >> ReplaceRepeated[x, x -> x + 1, MaxIterations -> 3]
+     : Exiting after x scanned 3 times.
+     = 3 + x
+    """
+
+    expected_args = (2, 3)
+    messages = {
+        "reps": "`1` is not a valid replacement rule.",
+        "rrlim": "Exiting after `1` scanned `2` times.",
+        "ioppf": "Value of option `1` -> `2` should be a positive integer or Infinity.",
+    }
+    options = {"MaxIterations": "65536"}
+    summary_text = "apply rules on each subexpression until nothing changes"
+
+    def eval(self, expr, rules, evaluation, options=None):
+        "ReplaceRepeated[expr_, rules_, OptionsPattern[ReplaceRepeated]]"
+        most = self.get_option(options or {}, "MaxIterations", evaluation)
+        if is_infinity(most):
+            rounds = None
+        elif type(most) is Integer and most.value > 0:
+            rounds = most.value
+        else:
+            evaluation.message("ReplaceRepeated", "ioppf", Symbol("System`MaxIterations"), most)
+            return None
+        made = rules_of(rules, evaluation, "ReplaceRepeated")
+        if made is None:
+            return None
+        current = expr
+        done = 0
+        while rounds is None or done < rounds:
+            new = replace_all(current, made, evaluation)
+            done += 1
+            if new is current or new.sameQ(current):
+                return current
+            current = new
+        evaluation.message("ReplaceRepeated", "rrlim", expr, most)
+        return current
 
 
 class ReplaceList(Builtin):

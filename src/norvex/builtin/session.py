@@ -31,6 +31,20 @@ class Out(Builtin):
     rules = _relative_lines("Out")
 
 
+class HistoryLength(Builtin):
+    """`$HistoryLength`: how many of the last inputs and results `In` and `Out` (and `%`) keep;
+    Infinity (the default) keeps all.
+
+    >> $HistoryLength
+     = Infinity
+    """
+
+    name = "$HistoryLength"
+    attributes = A_NO_ATTRIBUTES
+    rules = {"$HistoryLength": "Infinity"}
+    summary_text = "the number of inputs and results the session keeps"
+
+
 class Line(Builtin):
     """`$Line`: the number of the input being evaluated; setting it renumbers the next ones."""
 

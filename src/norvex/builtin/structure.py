@@ -15,6 +15,7 @@ from norvex.builtin.levels import (
     parts,
     rebuild,
 )
+from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
@@ -42,12 +43,28 @@ def _levels(builtin, form, options, evaluation) -> Levels | None:
     return levels_argument(form, evaluation, builtin.get_name(), heads)
 
 
-def _matcher(form: BaseElement, evaluation):
-    """A test whether an element matches the pattern `form`."""
+def _match_rule(form: BaseElement, evaluation):
+    """A rule that gives True for what matches the pattern `form`."""
     from norvex.core.rules import Rule
 
-    rule = Rule(form, SymbolTrue, evaluation=evaluation)
+    return Rule(form, SymbolTrue, evaluation=evaluation)
+
+
+def _matcher(form: BaseElement, evaluation):
+    """A test whether an element matches the pattern `form`."""
+    rule = _match_rule(form, evaluation)
     return lambda element: rule.apply(element, evaluation) is not None
+
+
+# What walks.collect_parts gives for the parts at the levels.
+_PARTS, _SCAN, _RESULTS, _MATCHES, _POSITIONS, _COUNT, _ANY = range(7)
+# How walks.rebuild_levels changes them.
+_MAP, _APPLY, _INDEXED = range(3)
+
+
+def _limit(limit):
+    """A count limit as walks takes it: None for no limit."""
+    return None if limit is None or limit == INFINITE else limit
 
 
 class Length(Builtin):
@@ -145,6 +162,8 @@ class Level(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
+        if walks is not None:
+            return Expression(f, *walks.collect_parts(expr, levels, _PARTS, None, evaluation))
         return Expression(f, *(part for _, part in parts(expr, levels)))
 
 
@@ -181,6 +200,8 @@ class Map(Builtin):
         if not isinstance(expr, Expression):
             return expr
         if not _heads(self, options, evaluation):
+            if walks is not None:
+                return walks.rebuild_levels(expr, Levels(1, 1), _MAP, f)
             return Expression(expr.head, *(Expression(f, element) for element in expr.elements))
         return self.eval_levels(f, expr, ListExpression(Integer(1)), evaluation, options)
 
@@ -189,6 +210,8 @@ class Map(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
+        if walks is not None:
+            return walks.rebuild_levels(expr, levels, _MAP, f)
         return rebuild(expr, levels, lambda part, _: Expression(f, part))
 
 
@@ -204,6 +227,8 @@ class MapAll(Builtin):
 
     def eval(self, f, expr, evaluation):
         "MapAll[f_, expr_]"
+        if walks is not None:
+            return walks.rebuild_levels(expr, Levels(0, INFINITE), _MAP, f)
         return rebuild(expr, Levels(0, INFINITE), lambda part, _: Expression(f, part))
 
 
@@ -229,6 +254,8 @@ class MapIndexed(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
+        if walks is not None:
+            return walks.rebuild_levels(expr, levels, _INDEXED, f)
 
         def change(part, position):
             return Expression(f, part, ListExpression(*map(Integer, position)))
@@ -265,6 +292,8 @@ class Apply(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
+        if walks is not None:
+            return walks.rebuild_levels(expr, levels, _APPLY, f)
 
         def change(part, _):
             return Expression(f, *part.elements) if isinstance(part, Expression) else part
@@ -295,6 +324,9 @@ class Scan(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
+        if walks is not None:
+            walks.collect_parts(expr, levels, _SCAN, f, evaluation)
+            return SymbolNull
         for _, part in parts(expr, levels):
             Expression(f, part).evaluate(evaluation)
         return SymbolNull
@@ -344,6 +376,8 @@ class Select(Builtin):
             evaluation.message("Select", "normal", Integer(1), evaluation.current_expression)
             return None
         association = is_association(expr)
+        if walks is not None:
+            return walks.select(expr, crit, evaluation, _limit(limit), association)
         kept = []
         for element in expr.elements:
             if limit is not None and len(kept) >= limit:
@@ -402,6 +436,10 @@ class Cases(Builtin):
             rule = Rule(form.elements[0], form.elements[1], evaluation=evaluation)
         else:
             rule = Rule(form, Symbol("System`True"), evaluation=evaluation)
+        if walks is not None:
+            kind = _RESULTS if _is_rule(form) else _MATCHES
+            found = walks.collect_parts(expr, levels, kind, rule, evaluation, _limit(limit))
+            return ListExpression(*found)
         found = []
         for _, part in parts(expr, levels):
             if limit is not None and len(found) >= limit:
@@ -463,6 +501,9 @@ class Position(Builtin):
         levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
+        if walks is not None:
+            rule = _match_rule(form, evaluation)
+            return ListExpression(*walks.collect_parts(expr, levels, _POSITIONS, rule, evaluation))
         matches = _matcher(form, evaluation)
         return ListExpression(
             *(
@@ -496,8 +537,19 @@ class Count(Builtin):
         levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
+        if walks is not None:
+            rule = _match_rule(form, evaluation)
+            return Integer(walks.collect_parts(expr, levels, _COUNT, rule, evaluation))
         matches = _matcher(form, evaluation)
         return Integer(sum(1 for _, part in parts(expr, levels) if matches(part)))
+
+
+def _any_part_matches(expr, levels: Levels, form, evaluation) -> bool:
+    if walks is not None:
+        rule = _match_rule(form, evaluation)
+        return walks.collect_parts(expr, levels, _ANY, rule, evaluation)
+    matches = _matcher(form, evaluation)
+    return any(matches(part) for _, part in parts(expr, levels))
 
 
 class MemberQ(Builtin):
@@ -523,8 +575,7 @@ class MemberQ(Builtin):
         levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
-        matches = _matcher(form, evaluation)
-        found = any(matches(part) for _, part in parts(expr, levels))
+        found = _any_part_matches(expr, levels, form, evaluation)
         return SymbolTrue if found else SymbolFalse
 
 
@@ -559,6 +610,5 @@ class FreeQ(Builtin):
         levels = _levels(self, selector, options, evaluation)
         if levels is None:
             return None
-        matches = _matcher(form, evaluation)
-        found = any(matches(part) for _, part in parts(expr, levels))
+        found = _any_part_matches(expr, levels, form, evaluation)
         return SymbolFalse if found else SymbolTrue

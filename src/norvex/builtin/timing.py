@@ -18,6 +18,7 @@ import time
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.evaluation.memory import drop_interruption
 from norvex.core.list import ListExpression
 from norvex.core.symbols import SymbolNull
 from norvex.core.systemsymbols import SymbolAborted, SymbolInfinity
@@ -66,7 +67,7 @@ class _Deadlines:
         self._disarm()
         if not self.by_signal:
             # an interruption on its way comes too late: it is dropped
-            ctypes.pythonapi.PyThreadState_SetAsyncExc(ctypes.c_ulong(self.thread), None)
+            drop_interruption(self.thread)
         if self.by_signal:
             signal.signal(signal.SIGALRM, self.previous_handler or signal.SIG_DFL)
 

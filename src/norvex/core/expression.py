@@ -46,6 +46,7 @@ class Expression(BaseElement):
         "options",
         "pattern_sequence",
         "_order",
+        "_hash",
     )
 
     def __init__(self, head, *elements):
@@ -124,7 +125,14 @@ class Expression(BaseElement):
         return not self.__eq__(other)
 
     def __hash__(self):
-        return hash((self.head, self.elements))
+        # Kept once known (an expression never changes): a part shared by many places, as x
+        # in {x, x}, is hashed once, not once for each path to it.
+        try:
+            return self._hash
+        except AttributeError:
+            pass
+        value = self._hash = hash((self.head, self.elements))
+        return value
 
     @property
     def element_order(self) -> tuple:
@@ -160,25 +168,7 @@ class Expression(BaseElement):
 
     def flatten_pattern_sequence(self, evaluation) -> BaseElement:
         """Splice the runs that sequence patterns bound (`Sequence` objects they made)."""
-        changed = False
-        elements = []
-        for element in self.elements:
-            if isinstance(element, Expression):
-                flat = element.flatten_pattern_sequence(evaluation)
-                if flat.pattern_sequence and flat.head is SymbolSequence:
-                    elements.extend(flat.elements)
-                    changed = True
-                    continue
-                if flat is not element:
-                    changed = True
-                element = flat
-            elements.append(element)
-        if not changed:
-            return self
-        new = Expression(self.head, *elements)
-        new.pattern_sequence = self.pattern_sequence
-        new.location = self.location
-        return new
+        return _flatten_pattern_sequence(self, {})
 
     def _build_elements_properties(self) -> None:
         # Cheap facts only: whether the elements are in canonical order is left unknown (False),
@@ -202,6 +192,32 @@ class Expression(BaseElement):
 
     def __str__(self) -> str:
         return f"{self.head}[{', '.join(str(element) for element in self.elements)}]"
+
+
+def _flatten_pattern_sequence(expr: Expression, done: dict) -> Expression:
+    # A part shared by several places (x in g[{x, x}]) is flattened once: `done` maps the id of
+    # each part met to its flattened form, so the walk costs the distinct parts, not the paths.
+    changed = False
+    elements = []
+    for element in expr.elements:
+        if isinstance(element, Expression):
+            flat = done.get(id(element))
+            if flat is None:
+                flat = done[id(element)] = _flatten_pattern_sequence(element, done)
+            if flat.pattern_sequence and flat.head is SymbolSequence:
+                elements.extend(flat.elements)
+                changed = True
+                continue
+            if flat is not element:
+                changed = True
+            element = flat
+        elements.append(element)
+    if not changed:
+        return expr
+    new = Expression(expr.head, *elements)
+    new.pattern_sequence = expr.pattern_sequence
+    new.location = expr.location
+    return new
 
 
 def _replace_vars(expr: "Expression", vars: dict) -> BaseElement:

@@ -40,7 +40,12 @@ def main() -> int:
         return install(sys.argv[2:])
     from ipykernel.kernelapp import IPKernelApp
 
+    from norvex.core.evaluation.evaluator import DEFAULT_MAX_MEMORY
+    from norvex.core.evaluation.memory import cap_address_space
     from norvex.kernel.kernel import NorvexKernel
+
+    # a single allocation the machine cannot hold fails in the kernel, not in the machine
+    cap_address_space(DEFAULT_MAX_MEMORY)
 
     IPKernelApp.launch_instance(kernel_class=NorvexKernel)
     return 0

@@ -16,6 +16,7 @@ from prompt_toolkit.lexers import PygmentsLexer
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.help import help_request
 from norvex.prompt.completion import completions, word_before
+from norvex.prompt.continuation import OpenInput
 from norvex.prompt.lexer import NorvexLexer
 
 HISTORY_FILE = os.path.join(os.path.expanduser("~"), ".norvex_history")
@@ -54,10 +55,14 @@ class NameCompleter(Completer):
             yield Completion(name, start_position=-len(prefix), display_meta=meta)
 
 
-def _is_complete(session, text: str) -> bool:
-    """Whether Enter ends the input: it parses (or fails for good), no bracket is open."""
+def _is_complete(session, text: str, open_input: OpenInput | None = None) -> bool:
+    """Whether Enter ends the input: it parses (or fails for good), no bracket is open.
+    With `open_input` following the input, an open bracket, string or comment is found
+    without parsing the whole text again."""
     if not text.strip() or help_request(text, session.definitions) is not None:
         return True
+    if open_input is not None and open_input.is_open(text):
+        return False
     try:
         session.parse(text)
     except IncompleteInput:
@@ -69,13 +74,14 @@ def _is_complete(session, text: str) -> bool:
 
 def _key_bindings(session) -> KeyBindings:
     bindings = KeyBindings()
+    open_input = OpenInput()
 
     @bindings.add("enter")
     def _(event):
         buffer = event.current_buffer
         if buffer.complete_state is not None and buffer.complete_state.current_completion:
             buffer.apply_completion(buffer.complete_state.current_completion)
-        elif _is_complete(session, buffer.text):
+        elif _is_complete(session, buffer.text, open_input):
             buffer.validate_and_handle()
         else:
             buffer.insert_text("\n")

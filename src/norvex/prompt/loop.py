@@ -6,9 +6,11 @@ import sys
 import tempfile
 from collections.abc import Callable
 
+from norvex.core.evaluation.evaluator import HOST_MESSAGES
 from norvex.core.parser import IncompleteInput, SyntaxError_
 from norvex.core.symbols import BaseElement, SymbolNull
 from norvex.help import help_request
+from norvex.prompt.continuation import OpenInput
 from norvex.prompt.wrap import break_lines
 from norvex.session import output_form_of
 
@@ -54,6 +56,10 @@ class Runner:
             self.form_shown = output_form_of(result)
             return break_lines(self.session.format(result, self.form), self.width - indent)
         except KeyboardInterrupt:
+            return "$Aborted"
+        except MemoryError:
+            # the result is too big to be shown: the session goes on without it
+            print_message(f"General::nomem: {HOST_MESSAGES[('System`General', 'nomem')]}")
             return "$Aborted"
         except ValueError as exc:
             print_message(f"norvex: cannot show the result: {exc}")
@@ -114,6 +120,7 @@ class Prompt:
         session = self.runner.session
         prompt = f"In[{session.line_number + 1}]:= "
         lines: list[str] = []
+        open_input = OpenInput()
         while True:
             try:
                 line = self.read_line(prompt if not lines else " " * len(prompt))
@@ -124,6 +131,8 @@ class Prompt:
             request = help_request(text, session.definitions)
             if request is not None:
                 return [request]
+            if open_input.is_open(text):
+                continue
             try:
                 inputs = session.parse(text)
             except IncompleteInput:

@@ -6,9 +6,10 @@ with "eval" and whose documentation string is the pattern they serve.
 """
 
 from norvex.core.attributes import A_NUMERIC_FUNCTION, A_PROTECTED
+from norvex.core.current import current_definitions
 from norvex.core.element import ensure_context
 from norvex.core.expression import Expression, declared_numeric_functions
-from norvex.core.pattern import BasePattern
+from norvex.core.pattern import BasePattern, register_pattern_objects, unbound_pattern_objects
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 
 
@@ -45,6 +46,11 @@ class Builtin:
 
     def __init__(self, *args, **kwargs):
         pass
+
+    def __reduce__(self):
+        # the instance stands for its class in a session: a rule made by one of its methods
+        # comes back bound to that session's instance
+        return (_builtin_instance, (type(self),))
 
     @classmethod
     def get_name(cls) -> str:
@@ -136,5 +142,20 @@ class PatternObject(Builtin, BasePattern):
         return (_rebuild_pattern_object, (type(self), self.expr))
 
 
+def _builtin_instance(cls: type[Builtin]) -> Builtin:
+    """The instance of the builtin class `cls` in the definitions in use (a fresh one outside
+    every session's work)."""
+    definitions = current_definitions()
+    if definitions is not None:
+        builtin = definitions.builtin.get(cls.get_name())
+        if type(builtin) is cls:
+            return builtin
+    return cls(expression=False)
+
+
 def _rebuild_pattern_object(cls, expr):
+    if current_definitions() is None and not unbound_pattern_objects:
+        # unpickled before any session's work (a fresh process): the builtin pattern classes
+        # are made known, or the pattern's blanks would be rebuilt as literal expressions
+        register_pattern_objects()
     return cls(expr)

@@ -9,11 +9,13 @@ until no rule changes it any more.
 """
 
 import functools
+import math
 import os
 import re
 import sys
+import threading
 from collections.abc import Callable, Iterator
-from contextlib import contextmanager
+from contextlib import AbstractContextManager, contextmanager
 
 from norvex.core.atoms import String
 from norvex.core.attributes import (
@@ -29,6 +31,13 @@ from norvex.core.attributes import (
 from norvex.core.current import current_definitions, definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
 from norvex.core.evaluation.definitions import RuleList
+from norvex.core.evaluation.memory import (
+    MemoryBound,
+    MemoryLimitExceeded,
+    default_memory_cap,
+    release,
+    watch_memory,
+)
 from norvex.core.expression import Expression
 from norvex.core.pattern import StopGenerator
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolNull, SymbolSequence, strip_context
@@ -36,6 +45,7 @@ from norvex.core.systemsymbols import (
     SymbolAborted,
     SymbolEvaluate,
     SymbolFunction,
+    SymbolInfinity,
     SymbolIterationLimit,
     SymbolMessageName,
     SymbolRecursionLimit,
@@ -45,26 +55,75 @@ from norvex.core.systemsymbols import (
 
 DEFAULT_RECURSION_LIMIT = 1024
 DEFAULT_ITERATION_LIMIT = 4096
+# bytes of resident memory; None: no cap
+DEFAULT_MAX_MEMORY = default_memory_cap()
+
+SymbolMaxMemory = Symbol("System`$MaxMemory")
+# The symbols whose values the evaluator keeps at hand: it reads them again when they change.
+LIMIT_SYMBOLS = frozenset({"System`$RecursionLimit", "System`$IterationLimit", "System`$MaxMemory"})
 
 # Each level of evaluation goes through a handful of Python frames (the rule, the matcher, the
 # builtin); while an evaluation runs, Python's own limit leaves room for this many per level of
 # $RecursionLimit, so that the evaluator's depth counter is what ends deep evaluations.
 _PYTHON_FRAMES_PER_LEVEL = 20
 _PYTHON_FRAMES_SPARE = 5000
+# With no limit on the levels ($RecursionLimit = Infinity) Python's stack is given this many
+# frames: its guard still ends an evaluation too deep for the machine.
+_PYTHON_FRAMES_UNLIMITED = 10**7
 
 
-@contextmanager
-def python_stack_for(levels: int) -> Iterator[None]:
+class _InterpreterSetting:
+    """A setting of the interpreter that the blocks running in any thread ask for: while one
+    runs, the setting is the one `combined` makes of the interpreter's own and of all those
+    asked for; when the last ends, the interpreter's own comes back. (Each block putting back
+    what it found would give a thread the setting another thread's block had made, and take
+    it away while that block still runs.)"""
+
+    def __init__(self, get: Callable[[], int], put: Callable[[int], None], combined: Callable):
+        self.get, self.put, self.combined = get, put, combined
+        self.lock = threading.Lock()
+        self.asked: list[int] = []
+        self.own = 0
+
+    @contextmanager
+    def asking(self, value: int) -> Iterator[None]:
+        with self.lock:
+            if not self.asked:
+                self.own = self.get()
+            self.asked.append(value)
+            self.put(self.combined(self.own, self.asked))
+        try:
+            yield
+        finally:
+            with self.lock:
+                self.asked.remove(value)
+                self.put(self.combined(self.own, self.asked) if self.asked else self.own)
+
+    def after_fork(self) -> None:
+        # the lock may have been held by a thread the child process does not have
+        self.lock = threading.Lock()
+
+
+_recursion_limit = _InterpreterSetting(
+    sys.getrecursionlimit, sys.setrecursionlimit, lambda own, asked: max(own, *asked)
+)
+# 0: integers of any number of digits convert to and from text
+_int_digits = _InterpreterSetting(
+    sys.get_int_max_str_digits, sys.set_int_max_str_digits, lambda own, asked: 0
+)
+if hasattr(os, "register_at_fork"):
+    for _setting in (_recursion_limit, _int_digits):
+        os.register_at_fork(after_in_child=_setting.after_fork)
+
+
+def python_stack_for(levels: float) -> AbstractContextManager[None]:
     """Raise Python's recursion limit for `levels` levels of evaluation (or of nesting, for the
     parser and the output forms) while the block runs; the limit is restored after it."""
-    previous = sys.getrecursionlimit()
-    needed = levels * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
-    if needed > previous:
-        sys.setrecursionlimit(needed)
-    try:
-        yield
-    finally:
-        sys.setrecursionlimit(previous)
+    if levels == math.inf:
+        needed = _PYTHON_FRAMES_UNLIMITED
+    else:
+        needed = int(levels) * _PYTHON_FRAMES_PER_LEVEL + _PYTHON_FRAMES_SPARE
+    return _recursion_limit.asking(needed)
 
 
 # The texts of the messages the evaluator, the framework and the modules report, used when the
@@ -99,6 +158,10 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
     ("System`Infinity", "indet"): "Indeterminate expression `1` encountered.",
     ("System`Thread", "tdlen"): "Objects of unequal length in `1` cannot be combined.",
     ("System`General", "stop"): "Further output of `1` will be suppressed during this calculation.",
+    ("System`General", "nomem"): (
+        "The current computation was aborted because there was insufficient memory available "
+        "to complete the computation."
+    ),
 }
 
 # How often one message is shown in one evaluation before General::stop silences it.
@@ -148,13 +211,15 @@ class MessageScope:
 _SPLICING_HEADS = frozenset({"System`Sequence", "System`Unevaluated", "System`Evaluate"})
 _REWRITING_ATTRIBUTES = A_FLAT | A_LISTABLE | A_ORDERLESS
 
-# A closed output pipe ends the command (it has no reader left), so it is no builtin's failure.
+# A closed output pipe ends the command (it has no reader left), so it is no builtin's failure;
+# nor is memory running out, which ends the whole evaluation.
 _PASS_THROUGH = (
     EvaluationInterrupt,
     StopGenerator,
     KeyboardInterrupt,
     RecursionError,
     BrokenPipeError,
+    MemoryError,
 )
 
 _PLACEHOLDER = re.compile(r"`(\d+)`")
@@ -224,8 +289,12 @@ class Evaluation:
         self._message_counts: dict[tuple[str, str], int] = {}
         # the rule that made the latest rewrite (a user definition's result may Return)
         self._applied_rule = None
-        self.recursion_limit = DEFAULT_RECURSION_LIMIT
-        self.iteration_limit = DEFAULT_ITERATION_LIMIT
+        # math.inf for no limit
+        self.recursion_limit: float = DEFAULT_RECURSION_LIMIT
+        self.iteration_limit: float = DEFAULT_ITERATION_LIMIT
+        # the bytes of resident memory the process may reach while this evaluates, None: no cap
+        self.memory_limit: float | None = DEFAULT_MAX_MEMORY
+        self._memory_bound: MemoryBound | None = None
         self._depth = 0
 
     # -- messages ----------------------------------------------------------------------------
@@ -343,9 +412,14 @@ class Evaluation:
         self.read_limits()
         self._message_counts = {}
         self.message_scopes = []
+        bound = self._memory_bound = watch_memory(self.memory_limit or math.inf)
         try:
             with python_stack_for(self.recursion_limit):
                 return expr.evaluate(self)
+        except (MemoryError, MemoryLimitExceeded):
+            release(bound)
+            self.message("General", "nomem")
+            return SymbolAborted
         except (RecursionLimitExceeded, RecursionError) as exc:
             depth = exc.args[0] if isinstance(exc, RecursionLimitExceeded) and exc.args else None
             self.message(SymbolRecursionLimit, "reclim", depth or self.recursion_limit)
@@ -364,13 +438,21 @@ class Evaluation:
             return expr
         finally:
             self._depth = 0
+            self._memory_bound = None
+            release(bound)
 
     def read_limits(self) -> None:
-        """Take the limits from the values of `$RecursionLimit` and `$IterationLimit`."""
+        """Take the limits from the values of `$RecursionLimit`, `$IterationLimit` and
+        `$MaxMemory` (Infinity: no limit)."""
         self.recursion_limit = self._limit(SymbolRecursionLimit, DEFAULT_RECURSION_LIMIT)
         self.iteration_limit = self._limit(SymbolIterationLimit, DEFAULT_ITERATION_LIMIT)
+        memory = self._limit(SymbolMaxMemory, DEFAULT_MAX_MEMORY or math.inf)
+        self.memory_limit = None if memory == math.inf else memory
+        if self._memory_bound is not None:
+            # a setting made while the evaluation runs holds from now on
+            self._memory_bound.limit = memory
 
-    def _limit(self, symbol: Symbol, default: int) -> int:
+    def _limit(self, symbol: Symbol, default: float) -> float:
         if self.definitions is None:
             return default
         for rule in self.definitions.get_ownvalues(symbol.name):
@@ -378,9 +460,9 @@ class Evaluation:
                 value = rule.get_replace_value()
             except ValueError:
                 continue
-            number = value.get_int_value()
-            if number is not None and number > 0:
-                return number
+            limit = limit_value(value)
+            if limit is not None:
+                return limit
         return default
 
     # -- symbols -----------------------------------------------------------------------------
@@ -625,6 +707,19 @@ class Evaluation:
         self.message(owner, "interr", expr, _describe_exception(exc))
 
 
+def limit_value(value: BaseElement) -> float | None:
+    """The limit `value` sets: a positive integer, or math.inf for Infinity (no limit); None
+    for anything else."""
+    if value is SymbolInfinity or (
+        isinstance(value, Expression)
+        and value.has_form("System`DirectedInfinity", 1)
+        and value.elements[0].get_int_value() == 1
+    ):
+        return math.inf
+    number = value.get_int_value()
+    return number if number is not None and number > 0 else None
+
+
 def _describe_exception(exc: Exception) -> str:
     text = str(exc)
     return f"{type(exc).__name__}: {text}" if text else type(exc).__name__
@@ -681,17 +776,11 @@ def _same_items(a, b) -> bool:
     return len(a) == len(b) and all(x is y for x, y in zip(a, b, strict=True))
 
 
-@contextmanager
-def exact_integer_text() -> Iterator[None]:
+def exact_integer_text() -> AbstractContextManager[None]:
     """While the block runs, integers of any number of digits convert to and from text, so that
     exact results such as 2000! can be read and shown (Python caps that at a few thousand digits
     by default); the cap in force before comes back afterwards."""
-    previous = sys.get_int_max_str_digits()
-    sys.set_int_max_str_digits(0)
-    try:
-        yield
-    finally:
-        sys.set_int_max_str_digits(previous)
+    return _int_digits.asking(0)
 
 
 def _native_engine():

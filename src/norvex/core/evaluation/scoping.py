@@ -3,10 +3,8 @@ Block, and the iterators of Sum, Table and the like, do)."""
 
 from collections.abc import Callable
 
+from norvex.core.evaluation.evaluator import LIMIT_SYMBOLS
 from norvex.core.symbols import Symbol
-
-# Symbols whose values the evaluator keeps at hand: it reads them again when they change.
-_LIMITS = frozenset({"System`$RecursionLimit", "System`$IterationLimit"})
 
 
 def dynamic_scoping(func: Callable, vars: dict, evaluation, definitions: bool = False):
@@ -19,7 +17,7 @@ def dynamic_scoping(func: Callable, vars: dict, evaluation, definitions: bool = 
     if known is None:
         return func(evaluation)
     saved = []
-    limits = any(name in _LIMITS for name in vars)
+    limits = any(name in LIMIT_SYMBOLS for name in vars)
     try:
         for name, value in vars.items():
             definition = known.get_definition(name)

@@ -1,0 +1,1156 @@
+// norvex.builtin.walks: the inner loops of the list, iteration and replacement builtins.
+//
+// The builtins (Range, Table, Do, Map, Apply, Scan, Select, Cases, Position, Count, MemberQ,
+// FreeQ, Level, ReplaceAll, ReplaceRepeated) keep their Python classes, patterns, messages and
+// options; once they have read their arguments they hand the loop to a function here:
+//
+//   integer_list(range)                                  the Integers of a range, as a List
+//   table_values(definition, variable, values, body, evaluation, evaluate)
+//   do_loop(definition, variable, values, body, evaluation, last)
+//   select(expr, crit, evaluation, limit, association)
+//   rebuild_levels(expr, levels, kind, f)                Map, Apply, MapIndexed at levels
+//   collect_parts(expr, levels, kind, target, evaluation, limit)
+//   replace_all(expr, rules, evaluation)
+//
+// Matching goes through the rule objects (norvex.core.rules) and the host matcher, evaluation
+// through each element's `evaluate`, so the semantics are those of the Python loops; what is
+// saved is the interpreter's work around them. The walks keep their own stacks, so the depth of
+// an expression is bounded by memory, not by the C stack.
+#include <climits>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "norvex/attrs.hpp"
+#include "norvex/build.hpp"
+#include "norvex/norvex.hpp"
+
+namespace {
+
+using norvex::ArgType;
+using norvex::Ref;
+
+norvex::Name s_ownvalues{"ownvalues"};
+norvex::Name s_evaluate{"evaluate"};
+norvex::Name s_apply{"apply"};
+norvex::Name s_fully{"fully"};
+norvex::Name s_replace{"replace"};
+norvex::Name s_start{"start"};
+norvex::Name s_stop{"stop"};
+norvex::Name s_step{"step"};
+norvex::Name s_heads{"heads"};
+norvex::Name s_flatten_pattern_sequence{"flatten_pattern_sequence"};
+norvex::Name s_elements_properties{"elements_properties"};
+norvex::Name s_pattern_sequence{"pattern_sequence"};
+norvex::Name s_pattern{"pattern"};
+norvex::Name s_match{"match"};
+norvex::Name s_literal_head{"literal_head"};
+norvex::Name s_can_omit{"can_omit"};
+norvex::Name s_rational{"System`Rational"};
+norvex::Name s_complex{"System`Complex"};
+
+norvex::SlotAttr list_properties{s_elements_properties};
+norvex::SlotAttr flag_pattern_sequence{s_pattern_sequence};
+
+// The module's imports and the objects it makes, owned by the module object.
+struct WalksState {
+    Ref rule_class;
+    Ref expression_class;
+    Ref elements_properties;  // ElementsProperties
+    Ref numbers_properties;   // what a List of two or more numbers is known to be
+    Ref short_properties;     // the same for a List of at most one number
+    Ref symbol_null;
+    Ref symbol_sequence;
+    Ref symbol_return;
+    Ref symbol_true;
+    Ref loop_break;
+    Ref loop_continue;
+    Ref depth;  // norvex.builtin.levels.depth
+    Ref fully_kwnames;
+    Ref empty_tuple;
+    Ref flatten_method;      // Expression.flatten_pattern_sequence, as bound at exec
+    Ref expression_pattern;  // norvex.core.pattern.ExpressionPattern
+    Ref symbol_class;
+    Ref rule_apply;     // Rule.apply, as bound at exec
+    Ref pattern_match;  // ExpressionPattern.match, as bound at exec
+    auto refs() {
+        return std::tie(rule_class, expression_class, elements_properties, numbers_properties,
+                        short_properties, symbol_null, symbol_sequence, symbol_return, symbol_true,
+                        loop_break, loop_continue, depth, fully_kwnames, empty_tuple,
+                        flatten_method, expression_pattern, symbol_class, rule_apply,
+                        pattern_match);
+    }
+};
+
+// The functions reach the state through this pointer: the loading rules keep the one initialised
+// module object alive for the life of the process, so its state never moves or goes.
+const WalksState* state = nullptr;
+
+// How often a loop lets Python look at pending signals (Ctrl-C).
+constexpr unsigned signal_interval = 4096;
+
+bool is_expression(PyObject* obj) {
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->expression_class.get()));
+}
+
+// The elements of an expression as a tuple (a new reference), or empty with the error set.
+Ref elements_tuple(PyObject* expr) {
+    Ref els = norvex::host::elements(expr);
+    if (!els || PyTuple_CheckExact(els.get())) return els;
+    return Ref::steal(PySequence_Tuple(els.get()));
+}
+
+Ref tuple_of(std::vector<Ref>& items) {
+    Ref t = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    if (!t) return t;
+    for (size_t i = 0; i < items.size(); ++i) {
+        PyTuple_SET_ITEM(t.get(), static_cast<Py_ssize_t>(i), items[i].release());
+    }
+    return t;
+}
+
+// -- which parts a rule can apply to ---------------------------------------------------------
+
+// What a rule's pattern says before any matching: a rule Rule(h[...], ...) of the Rule class
+// whose pattern is the matcher's own ExpressionPattern with a literal symbol head h and no
+// element that may be omitted matches only expressions whose head is h itself (the matcher
+// gives up at once on anything else: another head, or an atom other than the Rational and
+// Complex numbers it takes apart, for which the filter is not made). Any other rule may match
+// anything.
+class RuleFilter {
+public:
+    int read(PyObject* rule) {
+        if (Py_TYPE(rule) != reinterpret_cast<PyTypeObject*>(state->rule_class.get()) ||
+            _PyType_Lookup(Py_TYPE(rule), s_apply) != state->rule_apply.get()) {
+            return 0;
+        }
+        Ref pattern;
+        int has = norvex::lookup_attr(rule, s_pattern, pattern);
+        if (has <= 0) return has;
+        auto* type = Py_TYPE(pattern.get());
+        if (type != reinterpret_cast<PyTypeObject*>(state->expression_pattern.get()) ||
+            _PyType_Lookup(type, s_match) != state->pattern_match.get()) {
+            return 0;
+        }
+        Ref literal, can_omit;
+        if ((has = norvex::lookup_attr(pattern.get(), s_literal_head, literal)) <= 0) return has;
+        if ((has = norvex::lookup_attr(pattern.get(), s_can_omit, can_omit)) <= 0) return has;
+        if (can_omit.get() != Py_False ||
+            Py_TYPE(literal.get()) != reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            return 0;
+        }
+        Ref full = norvex::getattr(literal.get(), norvex::host::detail::s_name);
+        if (!full) return -1;
+        if (!PyUnicode_Check(full.get())) return 0;
+        if (PyUnicode_Compare(full.get(), s_rational) == 0 ||
+            PyUnicode_Compare(full.get(), s_complex) == 0) {
+            return PyErr_Occurred() ? -1 : 0;
+        }
+        head_ = std::move(literal);
+        return 0;
+    }
+
+    // Whether the rule may match `part`: 1/0, -1 on error.
+    int may_match(PyObject* part) const {
+        if (!head_) return 1;
+        if (!is_expression(part)) return 0;
+        Ref head = norvex::host::head(part);
+        if (!head) return -1;
+        return head.get() == head_.get();
+    }
+
+private:
+    Ref head_;
+};
+
+int read_filters(PyObject* rules, std::vector<RuleFilter>& filters) {
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(rules);
+    filters.resize(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (filters[static_cast<size_t>(i)].read(PySequence_Fast_GET_ITEM(rules, i)) < 0) return -1;
+    }
+    return 0;
+}
+
+// -- the values of an iterator ----------------------------------------------------------------
+
+// The values one after another: machine integers counted here (made into Integers), a range of
+// larger integers or any other iterable through the iterator protocol.
+class Steps {
+public:
+    int open(PyObject* values) {
+        if (PyRange_Check(values)) {
+            integers_ = true;
+            Ref start = norvex::getattr(values, s_start);
+            Ref step = norvex::getattr(values, s_step);
+            if (!start || !step) return -1;
+            Py_ssize_t count = PyObject_Size(values);
+            if (count < 0) {
+                if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return -1;
+                PyErr_Clear();
+            } else {
+                int o1 = 0, o2 = 0;
+                long long first = PyLong_AsLongLongAndOverflow(start.get(), &o1);
+                long long by = PyLong_AsLongLongAndOverflow(step.get(), &o2);
+                if (PyErr_Occurred()) return -1;
+                // the last value lies between start and stop, so it fits when they both do
+                Ref stop = norvex::getattr(values, s_stop);
+                if (!stop) return -1;
+                int o3 = 0;
+                long long last = PyLong_AsLongLongAndOverflow(stop.get(), &o3);
+                if (PyErr_Occurred()) return -1;
+                // counting goes one step past stop: all three well inside the machine range
+                constexpr long long bound = LLONG_MAX / 4;
+                if (o1 == 0 && o2 == 0 && o3 == 0 && first > -bound && first < bound &&
+                    last > -bound && last < bound && by > -bound && by < bound) {
+                    machine_ = true;
+                    next_ = first;
+                    step_ = by;
+                    left_ = count;
+                    return 0;
+                }
+            }
+        }
+        iter_ = Ref::steal(PyObject_GetIter(values));
+        return iter_ ? 0 : -1;
+    }
+
+    // 1 with `out` the next value, 0 at the end, -1 with the error set.
+    int next(Ref& out) {
+        if (machine_) {
+            if (left_ == 0) return 0;
+            --left_;
+            out = norvex::build::integer(next_);
+            next_ += step_;
+            return out ? 1 : -1;
+        }
+        out = Ref::steal(PyIter_Next(iter_.get()));
+        if (!out) return PyErr_Occurred() ? -1 : 0;
+        if (integers_) {
+            out = norvex::build::integer_from(out.get());
+            if (!out) return -1;
+        }
+        return 1;
+    }
+
+    // A size to reserve for, when known.
+    Py_ssize_t expected() const { return machine_ ? left_ : 0; }
+
+private:
+    bool integers_ = false;
+    bool machine_ = false;
+    long long next_ = 0;
+    long long step_ = 1;
+    Py_ssize_t left_ = 0;
+    Ref iter_;
+};
+
+// -- binding the iterator variable ------------------------------------------------------------
+
+// The variable has each value in turn as Block would give it: its definition's ownvalues are
+// [Rule(variable, value)] meanwhile, and what they were comes back afterwards, whatever happens.
+// The first rule is made by the Rule class; later ones are copies of it with their own
+// `replace`, which is what the class would make for the same variable (the pattern object is
+// shared: matching never changes it). When the last step's rule and its list are held by nothing
+// but the definition (the body kept no reference to them, and set no other value), the next
+// value is put into that rule instead: no one can tell the two apart.
+class Binding {
+public:
+    Binding(PyObject* definition, PyObject* variable)
+        : definition_(definition), variable_(variable) {}
+
+    int start() {
+        if (variable_ == Py_None) return 0;
+        saved_ = norvex::getattr(definition_, s_ownvalues);
+        return saved_ ? 0 : -1;
+    }
+
+    int bind(PyObject* value) {
+        if (variable_ == Py_None) return 0;
+        int unshared = last_unshared();
+        if (unshared < 0) return -1;
+        if (unshared) return PyObject_SetAttr(last_rule_.get(), s_replace, value);
+        Ref rule = make_rule(value);
+        if (!rule) return -1;
+        Ref values = Ref::steal(PyList_New(1));
+        if (!values) return -1;
+        PyList_SET_ITEM(values.get(), 0, rule.new_ref());
+        if (PyObject_SetAttr(definition_, s_ownvalues, values.get()) < 0) return -1;
+        last_rule_ = std::move(rule);
+        last_values_ = std::move(values);
+        return 0;
+    }
+
+    // Puts the saved ownvalues back, keeping an error already raised (the first one wins).
+    int finish() {
+        if (!saved_) return 0;
+        PyObject* pending = PyErr_GetRaisedException();
+        int r = PyObject_SetAttr(definition_, s_ownvalues, saved_.get());
+        if (pending != nullptr) {
+            if (r < 0) PyErr_Clear();
+            PyErr_SetRaisedException(pending);
+            return -1;
+        }
+        return r;
+    }
+
+private:
+    // Whether the ownvalues are still the list the last step set, holding its rule, and nothing
+    // but this binding and the definition holds either: then no one can see the rule, and the
+    // next value goes into it in place (1). 0 otherwise, -1 on error.
+    int last_unshared() {
+        if (!last_values_) return 0;
+        Ref current = norvex::getattr(definition_, s_ownvalues);
+        if (!current) return -1;
+        PyObject* values = last_values_.get();
+        bool same = current.get() == values;
+        current.reset();
+        return same && Py_REFCNT(values) == 2 && PyList_CheckExact(values) &&
+               PyList_GET_SIZE(values) == 1 && PyList_GET_ITEM(values, 0) == last_rule_.get() &&
+               Py_REFCNT(last_rule_.get()) == 2;
+    }
+
+    Ref make_rule(PyObject* value) {
+        if (template_type_ != nullptr) {
+            PyTypeObject* type = template_type_;
+            Ref rule = Ref::steal(type->tp_new(type, state->empty_tuple.get(), nullptr));
+            if (!rule) return rule;
+            PyObject* key = nullptr;
+            PyObject* item = nullptr;
+            Py_ssize_t pos = 0;
+            while (PyDict_Next(template_dict_.get(), &pos, &key, &item)) {
+                PyObject* v = key == s_replace.get() ? value : item;
+                if (PyObject_SetAttr(rule.get(), key, v) < 0) return {};
+            }
+            return rule;
+        }
+        Ref rule = norvex::call(state->rule_class.get(), variable_, value);
+        if (!rule) return rule;
+        // The copies are made only from an instance of the Rule class itself whose attributes
+        // are all in its __dict__ and whose `replace` is the value given.
+        if (Py_TYPE(rule.get()) == reinterpret_cast<PyTypeObject*>(state->rule_class.get())) {
+            Ref dict = Ref::steal(PyObject_GenericGetDict(rule.get(), nullptr));
+            if (!dict) return {};
+            PyObject* replace = PyDict_GetItemWithError(dict.get(), s_replace);
+            if (replace == nullptr && PyErr_Occurred()) return {};
+            if (replace == value && PyDict_CheckExact(dict.get())) {
+                template_dict_ = Ref::steal(PyDict_Copy(dict.get()));
+                if (!template_dict_) return {};
+                template_type_ = Py_TYPE(rule.get());
+            }
+        }
+        return rule;
+    }
+
+    PyObject* definition_;
+    PyObject* variable_;
+    Ref saved_;
+    PyTypeObject* template_type_ = nullptr;  // the Rule class, while template_dict_ is held
+    Ref template_dict_;
+    Ref last_rule_;  // what the last step bound, and the list holding it
+    Ref last_values_;
+};
+
+// Runs `step` for each value with the variable bound; step returns 1 to go on, 0 to stop, -1 on
+// error. The ownvalues are restored on every path.
+template <class Step>
+int each_step(PyObject* definition, PyObject* variable, PyObject* values, Steps& steps, Step step) {
+    if (steps.open(values) < 0) return -1;
+    Binding binding(definition, variable);
+    if (binding.start() < 0) return -1;
+    int r = 0;
+    unsigned counter = 0;
+    for (;;) {
+        if (++counter % signal_interval == 0 && PyErr_CheckSignals() < 0) {
+            r = -1;
+            break;
+        }
+        Ref value;
+        int got = steps.next(value);
+        if (got <= 0) {
+            r = got;
+            break;
+        }
+        if (binding.bind(value.get()) < 0) {
+            r = -1;
+            break;
+        }
+        int go = step();
+        if (go <= 0) {
+            r = go;
+            break;
+        }
+    }
+    if (binding.finish() < 0) return -1;
+    return r;
+}
+
+Ref evaluate(PyObject* expr, PyObject* evaluation) {
+    return norvex::call_method(expr, s_evaluate, evaluation);
+}
+
+norvex::Signature<6> table_signature{"table_values",
+                                     {{{"definition"},
+                                       {"variable"},
+                                       {"values"},
+                                       {"body"},
+                                       {"evaluation"},
+                                       {"evaluate", ArgType::Bool, Py_True}}}};
+
+// The List of what body gives for each value: body.evaluate(evaluation), or body() when
+// `evaluate` is false (an inner iterator of Table).
+PyObject* table_values(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<6> a;
+    if (!table_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    PyObject* body = a[3];
+    PyObject* evaluation = a[4];
+    bool by_evaluation = a.truth(5);
+    Steps steps;
+    std::vector<Ref> results;
+    int r = each_step(a[0], a[1], a[2], steps, [&]() {
+        if (results.empty() && steps.expected() > 0) {
+            results.reserve(static_cast<size_t>(steps.expected()));
+        }
+        Ref result = by_evaluation ? evaluate(body, evaluation) : norvex::call(body);
+        if (!result) return -1;
+        results.push_back(std::move(result));
+        return 1;
+    });
+    if (r < 0) return nullptr;
+    Ref items = tuple_of(results);
+    if (!items) return nullptr;
+    return norvex::build::list(items.get()).release();
+}
+
+// v when result is Return[v] (Null for Return[]), else an empty Ref; -1 only on error.
+int returned_value(PyObject* result, Ref& out) {
+    if (!is_expression(result)) return 0;
+    Ref head = norvex::host::head(result);
+    if (!head) return -1;
+    if (head.get() != state->symbol_return.get()) return 0;
+    Ref els = elements_tuple(result);
+    if (!els) return -1;
+    Py_ssize_t n = PyTuple_GET_SIZE(els.get());
+    if (n == 0) {
+        out = Ref::borrow(state->symbol_null.get());
+    } else if (n == 1) {
+        out = Ref::borrow(PyTuple_GET_ITEM(els.get(), 0));
+    }
+    return 0;
+}
+
+norvex::Signature<6> do_signature{"do_loop",
+                                  {{{"definition"},
+                                    {"variable"},
+                                    {"values"},
+                                    {"body"},
+                                    {"evaluation"},
+                                    {"last", ArgType::Bool, Py_True}}}};
+
+// One level of Do. At the innermost (`last`) body is evaluated each step: Continue[] goes on,
+// Break[] ends the loop with Null, Return[v] with v. At an outer level body() runs the inner
+// levels and gives None to go on or what the loop ends with. None when the loop ran through.
+PyObject* do_loop(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<6> a;
+    if (!do_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    PyObject* body = a[3];
+    PyObject* evaluation = a[4];
+    bool last = a.truth(5);
+    Ref ended;
+    Steps steps;
+    int r = each_step(a[0], a[1], a[2], steps, [&]() {
+        if (!last) {
+            Ref result = norvex::call(body);
+            if (!result) return -1;
+            if (result.get() == Py_None) return 1;
+            ended = std::move(result);
+            return 0;
+        }
+        Ref result = evaluate(body, evaluation);
+        if (!result) {
+            if (norvex::catch_exception(state->loop_continue.get())) return 1;
+            if (norvex::catch_exception(state->loop_break.get())) {
+                ended = Ref::borrow(state->symbol_null.get());
+                return 0;
+            }
+            return -1;
+        }
+        if (returned_value(result.get(), ended) < 0) return -1;
+        return ended ? 0 : 1;
+    });
+    if (r < 0) return nullptr;
+    return ended ? ended.release() : Py_NewRef(Py_None);
+}
+
+// -- Range --------------------------------------------------------------------------------------
+
+PyObject* integer_list(PyObject*, PyObject* values) {
+    if (!PyRange_Check(values)) {
+        PyErr_Format(PyExc_TypeError, "integer_list() expects a range, not %.100s",
+                     Py_TYPE(values)->tp_name);
+        return nullptr;
+    }
+    Steps steps;
+    if (steps.open(values) < 0) return nullptr;
+    Py_ssize_t count = PyObject_Size(values);
+    if (count < 0) return nullptr;
+    Ref items = Ref::steal(PyTuple_New(count));
+    if (!items) return nullptr;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if ((i + 1) % (64 * signal_interval) == 0 && PyErr_CheckSignals() < 0) return nullptr;
+        Ref value;
+        int got = steps.next(value);
+        if (got < 0) return nullptr;
+        if (got == 0) {
+            PyErr_SetString(PyExc_RuntimeError, "integer_list(): the range ended early");
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(items.get(), i, value.release());
+    }
+    Ref list = norvex::build::list(items.get());
+    if (!list) return nullptr;
+    // Integers only: what _build_elements_properties would find, recorded now.
+    PyObject* properties =
+        count <= 1 ? state->short_properties.get() : state->numbers_properties.get();
+    if (list_properties.set(list.get(), properties) < 0) return nullptr;
+    return list.release();
+}
+
+// The most parts to take: None for no limit, else an int (a negative one takes none).
+int read_limit(PyObject* value, long long& out) {
+    out = LLONG_MAX;
+    if (value == Py_None) return 0;
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (v == -1 && PyErr_Occurred()) return -1;
+    out = overflow > 0 ? LLONG_MAX : overflow < 0 || v < 0 ? 0 : v;
+    return 0;
+}
+
+// -- Select -------------------------------------------------------------------------------------
+
+norvex::Signature<5> select_signature{"select",
+                                      {{{"expr"},
+                                        {"crit"},
+                                        {"evaluation"},
+                                        {"limit", ArgType::IntOrNone, Py_None},
+                                        {"association", ArgType::Bool, Py_False}}}};
+
+// Expression(expr.head, *kept): the elements e of expr (the values of an association's rules)
+// for which crit[e] evaluates to True, at most `limit` of them.
+PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<5> a;
+    if (!select_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    PyObject* expr = a[0];
+    PyObject* crit = a[1];
+    PyObject* evaluation = a[2];
+    long long limit = 0;
+    if (read_limit(a[3], limit) < 0) return nullptr;
+    bool association = a.truth(4);
+    Ref head = norvex::host::head(expr);
+    if (!head) return nullptr;
+    Ref els = elements_tuple(expr);
+    if (!els) return nullptr;
+    std::vector<Ref> kept;
+    Py_ssize_t n = PyTuple_GET_SIZE(els.get());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (static_cast<long long>(kept.size()) >= limit) break;
+        if ((i + 1) % signal_interval == 0 && PyErr_CheckSignals() < 0) return nullptr;
+        PyObject* element = PyTuple_GET_ITEM(els.get(), i);
+        Ref value = Ref::borrow(element);
+        if (association) {
+            Ref parts = elements_tuple(element);
+            if (!parts) return nullptr;
+            if (PyTuple_GET_SIZE(parts.get()) < 2) {
+                PyErr_SetString(PyExc_IndexError, "tuple index out of range");
+                return nullptr;
+            }
+            value = Ref::borrow(PyTuple_GET_ITEM(parts.get(), 1));
+        }
+        Ref call_args = Ref::steal(PyTuple_Pack(1, value.get()));
+        if (!call_args) return nullptr;
+        Ref call = norvex::build::expression(crit, call_args.get());
+        if (!call) return nullptr;
+        Ref result = evaluate(call.get(), evaluation);
+        if (!result) return nullptr;
+        if (result.get() == state->symbol_true.get()) kept.push_back(Ref::borrow(element));
+    }
+    Ref items = tuple_of(kept);
+    if (!items) return nullptr;
+    return norvex::build::expression(head.get(), items.get()).release();
+}
+
+// -- level walks --------------------------------------------------------------------------------
+
+constexpr long long infinite_level = LLONG_MAX / 4;
+
+// A level bound: an int (clamped far beyond any real depth) or an infinite float.
+int read_bound(PyObject* value, long long& out) {
+    if (PyFloat_Check(value)) {
+        double d = PyFloat_AS_DOUBLE(value);
+        if (std::isnan(d)) {
+            PyErr_SetString(PyExc_ValueError, "a level bound is not a number");
+            return -1;
+        }
+        out = d >= static_cast<double>(infinite_level)    ? infinite_level
+              : d <= -static_cast<double>(infinite_level) ? -infinite_level
+                                                          : static_cast<long long>(d);
+        return 0;
+    }
+    if (!PyLong_Check(value)) {
+        PyErr_Format(PyExc_TypeError, "a level bound must be an int or a float, not %.100s",
+                     Py_TYPE(value)->tp_name);
+        return -1;
+    }
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (v == -1 && PyErr_Occurred()) return -1;
+    if (overflow > 0 || v > infinite_level) v = infinite_level;
+    if (overflow < 0 || v < -infinite_level) v = -infinite_level;
+    out = v;
+    return 0;
+}
+
+// The levels of norvex.builtin.levels.Levels: the parts at level `level` of depth `depth` that
+// are selected, and whether any part below a level can be.
+struct Levels {
+    long long start = 1, stop = 1;
+    bool heads = false;
+    bool uses_depth = false;
+
+    int read(PyObject* levels) {
+        Ref a = norvex::getattr(levels, s_start);
+        Ref b = norvex::getattr(levels, s_stop);
+        Ref h = norvex::getattr(levels, s_heads);
+        if (!a || !b || !h || read_bound(a.get(), start) < 0 || read_bound(b.get(), stop) < 0) {
+            return -1;
+        }
+        int t = PyObject_IsTrue(h.get());
+        if (t < 0) return -1;
+        heads = t == 1;
+        uses_depth = start < 0 || stop < 0;
+        return 0;
+    }
+    bool selects(long long level, long long depth) const {
+        if (start >= 0 ? level < start : depth > -start) return false;
+        return stop >= 0 ? level <= stop : depth >= -stop;
+    }
+    bool may_go_below(long long level) const { return stop < 0 || level < stop; }
+};
+
+// The depth of a part the walk does not go into (levels.depth: 1 for an atom).
+int depth_of(PyObject* part, const Levels& levels, long long& out) {
+    out = 1;
+    if (!levels.uses_depth || !is_expression(part)) return 0;
+    Ref d = norvex::call(state->depth.get(), part);
+    if (!d) return -1;
+    out = PyLong_AsLongLong(d.get());
+    return out == -1 && PyErr_Occurred() ? -1 : 0;
+}
+
+// A List of the Integers of a position.
+Ref position_list(const std::vector<Py_ssize_t>& path) {
+    Ref t = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(path.size())));
+    if (!t) return t;
+    for (size_t i = 0; i < path.size(); ++i) {
+        Ref n = norvex::build::integer(path[i]);
+        if (!n) return n;
+        PyTuple_SET_ITEM(t.get(), static_cast<Py_ssize_t>(i), n.release());
+    }
+    return norvex::build::list(t.get());
+}
+
+// The walk of norvex.builtin.levels.parts and .rebuild: depth first, the head (with Heads ->
+// True) and the elements of a part before the part itself. `visit(part, level, depth, path)` is
+// called for each part at the levels and may replace it (rebuilding); it returns 1 to go on, 0
+// to stop the walk, -1 on error. With `rebuild`, a part whose head or elements changed is made
+// anew as Expression(head, *elements), and the walk gives the new whole in `result`.
+template <class Visit>
+int walk_levels(PyObject* expr, const Levels& levels, bool rebuild, Ref& result, Visit visit) {
+    struct Frame {
+        Frame(Ref p, Ref e, Py_ssize_t n, long long l)
+            : part(std::move(p)), elements(std::move(e)), next(n), level(l) {}
+        Ref part;
+        Ref elements;
+        Py_ssize_t next;  // -1: the head is next
+        long long level;
+        long long deepest = 0;
+        bool changed = false;
+        Ref head;
+        std::vector<Ref> rebuilt;
+    };
+    std::vector<Frame> stack;
+    std::vector<Py_ssize_t> path;
+    Ref part = Ref::borrow(expr);
+    long long level = 0;
+    unsigned counter = 0;
+    for (;;) {
+        // `part` at `level` is to be walked: go into it, or it is done with depth `depth`.
+        long long depth = 1;
+        bool entered = false;
+        if (is_expression(part.get()) && levels.may_go_below(level)) {
+            Ref els = elements_tuple(part.get());
+            if (!els) return -1;
+            stack.emplace_back(std::move(part), std::move(els), levels.heads ? -1 : 0, level);
+            entered = true;
+        } else if (depth_of(part.get(), levels, depth) < 0) {
+            return -1;
+        }
+        for (;;) {
+            if (!entered) {
+                // `part` (with `depth`) is done: visit it if selected, then give it to its parent.
+                if (++counter % signal_interval == 0 && PyErr_CheckSignals() < 0) return -1;
+                if (levels.selects(level, depth)) {
+                    int go = visit(part, level, depth, path);
+                    if (go <= 0) return go;
+                }
+                if (stack.empty()) {
+                    result = std::move(part);
+                    return 1;
+                }
+                Frame& parent = stack.back();
+                if (parent.next == -1) {
+                    parent.next = 0;
+                    if (rebuild) {
+                        Ref old = norvex::host::head(parent.part.get());
+                        if (!old) return -1;
+                        parent.changed = parent.changed || old.get() != part.get();
+                        parent.head = std::move(part);
+                    }
+                } else {
+                    if (depth > parent.deepest) parent.deepest = depth;
+                    if (rebuild) {
+                        PyObject* old = PyTuple_GET_ITEM(parent.elements.get(), parent.next - 1);
+                        parent.changed = parent.changed || old != part.get();
+                        parent.rebuilt.push_back(std::move(part));
+                    }
+                }
+                path.pop_back();
+            }
+            entered = false;
+            Frame& frame = stack.back();
+            Py_ssize_t n = PyTuple_GET_SIZE(frame.elements.get());
+            if (frame.next == -1) {
+                part = norvex::host::head(frame.part.get());
+                if (!part) return -1;
+                path.push_back(0);
+                level = frame.level + 1;
+                break;
+            }
+            if (frame.next < n) {
+                part = Ref::borrow(PyTuple_GET_ITEM(frame.elements.get(), frame.next));
+                ++frame.next;
+                path.push_back(frame.next);
+                level = frame.level + 1;
+                break;
+            }
+            // all of the frame's parts are done
+            depth = n > 0 ? frame.deepest + 1 : 1;
+            level = frame.level;
+            part = std::move(frame.part);
+            if (rebuild && frame.changed) {
+                Ref head = std::move(frame.head);
+                if (!head) {
+                    head = norvex::host::head(part.get());
+                    if (!head) return -1;
+                }
+                Ref items = tuple_of(frame.rebuilt);
+                if (!items) return -1;
+                part = norvex::build::expression(head.get(), items.get());
+                if (!part) return -1;
+            }
+            stack.pop_back();
+        }
+    }
+}
+
+enum RebuildKind { MAP = 0, APPLY = 1, INDEXED = 2 };
+
+norvex::Signature<4> rebuild_signature{
+    "rebuild_levels", {{{"expr"}, {"levels"}, {"kind", ArgType::IntOrNone}, {"f"}}}};
+
+// expr with each part at the levels changed, inner parts first: to f[part] (kind 0, Map), to
+// f[elements...] when it is an expression (1, Apply), to f[part, position] (2, MapIndexed).
+PyObject* rebuild_levels(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<4> a;
+    if (!rebuild_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    Levels levels;
+    if (levels.read(a[1]) < 0) return nullptr;
+    long kind = a[2] == Py_None ? -1 : PyLong_AsLong(a[2]);
+    if (kind == -1 && PyErr_Occurred()) return nullptr;
+    if (kind < MAP || kind > INDEXED) {
+        PyErr_SetString(PyExc_ValueError, "rebuild_levels(): kind is 0, 1 or 2");
+        return nullptr;
+    }
+    PyObject* f = a[3];
+    Ref result;
+    int r = walk_levels(a[0], levels, true, result,
+                        [&](Ref& part, long long, long long, const std::vector<Py_ssize_t>& path) {
+                            Ref items;
+                            if (kind == MAP) {
+                                items = Ref::steal(PyTuple_Pack(1, part.get()));
+                            } else if (kind == APPLY) {
+                                if (!is_expression(part.get())) return 1;
+                                items = elements_tuple(part.get());
+                            } else {
+                                Ref position = position_list(path);
+                                if (!position) return -1;
+                                items = Ref::steal(PyTuple_Pack(2, part.get(), position.get()));
+                            }
+                            if (!items) return -1;
+                            part = norvex::build::expression(f, items.get());
+                            return part ? 1 : -1;
+                        });
+    if (r < 0) return nullptr;
+    return result.release();
+}
+
+enum CollectKind {
+    PARTS = 0,      // the parts (Level)
+    SCAN = 1,       // target[part] evaluated for each (Scan); None
+    RESULTS = 2,    // target.apply(part) where it is not None (Cases with a rule)
+    MATCHES = 3,    // the parts target.apply matches (Cases with a pattern)
+    POSITIONS = 4,  // the positions of those parts (Position)
+    COUNT = 5,      // how many there are (Count)
+    ANY = 6,        // whether there is one (MemberQ, FreeQ)
+};
+
+norvex::Signature<6> collect_signature{"collect_parts",
+                                       {{{"expr"},
+                                         {"levels"},
+                                         {"kind", ArgType::IntOrNone},
+                                         {"target"},
+                                         {"evaluation"},
+                                         {"limit", ArgType::IntOrNone, Py_None}}}};
+
+// What the parts at the levels give, in the order of the walk; see CollectKind. At most `limit`
+// parts are collected (None: no limit); a list, or an int (COUNT), a bool (ANY), None (SCAN).
+PyObject* collect_parts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<6> a;
+    if (!collect_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    Levels levels;
+    if (levels.read(a[1]) < 0) return nullptr;
+    long kind = a[2] == Py_None ? -1 : PyLong_AsLong(a[2]);
+    if (kind == -1 && PyErr_Occurred()) return nullptr;
+    if (kind < PARTS || kind > ANY) {
+        PyErr_SetString(PyExc_ValueError, "collect_parts(): kind is 0 to 6");
+        return nullptr;
+    }
+    PyObject* target = a[3];
+    PyObject* evaluation = a[4];
+    long long limit = 0;
+    if (read_limit(a[5], limit) < 0) return nullptr;
+    Ref found = Ref::steal(PyList_New(0));
+    if (!found) return nullptr;
+    RuleFilter filter;
+    if (kind >= RESULTS && filter.read(target) < 0) return nullptr;
+    long long count = 0;
+    Ref ignored;
+    int r = walk_levels(a[0], levels, false, ignored,
+                        [&](Ref& part, long long, long long, const std::vector<Py_ssize_t>& path) {
+                            if (count >= limit) return 0;
+                            if (kind == PARTS) {
+                                ++count;
+                                return PyList_Append(found.get(), part.get()) < 0 ? -1 : 1;
+                            }
+                            if (kind == SCAN) {
+                                Ref items = Ref::steal(PyTuple_Pack(1, part.get()));
+                                if (!items) return -1;
+                                Ref call = norvex::build::expression(target, items.get());
+                                if (!call) return -1;
+                                return evaluate(call.get(), evaluation) ? 1 : -1;
+                            }
+                            int may = filter.may_match(part.get());
+                            if (may <= 0) return may < 0 ? -1 : 1;
+                            Ref result = norvex::call_method(target, s_apply, part, evaluation);
+                            if (!result) return -1;
+                            if (result.get() == Py_None) return 1;
+                            ++count;
+                            switch (kind) {
+                                case RESULTS:
+                                    return PyList_Append(found.get(), result.get()) < 0 ? -1 : 1;
+                                case MATCHES:
+                                    return PyList_Append(found.get(), part.get()) < 0 ? -1 : 1;
+                                case POSITIONS: {
+                                    Ref position = position_list(path);
+                                    if (!position) return -1;
+                                    return PyList_Append(found.get(), position.get()) < 0 ? -1 : 1;
+                                }
+                                case ANY:
+                                    return 0;
+                                default:
+                                    return 1;
+                            }
+                        });
+    if (r < 0) return nullptr;
+    if (kind == SCAN) return Py_NewRef(Py_None);
+    if (kind == COUNT) return PyLong_FromLongLong(count);
+    if (kind == ANY) return norvex::py_bool(count > 0);
+    return found.release();
+}
+
+// -- ReplaceAll ---------------------------------------------------------------------------------
+
+// The result of the first rule that applies to `part` (rule.apply(part, evaluation, fully=False)
+// not None), or an empty Ref with no error when none does.
+Ref first_rule_result(PyObject* part, PyObject* rules, const std::vector<RuleFilter>& filters,
+                      PyObject* evaluation) {
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(rules);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        int may = filters[static_cast<size_t>(i)].may_match(part);
+        if (may < 0) return {};
+        if (!may) continue;
+        PyObject* rule = PySequence_Fast_GET_ITEM(rules, i);
+        Ref result = norvex::call_method_kw(rule, s_apply, state->fully_kwnames.get(), part,
+                                            evaluation, Py_False);
+        if (!result || result.get() != Py_None) return result;
+    }
+    return {};
+}
+
+// Whether flatten_pattern_sequence could change `expr`: some element below it, at any depth, is
+// a Sequence a sequence pattern made, or an object whose own method would have to say (not an
+// Expression or ListExpression with the method they were bound with). 1/0, -1 on error.
+int may_flatten(PyObject* expr) {
+    std::vector<Ref> todo;
+    todo.push_back(Ref::borrow(expr));
+    while (!todo.empty()) {
+        Ref item = std::move(todo.back());
+        todo.pop_back();
+        Ref els = norvex::host::elements(item.get());
+        if (!els) return -1;
+        if (!PyTuple_CheckExact(els.get())) return 1;
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(els.get()); ++i) {
+            PyObject* element = PyTuple_GET_ITEM(els.get(), i);
+            if (!is_expression(element)) continue;
+            PyTypeObject* type = Py_TYPE(element);
+            if (!norvex::build::is_plain_expression_type(type)) return 1;
+            if (_PyType_Lookup(type, s_flatten_pattern_sequence) != state->flatten_method.get()) {
+                return 1;
+            }
+            Ref flag = flag_pattern_sequence.get(element);
+            if (!flag) return -1;
+            if (flag.get() != Py_False) {
+                Ref head = norvex::host::head(element);
+                if (!head) return -1;
+                if (head.get() == state->symbol_sequence.get()) return 1;
+            }
+            todo.push_back(Ref::borrow(element));
+        }
+    }
+    return 0;
+}
+
+// Appends to `out` what the element `element` of a rebuilt expression becomes, as
+// Expression.flatten_pattern_sequence makes it: flattened, and spliced in when it is a Sequence
+// a sequence pattern made.
+int add_flattened(PyObject* element, PyObject* evaluation, std::vector<Ref>& out) {
+    if (!is_expression(element)) {
+        out.push_back(Ref::borrow(element));
+        return 0;
+    }
+    Ref flat = Ref::borrow(element);
+    int may = may_flatten(element);
+    if (may < 0) return -1;
+    if (may) {
+        flat = norvex::call_method(element, s_flatten_pattern_sequence, evaluation);
+        if (!flat) return -1;
+    }
+    Ref flag = flag_pattern_sequence.get(flat.get());
+    if (!flag) return -1;
+    int flagged = PyObject_IsTrue(flag.get());
+    if (flagged < 0) return -1;
+    if (flagged) {
+        Ref head = norvex::host::head(flat.get());
+        if (!head) return -1;
+        if (head.get() == state->symbol_sequence.get()) {
+            Ref els = elements_tuple(flat.get());
+            if (!els) return -1;
+            for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(els.get()); ++i) {
+                out.push_back(Ref::borrow(PyTuple_GET_ITEM(els.get(), i)));
+            }
+            return 0;
+        }
+    }
+    out.push_back(std::move(flat));
+    return 0;
+}
+
+norvex::Signature<3> replace_signature{"replace_all", {{{"expr"}, {"rules"}, {"evaluation"}}}};
+
+// Every part of expr that one of the rules matches replaced, outermost first (the first rule
+// that applies wins; the parts of a replaced part are not looked at). A part whose head or
+// elements changed is made anew and flattened as replacement.replace_all does it; a part nothing
+// changed in is given back as it is.
+PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    norvex::Args<3> a;
+    if (!replace_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    PyObject* evaluation = a[2];
+    Ref rules = Ref::steal(PySequence_Fast(a[1], "replace_all(): rules must be a sequence"));
+    if (!rules) return nullptr;
+    std::vector<RuleFilter> filters;
+    if (read_filters(rules.get(), filters) < 0) return nullptr;
+    struct Frame {
+        Frame(Ref p, Ref e) : part(std::move(p)), elements(std::move(e)) {}
+        Ref part;
+        Ref elements;
+        Py_ssize_t next = -1;  // -1: the head is next
+        bool changed = false;
+        Ref head;
+        std::vector<Ref> done;
+        // whether each of `done` was made anew here, and so is flattened already
+        std::vector<char> made;
+    };
+    std::vector<Frame> stack;
+    Ref part = Ref::borrow(a[0]);
+    unsigned counter = 0;
+    for (;;) {
+        if (++counter % signal_interval == 0 && PyErr_CheckSignals() < 0) return nullptr;
+        bool made = false;
+        Ref replaced = first_rule_result(part.get(), rules.get(), filters, evaluation);
+        if (PyErr_Occurred()) return nullptr;
+        bool entered = false;
+        if (replaced) {
+            part = std::move(replaced);
+        } else if (is_expression(part.get())) {
+            Ref els = elements_tuple(part.get());
+            if (!els) return nullptr;
+            stack.emplace_back(std::move(part), std::move(els));
+            entered = true;
+        }
+        for (;;) {
+            if (!entered) {
+                // `part` is what the part being walked became: give it to its parent
+                if (stack.empty()) return part.release();
+                Frame& parent = stack.back();
+                if (parent.next == -1) {
+                    parent.next = 0;
+                    Ref old = norvex::host::head(parent.part.get());
+                    if (!old) return nullptr;
+                    parent.changed = parent.changed || old.get() != part.get();
+                    parent.head = std::move(part);
+                } else {
+                    PyObject* old = PyTuple_GET_ITEM(parent.elements.get(), parent.next - 1);
+                    parent.changed = parent.changed || old != part.get();
+                    parent.done.push_back(std::move(part));
+                    parent.made.push_back(made);
+                }
+            }
+            entered = false;
+            made = false;
+            Frame& frame = stack.back();
+            if (frame.next == -1) {
+                part = norvex::host::head(frame.part.get());
+                if (!part) return nullptr;
+                break;
+            }
+            if (frame.next < PyTuple_GET_SIZE(frame.elements.get())) {
+                part = Ref::borrow(PyTuple_GET_ITEM(frame.elements.get(), frame.next));
+                ++frame.next;
+                break;
+            }
+            part = std::move(frame.part);
+            if (frame.changed) {
+                std::vector<Ref> flat;
+                flat.reserve(frame.done.size());
+                for (size_t i = 0; i < frame.done.size(); ++i) {
+                    if (frame.made[i]) {
+                        flat.push_back(std::move(frame.done[i]));
+                    } else if (add_flattened(frame.done[i].get(), evaluation, flat) < 0) {
+                        return nullptr;
+                    }
+                }
+                Ref items = tuple_of(flat);
+                if (!items) return nullptr;
+                part = norvex::build::expression(frame.head.get(), items.get());
+                if (!part) return nullptr;
+                made = true;
+            }
+            stack.pop_back();
+        }
+    }
+}
+
+PyMethodDef functions[] = {
+    {"integer_list", NORVEX_METH_O(integer_list), METH_O,
+     "integer_list(values)\n--\n\n"
+     "The List of the Integers of the range `values`."},
+    {"table_values", NORVEX_FASTCALL(table_values), METH_FASTCALL | METH_KEYWORDS,
+     "table_values(definition, variable, values, body, evaluation, evaluate=True)\n--\n\n"
+     "The List of body.evaluate(evaluation) (body() when `evaluate` is false) for each of the "
+     "values, `variable` having the value meanwhile (None: no variable)."},
+    {"do_loop", NORVEX_FASTCALL(do_loop), METH_FASTCALL | METH_KEYWORDS,
+     "do_loop(definition, variable, values, body, evaluation, last=True)\n--\n\n"
+     "One level of Do: None when the loop ran through, else what it ends with."},
+    {"select", NORVEX_FASTCALL(select), METH_FASTCALL | METH_KEYWORDS,
+     "select(expr, crit, evaluation, limit=None, association=False)\n--\n\n"
+     "expr with the elements e for which crit[e] evaluates to True."},
+    {"rebuild_levels", NORVEX_FASTCALL(rebuild_levels), METH_FASTCALL | METH_KEYWORDS,
+     "rebuild_levels(expr, levels, kind, f)\n--\n\n"
+     "expr with the parts at the levels changed: f[part] (kind 0), f @@ part (1), "
+     "f[part, position] (2)."},
+    {"collect_parts", NORVEX_FASTCALL(collect_parts), METH_FASTCALL | METH_KEYWORDS,
+     "collect_parts(expr, levels, kind, target, evaluation, limit=None)\n--\n\n"
+     "What the parts at the levels give, inner parts first: the parts (kind 0), target[part] "
+     "evaluated (1), target.apply results (2), the matching parts (3), their positions (4), "
+     "their count (5), whether there is one (6)."},
+    {"replace_all", NORVEX_FASTCALL(replace_all), METH_FASTCALL | METH_KEYWORDS,
+     "replace_all(expr, rules, evaluation)\n--\n\n"
+     "expr with every part that one of the rules matches replaced, outermost first."},
+};
+
+int exec_walks(PyObject* module) {
+    WalksState* st = norvex::make_state<WalksState>(module);
+    if (st == nullptr) return -1;
+    if (norvex::import_into(
+            module, {{"norvex.core.rules", "Rule", &st->rule_class},
+                     {"norvex.core.expression", "Expression", &st->expression_class},
+                     {"norvex.core.expression", "ElementsProperties", &st->elements_properties},
+                     {"norvex.core.pattern", "ExpressionPattern", &st->expression_pattern},
+                     {"norvex.core.symbols", "Symbol", &st->symbol_class},
+                     {"norvex.core.symbols", "SymbolNull", &st->symbol_null},
+                     {"norvex.core.symbols", "SymbolSequence", &st->symbol_sequence},
+                     {"norvex.core.symbols", "SymbolTrue", &st->symbol_true},
+                     {"norvex.core.systemsymbols", "SymbolReturn", &st->symbol_return},
+                     {"norvex.builtin.flow", "LoopBreak", &st->loop_break},
+                     {"norvex.builtin.flow", "LoopContinue", &st->loop_continue},
+                     {"norvex.builtin.levels", "depth", &st->depth}}) < 0) {
+        return -1;
+    }
+    if (!PyType_Check(st->expression_class.get()) || !PyType_Check(st->rule_class.get())) {
+        PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
+        return -1;
+    }
+    if (norvex::host::bind() < 0 || norvex::build::bind() < 0) return -1;
+    // elements fully evaluated (numbers only), flat, in order only when at most one
+    st->numbers_properties =
+        norvex::call(st->elements_properties.get(), Py_True, Py_True, Py_False);
+    st->short_properties = norvex::call(st->elements_properties.get(), Py_True, Py_True, Py_True);
+    st->fully_kwnames = norvex::kwnames({s_fully});
+    st->empty_tuple = Ref::steal(PyTuple_New(0));
+    if (!st->numbers_properties || !st->short_properties || !st->fully_kwnames ||
+        !st->empty_tuple) {
+        return -1;
+    }
+    st->flatten_method = Ref::borrow(_PyType_Lookup(
+        reinterpret_cast<PyTypeObject*>(st->expression_class.get()), s_flatten_pattern_sequence));
+    if (!PyType_Check(st->expression_pattern.get()) || !PyType_Check(st->symbol_class.get())) {
+        PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
+        return -1;
+    }
+    st->rule_apply =
+        Ref::borrow(_PyType_Lookup(reinterpret_cast<PyTypeObject*>(st->rule_class.get()), s_apply));
+    st->pattern_match = Ref::borrow(
+        _PyType_Lookup(reinterpret_cast<PyTypeObject*>(st->expression_pattern.get()), s_match));
+    for (PyMethodDef& def : functions) {
+        if (norvex::add_function(module, &def) < 0) return -1;
+    }
+    state = st;
+    return 0;
+}
+
+}  // namespace
+
+NORVEX_MODULE_WITH_STATE(walks, "norvex.builtin.walks",
+                         "The inner loops of the list, iteration and replacement builtins.",
+                         exec_walks, WalksState)

@@ -1,0 +1,91 @@
+"""Runaway evaluations end within their limits: each probe runs through the norvex command in a
+child process held to a time and an address-space limit, gives its message and `$Aborted` (or
+its result), and the next input of the same run shows that the session still works."""
+
+import resource
+import subprocess
+import sys
+
+import pytest
+
+NOMEM = (
+    "General::nomem: The current computation was aborted because there was insufficient memory "
+    "available to complete the computation."
+)
+TERMS = " + ".join(f"a{k}" for k in range(1, 21))
+DEEP = "f[0] = 0; f[k_] := f[k - 1] + 1"
+
+# A probe: the options, the inputs, the standard output and the messages expected.
+PROBES = [
+    (
+        [],
+        ["$IterationLimit = 300;", "g[x_] := g[{x, x}]; g[1]"],
+        "$Aborted\n",
+        ["$IterationLimit::itlim: Iteration limit of 300 exceeded."],
+    ),
+    (
+        [],
+        ["$IterationLimit = 300;", "g[x_] := g[f[x, x]]; g[1]"],
+        "$Aborted\n",
+        ["$IterationLimit::itlim: Iteration limit of 300 exceeded."],
+    ),
+    (["--max-memory", "150M"], ["g[x_] := g[Join[x, x]]; g[{1}]"], "$Aborted\n", [NOMEM]),
+    (["--max-memory", "150M"], ['s = "a"; While[True, s = s <> s]'], "$Aborted\n", [NOMEM]),
+    (["--max-memory", "150M"], ["t = {0}; While[True, t = Join[t, t]]"], "$Aborted\n", [NOMEM]),
+    (["--max-memory", "100M"], ["Length[Range[5*10^6]]"], "$Aborted\n", [NOMEM]),
+    (
+        [],
+        ["$MaxMemory = MemoryInUse[] + 3*10^7;", "Length[Table[{i, i}, {i, 10^6}]]"],
+        "$Aborted\n",
+        [NOMEM],
+    ),
+    (
+        ["--max-memory", "100M"],
+        ["x = 10^(10^6); l = {}; While[True, AppendTo[l, x + Length[l]]]"],
+        "$Aborted\n",
+        [NOMEM],
+    ),
+    (
+        [],
+        [f"TimeConstrained[MatchQ[{TERMS}, Plus[a__, b__, c__] /; False], 0.5, late]"],
+        "late\n",
+        [],
+    ),
+    ([], ["MemoryConstrained[Length[Range[10^6]], 10^5, big]"], "big\n", []),
+    ([], ["$RecursionLimit = Infinity;", f"{DEEP}; f[5000]"], "5000\n", []),
+    (
+        [],
+        ["$RecursionLimit = 200;", f"{DEEP}; f[5000]"],
+        "$Aborted\n",
+        ["$RecursionLimit::reclim: Recursion depth of 200 exceeded."],
+    ),
+]
+
+_SECONDS = 30
+_ADDRESS_SPACE = 6 << 30
+
+
+def _held_to_limits() -> None:
+    resource.setrlimit(resource.RLIMIT_AS, (_ADDRESS_SPACE, _ADDRESS_SPACE))
+
+
+@pytest.mark.parametrize(
+    "options, inputs, output, messages", PROBES, ids=[probe[1][-1][:50] for probe in PROBES]
+)
+def test_a_runaway_evaluation_ends_and_the_session_goes_on(options, inputs, output, messages):
+    arguments = [sys.executable, "-m", "norvex", *options]
+    for text in [*inputs, "1 + 1"]:
+        arguments += ["-e", text]
+    done = subprocess.run(
+        arguments,
+        capture_output=True,
+        text=True,
+        timeout=_SECONDS,
+        preexec_fn=_held_to_limits,
+        check=False,
+    )
+    assert (done.returncode, done.stdout, done.stderr.splitlines()) == (
+        0,
+        output + "2\n",
+        messages,
+    )
