@@ -111,7 +111,10 @@ def test_a_made_expression_is_the_hosts_own():
     expected = Expression(o, a, b)
     assert type(made) is Expression
     for name in Expression.__slots__:
-        assert getattr(made, name) == getattr(expected, name), name
+        # a slot left empty until first use (the kept hash) is empty in both
+        assert hasattr(made, name) == hasattr(expected, name), name
+        if hasattr(expected, name):
+            assert getattr(made, name) == getattr(expected, name), name
     assert made.sameQ(expected) and hash(made) == hash(expected)
     assert (str(made), made.element_order) == (str(expected), expected.element_order)
     assert pickle.loads(pickle.dumps(made)).sameQ(expected)

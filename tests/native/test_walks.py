@@ -27,7 +27,8 @@ Pattern = Symbol("System`Pattern")
 
 def _slots(obj) -> dict:
     names = [name for cls in type(obj).__mro__ for name in getattr(cls, "__slots__", ())]
-    return {name: getattr(obj, name) for name in names if name != "elements"}
+    # a slot a class leaves empty until first use (Expression._hash) is left out on both sides
+    return {name: getattr(obj, name) for name in names if name != "elements" and hasattr(obj, name)}
 
 
 class Definition:
