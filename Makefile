@@ -6,7 +6,7 @@ export NORVEX_VENV := $(abspath $(VENV))
 export NORVEX_BUILD := $(abspath $(BUILD))
 PY := $(VENV)/bin/python
 
-.PHONY: all bootstrap test bench lint format docs test-asan fuzz
+.PHONY: all bootstrap test test-pure bench lint format docs test-asan fuzz
 
 all: test
 
@@ -17,6 +17,11 @@ bootstrap:
 # The tests run on every core (-n auto): on two cores that takes two thirds of the serial time.
 test: bootstrap
 	$(PY) -m pytest -q -n auto tests
+
+# The language tables with the Python evaluation loop (NORVEX_PURE_PYTHON=1) instead of the
+# native one, which must agree with it.
+test-pure: bootstrap
+	NORVEX_PURE_PYTHON=1 $(PY) -m pytest -q -n auto tests/language
 
 # The fuzz tests with a larger budget than make test gives them.
 fuzz: bootstrap

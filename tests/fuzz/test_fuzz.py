@@ -1,6 +1,8 @@
 """Generated programs, well-formed and broken, run through the Session API and the command line
 in child processes: none may crash the process, end in a Python exception, report a Python
-exception inside a builtin, or run past its time limit. A failure names the (shrunk) program.
+exception inside a builtin, or run past its time limit; and the native evaluation loop and the
+Python one (NORVEX_PURE_PYTHON=1) show the same result and messages for each program. A failure
+names the (shrunk) program.
 
 The budget is fixed for `make test` (derandomized, so every run tries the same programs) and
 larger under `make fuzz` (NORVEX_FUZZ_EXAMPLES).
@@ -38,23 +40,35 @@ def _builtin_names() -> list[str]:
 BUILTINS = _builtin_names()
 
 
-class Worker:
-    """The child process evaluating programs (tests/fuzz/worker.py), restarted after a crash."""
+# Programs that read the clock, the machine or a random source may show other things each run.
+_UNREPEATABLE = ("Random", "Time", "Date", "Memory", "$", "Timing", "Pause", "Unique", "Hash")
 
-    def __init__(self):
+
+def repeatable(text: str) -> bool:
+    return not any(word in text for word in _UNREPEATABLE)
+
+
+class Worker:
+    """The child process evaluating programs (tests/fuzz/worker.py), restarted after a crash;
+    `pure` runs it with the Python evaluation loop."""
+
+    def __init__(self, pure: bool = False):
         self.process = None
+        self.env = {**os.environ, "NORVEX_PURE_PYTHON": "1" if pure else "0"}
 
     def _start(self):
         self.process = subprocess.Popen(
             [sys.executable, "-m", "tests.fuzz.worker"],
             cwd=ROOT,
+            env=self.env,
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL,
             text=True,
         )
 
-    def problem_of(self, text: str) -> str | None:
+    def run(self, text: str) -> tuple[str | None, list | None]:
+        """(problem, outcome) of `text`, as tests/fuzz/worker.py describes them."""
         if self.process is None or self.process.poll() is not None:
             self._start()
         self.process.stdin.write(json.dumps(text) + "\n")
@@ -65,13 +79,14 @@ class Worker:
         selector.close()
         if not ready:
             self.stop()
-            return f"no answer within {TIME_LIMIT} s"
+            return f"no answer within {TIME_LIMIT} s", None
         line = self.process.stdout.readline()
         if not line:
             code = self.process.wait()
             self.process = None
-            return f"the process ended (exit status {code})"
-        return json.loads(line)["problem"]
+            return f"the process ended (exit status {code})", None
+        answer = json.loads(line)
+        return answer["problem"], answer["outcome"]
 
     def stop(self):
         if self.process is not None:
@@ -87,6 +102,13 @@ def worker():
     running.stop()
 
 
+@pytest.fixture(scope="module")
+def pure_worker():
+    running = Worker(pure=True)
+    yield running
+    running.stop()
+
+
 _SETTINGS = settings(
     max_examples=EXAMPLES,
     derandomize=True,
@@ -98,8 +120,15 @@ _SETTINGS = settings(
 
 @_SETTINGS
 @given(st.one_of(programs(BUILTINS), broken_programs(BUILTINS)))
-def test_generated_programs_run_as_the_language_says(worker, text):
-    assert worker.problem_of(text) is None, text
+def test_generated_programs_run_as_the_language_says(worker, pure_worker, text):
+    problem, outcome = worker.run(text)
+    assert problem is None, text
+    if outcome is None or not repeatable(text):
+        return
+    pure_problem, pure_outcome = pure_worker.run(text)
+    assert pure_problem is None, text
+    if pure_outcome is not None:
+        assert outcome == pure_outcome, f"the two evaluation loops differ on {text}"
 
 
 def test_generated_programs_through_the_command_line():

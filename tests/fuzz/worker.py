@@ -5,7 +5,9 @@ Reads one JSON string (a program) per line from standard input and answers one J
 line: {"problem": null} when the program ran as the language should — a result or a message,
 a syntax error included — else {"problem": "what went wrong"}: an exception out of the session,
 a message that reports a Python exception inside a builtin (`::interr`), or a result that cannot
-be shown.
+be shown. "outcome" is what a user saw, [the result in InputForm, the messages], or null when
+the program did not run to its end (a syntax error, an interruption, a problem); the test
+compares it between the two evaluation loops (NORVEX_PURE_PYTHON=1 in the environment of one).
 """
 
 import json
@@ -24,7 +26,8 @@ def _interrupt(signum, frame):
     raise KeyboardInterrupt
 
 
-def problem_of(text: str) -> str | None:
+def run(text: str) -> tuple[str | None, list | None]:
+    """(problem, outcome) of the program `text`."""
     from norvex.core.parser import IncompleteInput, SyntaxError_
     from norvex.session import Session
 
@@ -32,24 +35,25 @@ def problem_of(text: str) -> str | None:
     signal.alarm(PROGRAM_SECONDS)
     try:
         result = session.evaluate(text)
-        for form in ("OutputForm", "InputForm", "FullForm"):
-            session.format(result, form)
+        shown = [session.format(result, form) for form in ("OutputForm", "InputForm", "FullForm")]
     except (SyntaxError_, IncompleteInput, KeyboardInterrupt):
-        return None
+        return None, None
     except Exception as exc:  # noqa: BLE001 - any exception out of the session is the finding
-        return f"{type(exc).__name__}: {exc}"
+        return f"{type(exc).__name__}: {exc}", None
     finally:
         signal.alarm(0)
     internal = [m for m in session.messages if "::interr:" in m]
-    return internal[0] if internal else None
+    if internal:
+        return internal[0], None
+    return None, [shown[1], session.messages]
 
 
 def main() -> None:
     resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
     signal.signal(signal.SIGALRM, _interrupt)
     for line in sys.stdin:
-        problem = problem_of(json.loads(line))
-        sys.stdout.write(json.dumps({"problem": problem}) + "\n")
+        problem, outcome = run(json.loads(line))
+        sys.stdout.write(json.dumps({"problem": problem, "outcome": outcome}) + "\n")
         sys.stdout.flush()
 
 

@@ -151,8 +151,12 @@ def test_unevaluated_hands_the_element_to_the_rule_unevaluated():
 def test_up_values_are_tried_before_down_values():
     session = session_with()
     definitions = session.definitions
-    definitions.add_rule("Global`g", Rule(parse("g[x_]", definitions), String("down")))
-    definitions.add_rule("Global`u", Rule(parse("g[u]", definitions), String("up")), "upvalues")
+    # made with the session's pattern classes, as the session's own assignments make them
+    evaluation = session.evaluation
+    down = Rule(parse("g[x_]", definitions), String("down"), evaluation=evaluation)
+    up = Rule(parse("g[u]", definitions), String("up"), evaluation=evaluation)
+    definitions.add_rule("Global`g", down)
+    definitions.add_rule("Global`u", up, "upvalues")
     assert session.run("{g[u], g[v]}") == "{up, down}"
 
 

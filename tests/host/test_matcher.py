@@ -1071,3 +1071,26 @@ def test_parts_agree_with_an_exhaustive_search(size, orderless):
                                 expected += _with_rest(matches, names[:start], names[end:])
                 key = lambda match: (_key(match[0]), match[1])  # noqa: E731
                 assert sorted(map(key, found)) == sorted(map(key, expected)), (kinds, items)
+
+
+def test_literal_elements_are_set_up_as_the_general_set_up_does(monkeypatch):
+    """f[atoms...] (a memoised value's left side) takes a short way to the same pattern."""
+    from norvex.core import pattern as pattern_package
+    from norvex.core.atoms import Integer, Real, String
+    from norvex.core.expression import Expression
+    from norvex.core.pattern import matcher
+    from norvex.core.symbols import Symbol
+
+    def fields(pattern):
+        found = dict(vars(pattern))
+        found["elements"] = [(type(e), e.expr) for e in pattern.elements]
+        found.pop("head")
+        return found
+
+    for items in [(), (Integer(5),), (Integer(5), String("a"), Integer(5), Integer(5), Real(1.5))]:
+        expr = Expression(Symbol("Global`f"), *items)
+        short = fields(pattern_package.ExpressionPattern(expr))
+        with monkeypatch.context() as patch:
+            patch.setattr(matcher, "_all_atoms", lambda items: False)
+            general = fields(pattern_package.ExpressionPattern(expr))
+        assert short == general

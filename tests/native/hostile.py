@@ -20,6 +20,7 @@ MODULES = (
     "norvex.builtin.patterns.defaults",
     "norvex.eval.test",
     "norvex.builtin.arithmetic",
+    "norvex.core.evaluation.engine",
     "norvex.builtin.walks",
 )
 

@@ -9,7 +9,7 @@ import json
 import sys
 import tracemalloc
 
-from norvex.core.atoms import Integer, Real
+from norvex.core.atoms import Integer, Real, String
 from norvex.core.evaluation import Evaluation
 from norvex.core.expression import Expression
 from norvex.core.pattern import register_pattern_objects, sequence_of
@@ -63,6 +63,28 @@ def _paths():
         lambda **kwargs: None, None,
     )  # fmt: skip
     tree = Expression(f, Expression(g, x), Integer(2), Real(1.5))
+    from norvex.core.evaluation import RecursionLimitExceeded, engine
+    from norvex.session import Session
+
+    session = Session()
+    session.evaluate(
+        "lk[0] = 0; lk[1] = 1; lk[n_] := lk[n - 1] + lk[n - 2]; deep[n_] := deep[n + 1] + 1;"
+        "own = Length[{1, 2}]; SetAttributes[ol, Orderless]"
+    )
+    native = session.evaluation
+    call = Expression(Symbol("Global`lk"), Integer(6))
+    runaway = Expression(Symbol("Global`deep"), Integer(0))
+    builtin = Expression(Symbol("System`StringLength"), String("abc"))
+    unordered = Expression(Symbol("Global`ol"), x, Real(0.5), Integer(2))
+    own = Symbol("Global`own")
+
+    def too_deep():
+        native.recursion_limit = 30
+        try:
+            engine.evaluate_expression(native, runaway)
+        finally:
+            native.recursion_limit = 1024
+
     form = basic.Blank(Expression(Blank, Symbol("System`Real")))
 
     def expect(error, call):
@@ -104,6 +126,17 @@ def _paths():
         ("item_is_free free", lambda: test.item_is_free(tree, headed, evaluation), (tree,)),
         ("item_is_free raising form", expect(AttributeError,
          lambda: test.item_is_free(tree, object(), evaluation)), (tree, evaluation)),
+        ("engine.evaluate_expression", lambda: engine.evaluate_expression(native, call),
+         (native, call)),
+        ("engine.evaluate_expression sorted", lambda: engine.evaluate_expression(
+         native, unordered), (native, unordered)),
+        ("engine.evaluate_expression builtin", lambda: engine.evaluate_expression(
+         native, builtin), (native, builtin)),
+        ("engine.evaluate_expression limit", expect(RecursionLimitExceeded, too_deep),
+         (native, runaway)),
+        ("engine.evaluate_expression not an expression", expect(TypeError,
+         lambda: engine.evaluate_expression(native, own)), (native, own)),
+        ("engine.evaluate_symbol", lambda: engine.evaluate_symbol(native, own), (native, own)),
         *walks_paths,
     ]  # fmt: skip
 
@@ -167,6 +200,8 @@ def measure(name: str) -> dict:
     ((call, passed),) = [(c, p) for n, c, p in _paths() if n == name]
     for _ in range(1000):
         call()
+    # counted after a collection, as at the end: set-up garbage may hold the objects too
+    gc.collect()
     counts = [sys.getrefcount(obj) for obj in passed]
     objects_before = _live_objects()
     tracemalloc.start()

@@ -2,6 +2,7 @@
 //
 //   norvex::InstanceAttr a_head{s_head};   // one per attribute and call site, namespace scope
 //   Ref head = a_head.get(self);           // the result and errors of getattr(self, "head")
+//   int r = a_head.set(self, value);       // PyObject_SetAttr(self, "head", value)
 //
 //   norvex::SlotAttr a_location{s_location};  // an attribute classes may declare in __slots__
 //   Ref v = a_location.get(obj);               // getattr(obj, "location")
@@ -48,6 +49,10 @@
 //                        - otherwise the dict itself (PyDict_GetItemWithError).
 //                      A value not found there (it may come from the class) takes getattr. On
 //                      other versions a managed dict always takes getattr.
+//                      set() replaces, in place, an inline value that get() found under the
+//                      same guard (and a class that sets attributes the generic way), as the
+//                      interpreter's own specialised attribute store does; anything else (a
+//                      value not there yet, a materialised dict) takes PyObject_SetAttr.
 //   SlotAttr           the slot itself, when the class reads and writes attributes the generic
 //                      way and the name resolves (through _PyType_Lookup, which runs no Python
 //                      code) to a writable Py_T_OBJECT_EX member descriptor of a base of the
@@ -99,6 +104,28 @@ public:
             if (found < 0) return {};
         }
         return getattr(obj, name_.get());
+    }
+
+    int set(PyObject* obj, PyObject* value) {
+#ifdef NORVEX_INLINE_VALUES
+        PyTypeObject* type = Py_TYPE(obj);
+        if (type == type_ && type->tp_version_tag == version_ && keys_ != nullptr &&
+            type->tp_setattro == PyObject_GenericSetAttr &&
+            (type->tp_flags & Py_TPFLAGS_MANAGED_DICT) && (type->tp_flags & Py_TPFLAGS_HEAPTYPE) &&
+            reinterpret_cast<PyHeapTypeObject*>(type)->ht_cached_keys == keys_) {
+            char* dict_or_values = reinterpret_cast<char**>(obj)[-3];
+            if (reinterpret_cast<uintptr_t>(dict_or_values) & 1) {
+                PyObject** values = reinterpret_cast<PyObject**>(dict_or_values + 1);
+                PyObject* old = values[index_];
+                if (old != nullptr) {
+                    values[index_] = Py_NewRef(value);
+                    Py_DECREF(old);
+                    return 0;
+                }
+            }
+        }
+#endif
+        return PyObject_SetAttr(obj, name_.get(), value);
     }
 
 private:

@@ -71,6 +71,8 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
     if not isinstance(lhs, Expression):
         evaluation.message(operator, "setraw", lhs)
         return False
+    if lhs.get_head_name() not in _SPECIAL_LEFT_SIDES:
+        return _assign_rule(lhs, rhs, evaluation, operator)
 
     if lhs.has_form("System`MessageName", 2):
         symbol, tag = lhs.elements
@@ -115,7 +117,12 @@ def assign(lhs: BaseElement, rhs: BaseElement, evaluation, operator: str) -> boo
 
     if lhs.has_form(tuple(_VALUE_KINDS), 1):
         return _assign_values(lhs, rhs, evaluation, operator)
+    return _assign_rule(lhs, rhs, evaluation, operator)
 
+
+def _assign_rule(lhs: Expression, rhs: BaseElement, evaluation, operator: str) -> bool:
+    """`lhs = rhs` for a left side that is none of the special forms: a down value."""
+    definitions = evaluation.definitions
     lhs = _evaluate_arguments(lhs, evaluation)
     name = pattern_lookup_name(lhs)
     if _protected(name, evaluation):
@@ -145,6 +152,11 @@ _VALUE_KINDS = {
     "System`DownValues": "downvalues",
     "System`UpValues": "upvalues",
 }
+# Heads of the left sides that set something else than a down value.
+_SPECIAL_LEFT_SIDES = frozenset(
+    {"System`MessageName", "System`Default", "System`Format", "System`Options"}
+    | {"System`Attributes", *_VALUE_KINDS}
+)
 
 
 def _assign_values(lhs: Expression, rhs, evaluation, operator: str) -> bool:

@@ -1,8 +1,17 @@
 """Definitions of symbols: attributes, the lists of rules attached to each symbol, messages and
 options, and the names the parser resolves against them."""
 
-from norvex.core.attributes import A_NO_ATTRIBUTES
+import bisect
+import functools
+
+from norvex.core.atoms import Complex, Integer, Rational, Real, String
+from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ORDERLESS
 from norvex.core.element import ensure_context
+from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
+from norvex.core.pattern import AtomPattern, ExpressionPattern
+from norvex.core.symbols import Symbol
+from norvex.core.systemsymbols import SymbolCondition
 
 # System symbols that no builtin defines but that name fixed things of the language (domains,
 # settings, results): the parser puts them in System` so that rules written in builtins, which
@@ -89,9 +98,9 @@ class Definition:
     def __init__(self, name: str, attributes: int = A_NO_ATTRIBUTES):
         self.name = name
         self.attributes = attributes
-        self.ownvalues: list = []
-        self.downvalues: list = []
-        self.upvalues: list = []
+        self.ownvalues: list = RuleList()
+        self.downvalues: list = RuleList()
+        self.upvalues: list = RuleList()
         # output form full name (or ALL_FORMS) -> rules
         self.formatvalues: dict[str, list] = {}
         self.defaultvalues: list = []
@@ -113,10 +122,7 @@ def _precedence_key(rule):
 def _precedes(a, b) -> bool:
     """Whether rule `a` is tried strictly before rule `b`. Keys of unlike patterns that cannot
     be compared item by item count as equal, so definition order decides."""
-    try:
-        return _precedence_key(a) < _precedence_key(b)
-    except TypeError:
-        return False
+    return _key_precedes(_precedence_key(a), _precedence_key(b))
 
 
 def _lhs(rule):
@@ -128,8 +134,10 @@ def _condition_of(rule):
         replace = rule.get_replace_value()
     except (ValueError, AttributeError):
         return None
-    if replace.has_form("System`Condition", 2):
-        return replace.elements[1]
+    if isinstance(replace, Expression) and replace.head is SymbolCondition:
+        elements = replace.elements
+        if len(elements) == 2:
+            return elements[1]
     return None
 
 
@@ -149,6 +157,9 @@ def _same_definition(a, b) -> bool:
 def insert_rule(rules: list, rule) -> None:
     """Put `rule` into `rules` at its place by precedence; a user rule for the same left side
     (and the same condition) replaces the earlier one."""
+    if type(rules) is RuleList:
+        rules.add(rule)
+        return
     if not rule.system:
         for index, existing in enumerate(rules):
             if _same_definition(existing, rule):
@@ -158,6 +169,194 @@ def insert_rule(rules: list, rule) -> None:
     while position > 0 and _precedes(rule, rules[position - 1]):
         position -= 1
     rules.insert(position, rule)
+
+
+def _atom_key(element):
+    kind = type(element)
+    if kind is Symbol:
+        return element
+    if kind is Integer or kind is Rational or kind is String:
+        return (kind, element.value)
+    if kind is Real:
+        # a precise real is the same as the machine real of equal value
+        return (Real, float(element.value))
+    if kind is Complex:
+        real, imag = _atom_key(element.real), _atom_key(element.imag)
+        if real is None or imag is None:
+            return None
+        return (Complex, real, imag)
+    return None
+
+
+_HOST_EXPRESSIONS = frozenset({Expression, ListExpression})
+# What _expression_key gives when it cannot tell whether an indexed rule matches.
+_UNKNOWN = object()
+
+
+def _expression_key(expr):
+    """literal_key of `expr`; for an expression without one, None when no rule indexed by such
+    keys can match it (it is no h[...] of a symbol h, or an element is an expression, which is
+    never the same as an atom), else _UNKNOWN."""
+    if not isinstance(expr, Expression) or type(expr.head) is not Symbol:
+        return None
+    keys = [expr.head]
+    for element in expr.elements:
+        key = _atom_key(element)
+        if key is None:
+            return None if type(element) in _HOST_EXPRESSIONS else _UNKNOWN
+        keys.append(key)
+    return tuple(keys)
+
+
+def literal_key(expr):
+    """The key under which a rule for `expr` is indexed when `expr` is `h[a1, a2, ...]` with a
+    symbol `h` and atoms `ai`: (h, key of a1, ...), a number or string keyed by its type and
+    value; None for any other expression. Two such expressions that are the same (SameQ) have
+    the same key."""
+    key = _expression_key(expr)
+    return key if type(key) is tuple else None
+
+
+@functools.cache
+def _rule_class() -> type:
+    # norvex.core.rules imports this package: it is read once both are loaded
+    from norvex.core.rules import Rule
+
+    return Rule
+
+
+def _rule_key(rule):
+    """The index key of a user's rule `lhs = value` whose left side has literal atoms only (a
+    memoised value), else None."""
+    if rule.system or type(rule) is not _rule_class():
+        return None
+    pattern = rule.pattern
+    if type(pattern) is not ExpressionPattern or pattern.attributes is not None:
+        return None
+    if any(type(element) is not AtomPattern for element in pattern.elements):
+        return None
+    if _condition_of(rule) is not None:
+        return None
+    return literal_key(pattern.expr)
+
+
+# Heads under which a rule's literal arguments may match other arguments than their own.
+_UNORDERED = A_FLAT | A_ORDERLESS
+
+
+class RuleList(list):
+    """The rules of one kind of a symbol, in the order evaluation tries them, with an index of
+    their leading run of memoised values (`f[2] = 5`: literal atoms as arguments, no condition),
+    by `literal_key`: `index` maps each key to its rule, and the first `indexed` rules are
+    those. The first rule that can rewrite such an expression is then its indexed rule or one
+    after the run, so a thousand memoised values cost one look-up, and a new one is put in its
+    place by bisection (`keys` holds the precedence keys of all the rules). Any change made to
+    the list other than by `add` indexes it anew."""
+
+    __slots__ = ("index", "indexed", "keys")
+
+    def __init__(self, rules=()):
+        super().__init__(rules)
+        self._reindex()
+
+    def __reduce__(self):
+        return (RuleList, (list(self),))
+
+    def _reindex(self) -> None:
+        index: dict = {}
+        for rule in self:
+            key = _rule_key(rule)
+            if key is None or key in index:
+                break
+            index[key] = rule
+        self.index = index
+        self.indexed = len(index)
+        self.keys = [_precedence_key(rule) for rule in self]
+
+    def candidates(self, expr, attributes: int) -> tuple:
+        """The rules that may rewrite `expr` (whose head has `attributes`), in order."""
+        count = self.indexed
+        if not count or attributes & _UNORDERED:
+            return tuple(self)
+        key = _expression_key(expr)
+        if key is _UNKNOWN:
+            return tuple(self)
+        rule = self.index.get(key) if key is not None else None
+        tail = self[count:]
+        return tuple(tail) if rule is None else (rule, *tail)
+
+    def add(self, rule) -> None:
+        """`insert_rule` for this list: the same places, found with the index and the kept
+        precedence keys."""
+        key = _rule_key(rule)
+        count = self.indexed
+        keys = self.keys
+        precedence = _precedence_key(rule)
+        if not rule.system:
+            existing = self.index.get(key) if key is not None else None
+            if existing is not None and _same_definition(existing, rule):
+                position = list.index(self, existing)
+                list.__setitem__(self, position, rule)
+                keys[position] = precedence
+                self.index[key] = rule
+                return
+            for position in range(count if key is not None else 0, len(self)):
+                if _same_definition(self[position], rule):
+                    list.__setitem__(self, position, rule)
+                    keys[position] = precedence
+                    if position < count:
+                        self._reindex()
+                    return
+        position = len(self)
+        while position > count and _key_precedes(precedence, keys[position - 1]):
+            position -= 1
+        if position == count and key is not None and key not in self.index:
+            try:
+                # values are mostly memoised in order: the end of the run is tried first
+                if count and precedence < keys[count - 1]:
+                    position = bisect.bisect_right(keys, precedence, 0, count - 1)
+            except TypeError:
+                pass
+            else:
+                list.insert(self, position, rule)
+                keys.insert(position, precedence)
+                self.index[key] = rule
+                self.indexed = count + 1
+                return
+        while position > 0 and _key_precedes(precedence, keys[position - 1]):
+            position -= 1
+        list.insert(self, position, rule)
+        keys.insert(position, precedence)
+        if position < count:
+            self._reindex()
+
+
+def _key_precedes(a, b) -> bool:
+    """`_precedes` for two precedence keys."""
+    try:
+        return a < b
+    except TypeError:
+        return False
+
+
+def _reindexing(name: str):
+    method = getattr(list, name)
+
+    def change(self, *args, **kwargs):
+        result = method(self, *args, **kwargs)
+        self._reindex()
+        return result
+
+    change.__name__ = name
+    return change
+
+
+for _name in (
+    "__setitem__", "__delitem__", "__iadd__", "__imul__",
+    "append", "extend", "insert", "remove", "pop", "clear", "sort", "reverse",
+):  # fmt: skip
+    setattr(RuleList, _name, _reindexing(_name))
+del _name
 
 
 class Definitions:

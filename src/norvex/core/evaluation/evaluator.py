@@ -30,6 +30,7 @@ from norvex.core.attributes import (
 )
 from norvex.core.current import current_definitions, definitions_in_use
 from norvex.core.element import BaseElement, ensure_context
+from norvex.core.evaluation.definitions import RuleList
 from norvex.core.evaluation.memory import (
     MemoryBound,
     MemoryLimitExceeded,
@@ -664,19 +665,23 @@ class Evaluation:
                     seen.add(name)
                     rules = definitions.get_upvalues(name)
                     if rules:
-                        result = self._apply_rules(expr, rules, fully)
+                        result = self._apply_rules(expr, rules, fully, attributes)
                         if result is not None:
                             return result
         name = head.get_lookup_name() if type(head) is not Symbol else head.name
         rules = definitions.get_downvalues(name)
         if rules:
-            return self._apply_rules(expr, rules, fully)
+            return self._apply_rules(expr, rules, fully, attributes)
         return None
 
-    def _apply_rules(self, expr, rules, fully: bool = True) -> BaseElement | None:
-        """The result of the first rule that rewrites `expr`, or None. A rule that gives back the
-        expression unchanged does not count; one that fails is reported and skipped."""
-        for rule in tuple(rules):
+    def _apply_rules(
+        self, expr, rules, fully: bool = True, attributes: int = 0
+    ) -> BaseElement | None:
+        """The result of the first rule that rewrites `expr` (whose head has `attributes`), or
+        None. A rule that gives back the expression unchanged does not count; one that fails is
+        reported and skipped. Of an indexed list, only the rules that may match are tried."""
+        candidates = rules.candidates(expr, attributes) if type(rules) is RuleList else tuple(rules)
+        for rule in candidates:
             previous = self.current_expression
             self.current_expression = expr
             try:
@@ -780,3 +785,20 @@ def exact_integer_text() -> AbstractContextManager[None]:
     exact results such as 2000! can be read and shown (Python caps that at a few thousand digits
     by default); the cap in force before comes back afterwards."""
     return _int_digits.asking(0)
+
+
+def _native_engine():
+    """The C++ evaluation loop (norvex.core.evaluation.engine), which does what the methods
+    evaluate_expression and evaluate_symbol above do; NORVEX_PURE_PYTHON=1 in the environment
+    keeps those, the readable definition of the loop."""
+    if os.environ.get("NORVEX_PURE_PYTHON", "") not in ("", "0"):
+        return None
+    from norvex.core.evaluation import engine
+
+    return engine
+
+
+_engine = _native_engine()
+if _engine is not None:
+    Evaluation.evaluate_expression = _engine.evaluate_expression  # type: ignore[method-assign]
+    Evaluation.evaluate_symbol = _engine.evaluate_symbol  # type: ignore[method-assign]

@@ -200,6 +200,9 @@ class ExpressionPattern(BasePattern):
             literal = head
         self.literal_head = literal
         self.head_name = literal.name if type(literal) is Symbol else None
+        if _all_atoms(expr.elements):
+            self._init_literal_elements(expr, evaluation)
+            return
         self.elements = elements = [
             BasePattern.create(e, evaluation=evaluation) for e in expr.elements
         ]
@@ -246,6 +249,24 @@ class ExpressionPattern(BasePattern):
             and expr.elements[order[j]].sameQ(expr.elements[order[j - 1]])
             for j in range(len(order))
         ]
+
+    def _init_literal_elements(self, expr, evaluation) -> None:
+        """What the general set-up below works out, for elements that are all atoms (literal
+        element patterns, as in a memoised value f[2]): each takes one element, at its place."""
+        items = expr.elements
+        n = len(items)
+        self.elements = [AtomPattern(e, evaluation) for e in items]
+        self.bounds = [(1, 1)] * n
+        self.least_after = self.orderless_least_after = list(range(n, -1, -1))
+        self.most_total = n
+        self.can_omit = False
+        self.all_single = True
+        self.positional = [(i, e, None) for i, e in enumerate(items)]
+        self.non_literals = []
+        self.no_runs = [False] * n
+        self.run_takers = [False] * n
+        self.orderless_order = list(range(n))
+        self.repeats_previous = [j > 0 and items[j].sameQ(items[j - 1]) for j in range(n)]
 
     @property
     def pattern_precedence(self) -> tuple:
@@ -660,6 +681,10 @@ def _needs_own_head(pattern) -> bool:
         return False
     head = pattern.literal_head
     return type(head) is Symbol and head is not SymbolRational and head is not SymbolComplex
+
+
+def _all_atoms(items) -> bool:
+    return all(isinstance(item, Atom) for item in items)
 
 
 def _has_condition(expr) -> bool:

@@ -1,0 +1,2030 @@
+// norvex.core.evaluation.engine: the evaluation loop of norvex.core.evaluation.evaluator in C++.
+//
+// evaluate_expression(evaluation, expr) and evaluate_symbol(evaluation, symbol) do what the
+// Python methods of Evaluation of the same names do, step for step: the head, the elements as
+// the Hold attributes allow, Unevaluated / Evaluate, Sequence splicing, Flat, Listable (through
+// Evaluation._thread), Orderless, up values then down values, own values, the limits and their
+// exceptions, Return in the result of a user definition, `options`, `current_expression` and
+// `_applied_rule`. Both are method descriptors, so Evaluation takes them as its methods.
+//
+// Speed comes from making no Python call that can be avoided:
+//   - the host's expressions and atoms are read (and made) through their slots, found at load
+//     by their member descriptors; a class that is not exactly the host's, or a host class
+//     changed since load (its version tag), goes through attribute access and method calls;
+//   - the rules of an indexed RuleList (definitions.py) are found by their literal key;
+//   - a rule `lhs -> rhs` whose left side is h[p1, ...] with each pi a literal atom, x_, x_h, _
+//     or _h (no condition, h neither Flat nor Orderless) is matched here and its right side
+//     built by substitution, as the rule's apply would; any other rule is applied by its own
+//     `apply`;
+//   - Plus, Times and Power of integers are worked out here while the head has only its
+//     builtin rules.
+// Everything else calls the host: Python builtins keep working unchanged.
+//
+// The C stack: each level of evaluation checks the room left on the thread's stack and ends a
+// recursion that would not fit with RecursionLimitExceeded, as $RecursionLimit does; signals
+// are looked at every few thousand steps, so Ctrl-C and TimeConstrained stop the loop.
+#include <pthread.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "norvex/attrs.hpp"
+#include "norvex/norvex.hpp"
+
+namespace {
+
+using norvex::Ref;
+namespace hd = norvex::host::detail;
+
+// Attribute flags, as norvex.core.attributes defines them (checked at load).
+constexpr long A_FLAT = 1L << 1;
+constexpr long A_HOLD_ALL_COMPLETE = 1L << 3;
+constexpr long A_HOLD_FIRST = 1L << 4;
+constexpr long A_HOLD_REST = 1L << 5;
+constexpr long A_LISTABLE = 1L << 6;
+constexpr long A_ORDERLESS = 1L << 13;
+constexpr long A_SEQUENCE_HOLD = 1L << 16;
+
+// Room the stack must keep below a level of evaluation: what the host code called from it
+// (the matcher, a builtin, the interpreter's own frames) may need before it comes back.
+constexpr size_t STACK_RESERVE = 512 * 1024;
+// Steps between two looks at pending signals.
+constexpr unsigned SIGNAL_INTERVAL = 2048;
+// Depth of the right side of a rule that the substitution walks in C++; deeper parts are
+// given to the host's replace_vars.
+constexpr int SUBSTITUTION_DEPTH = 1000;
+// Depth of data that is_inert looks into (its walk recurses in C++).
+constexpr int INERT_DEPTH = 2000;
+// Exact powers larger than this many bits are left to the builtin (which reports Overflow).
+constexpr long long MAX_EXACT_POWER_BITS = 1LL << 23;
+
+norvex::Name s_definitions{"definitions"};
+norvex::Name s_depth{"_depth"};
+norvex::Name s_recursion_limit{"recursion_limit"};
+norvex::Name s_iteration_limit{"iteration_limit"};
+norvex::Name s_options{"options"};
+norvex::Name s_current_expression{"current_expression"};
+norvex::Name s_applied_rule{"_applied_rule"};
+norvex::Name s_definitions_dict{"_definitions"};
+norvex::Name s_attributes{"attributes"};
+norvex::Name s_ownvalues{"ownvalues"};
+norvex::Name s_downvalues{"downvalues"};
+norvex::Name s_upvalues{"upvalues"};
+norvex::Name s_get_attributes{"get_attributes"};
+norvex::Name s_get_ownvalues{"get_ownvalues"};
+norvex::Name s_get_downvalues{"get_downvalues"};
+norvex::Name s_get_upvalues{"get_upvalues"};
+norvex::Name s_evaluate{"evaluate"};
+norvex::Name s_evaluate_expression{"evaluate_expression"};
+norvex::Name s_evaluate_symbol{"evaluate_symbol"};
+norvex::Name s_apply{"apply"};
+norvex::Name s_fully{"fully"};
+norvex::Name s_system{"system"};
+norvex::Name s_pattern{"pattern"};
+norvex::Name s_replace{"replace"};
+norvex::Name s_expr{"expr"};
+norvex::Name s_literal_head{"literal_head"};
+norvex::Name s_all_single{"all_single"};
+norvex::Name s_elements{"elements"};
+norvex::Name s_varname{"varname"};
+norvex::Name s_head{"head"};
+norvex::Name s_name{"name"};
+norvex::Name s_location{"location"};
+norvex::Name s_pattern_objects{"pattern_objects"};
+norvex::Name s_thread{"_thread"};
+norvex::Name s_report_failure{"_report_failure"};
+norvex::Name s_get_lookup_name{"get_lookup_name"};
+norvex::Name s_element_order{"element_order"};
+norvex::Name s_replace_vars{"replace_vars"};
+norvex::Name s_apply_function{"apply_function"};
+norvex::Name s_build_elements_properties{"_build_elements_properties"};
+norvex::Name s_flatten_pattern_sequence{"flatten_pattern_sequence"};
+norvex::Name s_elements_fully_evaluated{"_elements_fully_evaluated"};
+norvex::Name s_is_flat{"_is_flat"};
+norvex::Name s_is_ordered{"_is_ordered"};
+norvex::Name s_pattern_sequence{"pattern_sequence"};
+norvex::Name s_elements_properties{"elements_properties"};
+norvex::Name s_index{"index"};
+norvex::Name s_indexed{"indexed"};
+norvex::Name s_key{"key"};
+norvex::Name s_getitem{"__getitem__"};
+norvex::Name s_value{"value"};
+norvex::Name s_precision{"precision"};
+norvex::Name s_real{"real"};
+norvex::Name s_imag{"imag"};
+norvex::Name s_system_pattern{"System`Pattern"};
+norvex::Name s_system_blank{"System`Blank"};
+
+// Reads of the evaluation's and the definitions' attributes, in place where the layout allows.
+norvex::InstanceAttr a_definitions{s_definitions};
+norvex::InstanceAttr a_depth{s_depth};
+norvex::InstanceAttr a_recursion_limit{s_recursion_limit};
+norvex::InstanceAttr a_iteration_limit{s_iteration_limit};
+norvex::InstanceAttr a_options{s_options};
+norvex::InstanceAttr a_current_expression{s_current_expression};
+norvex::InstanceAttr a_applied_rule{s_applied_rule};
+norvex::InstanceAttr a_definitions_dict{s_definitions_dict};
+norvex::InstanceAttr a_def_attributes{s_attributes};
+norvex::InstanceAttr a_def_ownvalues{s_ownvalues};
+norvex::InstanceAttr a_def_downvalues{s_downvalues};
+norvex::InstanceAttr a_def_upvalues{s_upvalues};
+norvex::InstanceAttr a_rule_system{s_system};
+norvex::InstanceAttr a_rule_pattern{s_pattern};
+norvex::InstanceAttr a_rule_replace{s_replace};
+norvex::InstanceAttr a_pattern_expr{s_expr};
+norvex::InstanceAttr a_pattern_attributes{s_attributes};
+norvex::InstanceAttr a_pattern_literal_head{s_literal_head};
+norvex::InstanceAttr a_pattern_all_single{s_all_single};
+norvex::InstanceAttr a_pattern_elements{s_elements};
+norvex::InstanceAttr a_pattern_varname{s_varname};
+norvex::InstanceAttr a_pattern_inner{s_pattern};
+norvex::InstanceAttr a_blank_head{s_head};
+norvex::InstanceAttr a_pattern_objects{s_pattern_objects};
+norvex::SlotAttr a_any_options{s_options};
+norvex::SlotAttr a_any_location{s_location};
+norvex::SlotAttr a_any_fully_evaluated{s_elements_fully_evaluated};
+norvex::SlotAttr a_any_is_flat{s_is_flat};
+norvex::SlotAttr a_any_is_ordered{s_is_ordered};
+
+// A host class read through its slots while it is unchanged since load.
+// The attributes whose host definitions the engine stands in for: while one of them differs
+// on a class from what it was at load, the class is read through its attributes.
+const char* const watched_attributes[] = {
+    "__init__",
+    "__new__",
+    "evaluate",
+    "replace_vars",
+    "flatten_pattern_sequence",
+    "_build_elements_properties",
+    "get_lookup_name",
+    "element_order",
+    "sameQ",
+    "get_head",
+    "get_elements",
+    "has_form",
+    "get_sequence",
+    "__eq__",
+    "__hash__",
+    "candidates",
+    "add",
+};
+constexpr size_t n_watched = sizeof(watched_attributes) / sizeof(watched_attributes[0]);
+
+// A host class read through its slots while it is unchanged since load: its version tag is
+// the one recorded, or a new tag under which every watched attribute is still what it was (a
+// class changed and changed back, or changed harmlessly).
+struct HostClass {
+    PyTypeObject* type = nullptr;       // owned by the state's Ref of the class
+    unsigned int version = 0;           // the tag under which it is unchanged
+    unsigned int bad_version = 0;       // the last tag under which it was found changed
+    PyObject* watched[n_watched] = {};  // what _PyType_Lookup found at load (owned)
+};
+
+bool revalidate(HostClass& c) {
+    PyTypeObject* type = c.type;
+    if (type->tp_version_tag == 0 && !PyUnstable_Type_AssignVersionTag(type)) return false;
+    unsigned int tag = type->tp_version_tag;
+    if (tag == c.version) return true;
+    if (tag == c.bad_version) return false;
+    PyObject* pending = PyErr_GetRaisedException();  // a pending error stays as it is
+    bool same = true;
+    for (size_t i = 0; i < n_watched && same; ++i) {
+        PyObject* name = PyUnicode_InternFromString(watched_attributes[i]);
+        if (name == nullptr) {
+            same = false;
+            break;
+        }
+        same = _PyType_Lookup(type, name) == c.watched[i];
+        Py_DECREF(name);
+    }
+    PyErr_Clear();
+    PyErr_SetRaisedException(pending);
+    if (same) {
+        c.version = tag;
+    } else {
+        c.bad_version = tag;
+    }
+    return same;
+}
+
+struct EngineState {
+    Ref expression, list_expression, symbol, integer, rational, real, complex, string, atom,
+        base_element, definitions_class, rule_list, rule_class, function_rule_class, failed_class,
+        expression_pattern, atom_pattern;
+    Ref sym_unevaluated, sym_evaluate, sym_sequence, sym_list, sym_function, sym_return, sym_null,
+        sym_plus, sym_times, sym_power, sym_condition, sym_less, sym_greater, sym_less_equal,
+        sym_greater_equal, sym_equal, sym_unequal, sym_true, sym_false;
+    Ref recursion_exc, iteration_exc, pass_through, function_attributes, properties_table,
+        sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
+        evaluate_symbol_method;
+    // the values Expression.__init__ gives the slots other than head and elements
+    Ref expression_defaults;  // a tuple, parallel to expression_slot_offsets
+    auto refs() {
+        return std::tie(
+            expression, list_expression, symbol, integer, rational, real, complex, string, atom,
+            base_element, definitions_class, rule_list, rule_class, function_rule_class,
+            failed_class, expression_pattern, atom_pattern, sym_unevaluated, sym_evaluate,
+            sym_sequence, sym_list, sym_function, sym_return, sym_null, sym_plus, sym_times,
+            sym_power, sym_condition, sym_less, sym_greater, sym_less_equal, sym_greater_equal,
+            sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
+            function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
+            evaluate_expression_method, evaluate_symbol_method, expression_defaults);
+    }
+};
+
+// Reached by the entry points, which are method descriptors without the module: the loading
+// rules keep the one initialised module object alive for the life of the process (one
+// interpreter, no re-initialisation), so its state never moves or goes.
+EngineState* state = nullptr;
+
+// Layout facts found at load (offsets of object slots, -1 when absent).
+struct Layout {
+    HostClass expression, list_expression, symbol, integer, rational, real, complex, string,
+        definitions, rule_list;
+    Py_ssize_t head = -1, elements = -1, properties = -1, fully_evaluated = -1, is_flat = -1,
+               is_ordered = -1, location = -1, options = -1, pattern_sequence = -1;
+    Py_ssize_t symbol_name = -1, integer_value = -1, rational_value = -1, real_value = -1,
+               real_precision = -1, string_value = -1, complex_real = -1, complex_imag = -1;
+    Py_ssize_t index = -1, indexed = -1;
+    std::vector<Py_ssize_t> expression_slots;  // every slot but head and elements
+    bool integer_alloc = false;                // Integer has the one slot `value`
+};
+Layout layout;
+
+inline bool unchanged(HostClass& c) { return c.type->tp_version_tag == c.version || revalidate(c); }
+inline bool is_a(PyObject* obj, HostClass& c) { return Py_TYPE(obj) == c.type && unchanged(c); }
+inline PyObject* slot(PyObject* obj, Py_ssize_t offset) {
+    return *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
+}
+// Exactly Expression or ListExpression, unchanged, with a head and a tuple of elements: the
+// slots may be read.
+inline bool is_expr(PyObject* obj) {
+    if (!is_a(obj, layout.expression) && !is_a(obj, layout.list_expression)) return false;
+    PyObject* items = slot(obj, layout.elements);
+    return slot(obj, layout.head) != nullptr && items != nullptr && PyTuple_CheckExact(items);
+}
+// Exactly Integer, unchanged, holding a Python int.
+inline bool is_integer(PyObject* obj) {
+    if (!is_a(obj, layout.integer)) return false;
+    PyObject* value = slot(obj, layout.integer_value);
+    return value != nullptr && PyLong_CheckExact(value);
+}
+inline bool is_symbol(PyObject* obj) { return is_a(obj, layout.symbol); }
+inline void set_slot(PyObject* obj, Py_ssize_t offset, PyObject* value) {
+    PyObject** p = reinterpret_cast<PyObject**>(reinterpret_cast<char*>(obj) + offset);
+    Py_XSETREF(*p, Py_NewRef(value));
+}
+// The host's own atom classes, which are no expressions.
+inline bool is_host_atom_type(PyTypeObject* type) {
+    return type == layout.integer.type || type == layout.symbol.type ||
+           type == layout.string.type || type == layout.real.type || type == layout.rational.type ||
+           type == layout.complex.type;
+}
+inline bool isinstance_expression(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    if (type == layout.expression.type || type == layout.list_expression.type) return true;
+    if (is_host_atom_type(type)) return false;
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->expression.get()));
+}
+inline bool isinstance_atom(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    if (is_host_atom_type(type)) return true;
+    if (type == layout.expression.type || type == layout.list_expression.type) return false;
+    return PyObject_TypeCheck(obj, reinterpret_cast<PyTypeObject*>(state->atom.get()));
+}
+
+// expr.head (a borrowed pointer into the slot, or a new reference through getattr in `keep`).
+PyObject* head_of(PyObject* expr, Ref& keep) {
+    if (is_expr(expr)) {
+        PyObject* h = slot(expr, layout.head);
+        if (h != nullptr) return h;
+    }
+    keep = norvex::getattr(expr, s_head);
+    return keep.get();
+}
+// expr.elements as a tuple (or any sequence made a list or tuple).
+Ref elements_of(PyObject* expr) {
+    if (is_expr(expr)) {
+        PyObject* e = slot(expr, layout.elements);
+        if (e != nullptr && PyTuple_CheckExact(e)) return Ref::borrow(e);
+    }
+    Ref e = norvex::getattr(expr, s_elements);
+    if (!e) return e;
+    return Ref::steal(PySequence_Fast(e.get(), "elements must be a sequence"));
+}
+Ref symbol_name(PyObject* sym) {
+    if (is_symbol(sym)) {
+        PyObject* n = slot(sym, layout.symbol_name);
+        if (n != nullptr) return Ref::borrow(n);
+    }
+    return norvex::getattr(sym, s_name);
+}
+
+// -- making host objects ----------------------------------------------------------------------
+
+// Expression(head, *items) with the slots Expression.__init__ fills set to what it gives them.
+// Expression(head, *tuple) with the slots Expression.__init__ fills set to what it gives them.
+Ref expression_of_tuple(PyObject* head, Ref tuple) {
+    if (!unchanged(layout.expression)) {
+        Ref args = Ref::steal(PyTuple_New(PyTuple_GET_SIZE(tuple.get()) + 1));
+        if (!args) return args;
+        PyTuple_SET_ITEM(args.get(), 0, Py_NewRef(head));
+        for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(tuple.get()); i < n; ++i) {
+            PyTuple_SET_ITEM(args.get(), i + 1, Py_NewRef(PyTuple_GET_ITEM(tuple.get(), i)));
+        }
+        return Ref::steal(PyObject_Call(state->expression.get(), args.get(), nullptr));
+    }
+    PyTypeObject* type = layout.expression.type;
+    Ref obj = Ref::steal(type->tp_alloc(type, 0));
+    if (!obj) return obj;
+    PyObject* defaults = state->expression_defaults.get();
+    for (size_t k = 0; k < layout.expression_slots.size(); ++k) {
+        PyObject* value = PyTuple_GET_ITEM(defaults, static_cast<Py_ssize_t>(k));
+        if (value != Py_Ellipsis) set_slot(obj.get(), layout.expression_slots[k], value);
+    }
+    set_slot(obj.get(), layout.head, head);
+    set_slot(obj.get(), layout.elements, tuple.get());
+    return obj;
+}
+
+// Integer(value) for a Python int.
+Ref new_integer(PyObject* value) {
+    if (layout.integer_alloc && unchanged(layout.integer)) {
+        PyTypeObject* type = layout.integer.type;
+        Ref obj = Ref::steal(type->tp_alloc(type, 0));
+        if (!obj) return obj;
+        set_slot(obj.get(), layout.integer_value, value);
+        return obj;
+    }
+    return norvex::call(state->integer.get(), value);
+}
+
+// -- errors -----------------------------------------------------------------------------------
+
+PyObject* raise_with(PyObject* exc_type, PyObject* arg) {
+    Ref exc = norvex::call(exc_type, arg);
+    if (exc) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.get())), exc.get());
+    return nullptr;
+}
+PyObject* raise_with_long(PyObject* exc_type, long long value) {
+    Ref v = Ref::steal(PyLong_FromLongLong(value));
+    if (!v) return nullptr;
+    return raise_with(exc_type, v.get());
+}
+
+// The stack of the thread `stack_thread`, [stack_low, stack_high) (stack_low nullptr when it
+// cannot be told); read again when another thread evaluates, or when the address of a local
+// is outside it (a new thread that got the id of an ended one).
+pthread_t stack_thread{};
+bool stack_read = false;
+char* stack_low = nullptr;
+char* stack_high = nullptr;
+size_t stack_reserve = STACK_RESERVE;
+
+// The room left on the current thread's stack, or SIZE_MAX when it cannot be told.
+size_t stack_room() {
+    char here;
+    pthread_t thread = pthread_self();
+    if (!stack_read || !pthread_equal(thread, stack_thread) ||
+        (stack_low != nullptr && (&here < stack_low || &here >= stack_high))) {
+        stack_read = true;
+        stack_thread = thread;
+        stack_low = nullptr;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(thread, &attr) == 0) {
+            void* addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+                stack_low = static_cast<char*>(addr);
+                stack_high = stack_low + size;
+                // a small stack (a thread's own) keeps a quarter of itself in reserve
+                stack_reserve = std::min(STACK_RESERVE, size / 4);
+            }
+            pthread_attr_destroy(&attr);
+        }
+    }
+    if (stack_low == nullptr || &here < stack_low || &here >= stack_high) return SIZE_MAX;
+    return static_cast<size_t>(&here - stack_low);
+}
+
+unsigned steps = 0;  // shared by the threads, which take turns under the GIL
+// Pending signals (Ctrl-C, the timer of TimeConstrained) and exceptions sent to this thread
+// (a no-op Python call lets the interpreter deliver them): -1 with the error they raise.
+int check_interrupts() {
+    if (++steps < SIGNAL_INTERVAL) return 0;
+    steps = 0;
+    if (PyErr_CheckSignals() < 0) return -1;
+    Ref r = norvex::call(state->noop.get());
+    return r ? 0 : -1;
+}
+
+// -- the evaluation context -------------------------------------------------------------------
+
+struct Ctx {
+    PyObject* evaluation;  // borrowed from the entry call
+    Ref definitions;       // None when the evaluation has none
+    bool has_definitions = false;
+    Ref table;            // definitions._definitions, read in place when not empty
+    bool direct = false;  // the evaluation's own methods are this engine's
+    Ref pattern_class, blank_class;
+    bool pattern_classes_read = false;
+};
+
+int init_ctx(Ctx& ctx, PyObject* evaluation) {
+    if (!state->rule_class) {
+        // norvex.core.rules imports the evaluation package, which imports this module: the
+        // class is taken at the first evaluation, when both are loaded.
+        Ref rule = norvex::import_from("norvex.core.rules", "Rule");
+        Ref function_rule = norvex::import_from("norvex.core.rules", "FunctionApplyRule");
+        Ref failed = norvex::import_from("norvex.core.rules", "RuleApplicationFailed");
+        if (!rule || !function_rule || !failed) return -1;
+        state->rule_class = std::move(rule);
+        state->function_rule_class = std::move(function_rule);
+        state->failed_class = std::move(failed);
+    }
+    ctx.evaluation = evaluation;
+    ctx.definitions = a_definitions.get(evaluation);
+    if (!ctx.definitions) return -1;
+    ctx.has_definitions = ctx.definitions.get() != Py_None;
+    if (ctx.has_definitions && is_a(ctx.definitions.get(), layout.definitions)) {
+        ctx.table = a_definitions_dict.get(ctx.definitions.get());
+        if (!ctx.table) return -1;
+        if (!PyDict_CheckExact(ctx.table.get())) ctx.table.reset();
+    }
+    PyTypeObject* type = Py_TYPE(evaluation);
+    ctx.direct =
+        _PyType_Lookup(type, s_evaluate_expression) == state->evaluate_expression_method.get() &&
+        _PyType_Lookup(type, s_evaluate_symbol) == state->evaluate_symbol_method.get();
+    return 0;
+}
+
+// The Definition of `name` in place (borrowed, nullptr when there is none); only with ctx.table.
+PyObject* definition_of(Ctx& ctx, PyObject* name) {
+    PyObject* d = PyDict_GetItemWithError(ctx.table.get(), name);
+    return d;
+}
+
+// definitions.get_attributes(name) as a C long; -1 with an error (flags are never negative).
+long get_attributes(Ctx& ctx, PyObject* name) {
+    Ref value;
+    if (ctx.table) {
+        PyObject* d = definition_of(ctx, name);
+        if (d == nullptr) return PyErr_Occurred() ? -1 : 0;
+        Ref keep = Ref::borrow(d);
+        value = a_def_attributes.get(d);
+    } else {
+        value = norvex::call_method(ctx.definitions.get(), s_get_attributes, name);
+    }
+    if (!value) return -1;
+    long flags = PyLong_AsLong(value.get());
+    if (flags == -1 && PyErr_Occurred()) return -1;
+    return flags;
+}
+
+enum Kind { OWN, DOWN, UP };
+Ref get_rules(Ctx& ctx, PyObject* name, Kind kind) {
+    if (ctx.table) {
+        PyObject* d = definition_of(ctx, name);
+        if (d == nullptr) {
+            if (PyErr_Occurred()) return {};
+            return Ref::steal(PyList_New(0));
+        }
+        Ref keep = Ref::borrow(d);
+        switch (kind) {
+            case OWN:
+                return a_def_ownvalues.get(d);
+            case DOWN:
+                return a_def_downvalues.get(d);
+            case UP:
+                return a_def_upvalues.get(d);
+        }
+    }
+    PyObject* method = kind == OWN    ? s_get_ownvalues.get()
+                       : kind == DOWN ? s_get_downvalues.get()
+                                      : s_get_upvalues.get();
+    return norvex::call_method(ctx.definitions.get(), method, name);
+}
+
+// -- declarations -----------------------------------------------------------------------------
+
+Ref eval_any(Ctx& ctx, PyObject* obj);
+Ref eval_expression(Ctx& ctx, PyObject* expr);
+Ref eval_symbol(Ctx& ctx, PyObject* symbol);
+// 1 a rule rewrote `expr` (into result), 0 none did, -1 error.
+int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attributes,
+                Ref& result);
+
+// obj.evaluate(evaluation)
+Ref eval_any(Ctx& ctx, PyObject* obj) {
+    if (ctx.direct) {
+        if (is_expr(obj)) return eval_expression(ctx, obj);
+        if (is_symbol(obj)) return eval_symbol(ctx, obj);
+        if (is_a(obj, layout.integer) || is_a(obj, layout.string) || is_a(obj, layout.real) ||
+            is_a(obj, layout.rational) || is_a(obj, layout.complex)) {
+            return Ref::borrow(obj);
+        }
+    }
+    return norvex::call_method(obj, s_evaluate, ctx.evaluation);
+}
+
+// v for Return[v], Null for Return[], else the result itself.
+Ref returned(Ref result) {
+    if (!isinstance_expression(result.get())) return result;
+    Ref keep;
+    PyObject* head = head_of(result.get(), keep);
+    if (head == nullptr) return {};
+    if (head != state->sym_return.get()) return result;
+    Ref items = elements_of(result.get());
+    if (!items) return {};
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
+    if (n == 0) return Ref::borrow(state->sym_null.get());
+    if (n == 1) return Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), 0));
+    return result;
+}
+
+// -- inert data -------------------------------------------------------------------------------
+
+// expr.elements_properties, built as Expression._build_elements_properties builds it.
+PyObject* properties_of(PyObject* expr) {
+    PyObject* p = slot(expr, layout.properties);
+    if (p != nullptr && p != Py_None) return p;
+    PyObject* head = slot(expr, layout.head);
+    PyObject* items = slot(expr, layout.elements);
+    bool fully = true, flat = true;
+    Py_ssize_t n = PyTuple_GET_SIZE(items);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        if (isinstance_expression(e)) {
+            fully = false;
+            Ref keep;
+            PyObject* h = head_of(e, keep);
+            if (h == nullptr) return nullptr;
+            if (h == head) flat = false;
+        } else if (Py_TYPE(e) == layout.symbol.type) {
+            fully = false;
+        }
+    }
+    Py_ssize_t k = 4 * fully + 2 * flat + (n <= 1);
+    PyObject* chosen = PyTuple_GET_ITEM(state->properties_table.get(), k);
+    set_slot(expr, layout.properties, chosen);
+    return chosen;
+}
+
+bool is_splicing_head(PyObject* head) {
+    return head == state->sym_sequence.get() || head == state->sym_unevaluated.get() ||
+           head == state->sym_evaluate.get();
+}
+
+// Evaluation._is_inert: 1 inert, 0 not, -1 error.
+int is_inert(Ctx& ctx, PyObject* expr, std::unordered_set<PyObject*>& seen, int depth = 0) {
+    // deeper data is evaluated as any other expression is: the answer is then not needed
+    if (depth > INERT_DEPTH || !is_expr(expr)) {
+        // the host's own reading of another class
+        return 0;
+    }
+    PyObject* head = slot(expr, layout.head);
+    if (Py_TYPE(head) != layout.symbol.type || is_splicing_head(head)) return 0;
+    Ref name = symbol_name(head);
+    if (!name) return -1;
+    long attributes = get_attributes(ctx, name.get());
+    if (attributes < 0) return -1;
+    if (attributes & (A_FLAT | A_LISTABLE | A_ORDERLESS)) return 0;
+    for (Kind kind : {OWN, DOWN}) {
+        Ref rules = get_rules(ctx, name.get(), kind);
+        if (!rules) return -1;
+        int truth = PyObject_IsTrue(rules.get());
+        if (truth != 0) return truth < 0 ? -1 : 0;
+    }
+    PyObject* properties = properties_of(expr);
+    if (properties == nullptr) return -1;
+    PyObject* table = state->properties_table.get();
+    bool fully = false;
+    for (Py_ssize_t k = 4; k < 8; ++k) fully = fully || properties == PyTuple_GET_ITEM(table, k);
+    if (fully) return 1;
+    PyObject* items = slot(expr, layout.elements);
+    for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(items); i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        if (Py_TYPE(e) == layout.expression.type) {
+            if (seen.count(e)) continue;
+            Ref keep;
+            PyObject* h = head_of(e, keep);
+            if (h == nullptr) return -1;
+            Ref head_name = Py_TYPE(h) == layout.symbol.type ? symbol_name(h)
+                                                             : Ref::steal(PyUnicode_FromString(""));
+            if (!head_name) return -1;
+            Ref up = get_rules(ctx, head_name.get(), UP);
+            if (!up) return -1;
+            int truth = PyObject_IsTrue(up.get());
+            if (truth != 0) return truth < 0 ? -1 : 0;
+            int inner = is_inert(ctx, e, seen, depth + 1);
+            if (inner <= 0) return inner;
+            seen.insert(e);
+        } else if (!isinstance_atom(e) || Py_TYPE(e) == layout.symbol.type) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// -- elements ---------------------------------------------------------------------------------
+
+struct Item {
+    Ref element;
+    Ref wrapper;  // the Unevaluated[...] it came in, or empty
+};
+
+int evaluate_elements(Ctx& ctx, PyObject* items, long attributes, std::vector<Item>& out) {
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(items);
+    out.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* element = PySequence_Fast_GET_ITEM(items, i);
+        Ref keep_element = Ref::borrow(element);
+        bool held = attributes & (i == 0 ? A_HOLD_FIRST : A_HOLD_REST);
+        bool compound = isinstance_expression(element);
+        PyObject* head = nullptr;
+        Ref keep;
+        if (compound) {
+            head = head_of(element, keep);
+            if (head == nullptr) return -1;
+        }
+        if (compound && head == state->sym_unevaluated.get()) {
+            Ref inner = elements_of(element);
+            if (!inner) return -1;
+            if (PySequence_Fast_GET_SIZE(inner.get()) == 1 && !held) {
+                out.push_back(
+                    {Ref::borrow(PySequence_Fast_GET_ITEM(inner.get(), 0)), Ref::borrow(element)});
+                continue;
+            }
+        }
+        if (held && compound && head == state->sym_evaluate.get()) {
+            Ref value = eval_any(ctx, element);
+            if (!value) return -1;
+            out.push_back({std::move(value), Ref()});
+        } else if (held || (isinstance_atom(element) && Py_TYPE(element) != layout.symbol.type)) {
+            out.push_back({Ref::borrow(element), Ref()});
+        } else {
+            Ref value = eval_any(ctx, element);
+            if (!value) return -1;
+            out.push_back({std::move(value), Ref()});
+        }
+    }
+    return 0;
+}
+
+// Splices the elements that are expressions with head `head` (any Sequence when `sequence`).
+int splice(std::vector<Item>& items, PyObject* head) {
+    bool any = false;
+    for (const Item& item : items) {
+        if (!isinstance_expression(item.element.get())) continue;
+        Ref keep;
+        PyObject* h = head_of(item.element.get(), keep);
+        if (h == nullptr) return -1;
+        if (h == head) {
+            any = true;
+            break;
+        }
+    }
+    if (!any) return 0;
+    std::vector<Item> spliced;
+    for (Item& item : items) {
+        PyObject* e = item.element.get();
+        if (isinstance_expression(e)) {
+            Ref keep;
+            PyObject* h = head_of(e, keep);
+            if (h == nullptr) return -1;
+            if (h == head) {
+                Ref inner = elements_of(e);
+                if (!inner) return -1;
+                for (Py_ssize_t i = 0, n = PySequence_Fast_GET_SIZE(inner.get()); i < n; ++i) {
+                    spliced.push_back(
+                        {Ref::borrow(PySequence_Fast_GET_ITEM(inner.get(), i)), Ref()});
+                }
+                continue;
+            }
+        }
+        spliced.push_back(std::move(item));
+    }
+    items = std::move(spliced);
+    return 0;
+}
+
+// The Orderless order: by element_order, ties kept. Numbers of one machine kind compare here;
+// anything else is sorted by the host, as sorted(range(n), key=...) sorts it.
+int sort_items(std::vector<Item>& items) {
+    size_t n = items.size();
+    if (n < 2) return 0;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    bool integers = true;
+    std::vector<long long> ints;
+    ints.reserve(n);
+    for (const Item& item : items) {
+        PyObject* e = item.element.get();
+        if (!is_integer(e)) {
+            integers = false;
+            break;
+        }
+        int overflow = 0;
+        long long v = PyLong_AsLongLongAndOverflow(slot(e, layout.integer_value), &overflow);
+        if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
+            PyErr_Clear();
+            integers = false;
+            break;
+        }
+        ints.push_back(v);
+    }
+    if (integers) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return ints[a] < ints[b]; });
+    } else {
+        Ref keys = Ref::steal(PyList_New(static_cast<Py_ssize_t>(n)));
+        Ref indices = Ref::steal(PyList_New(static_cast<Py_ssize_t>(n)));
+        if (!keys || !indices) return -1;
+        for (size_t i = 0; i < n; ++i) {
+            PyObject* index = PyLong_FromSize_t(i);
+            if (index == nullptr) return -1;
+            PyList_SET_ITEM(indices.get(), static_cast<Py_ssize_t>(i), index);
+        }
+        // the keys are taken in the order sorted would take them
+        for (size_t i = 0; i < n; ++i) {
+            PyObject* key = PyObject_GetAttr(items[i].element.get(), s_element_order);
+            if (key == nullptr) return -1;
+            PyList_SET_ITEM(keys.get(), static_cast<Py_ssize_t>(i), key);
+        }
+        Ref getter = norvex::getattr(keys.get(), s_getitem);
+        if (!getter) return -1;
+        Ref sorted =
+            norvex::call_kw(state->sorted_fn.get(), state->key_kwnames.get(), indices, getter);
+        if (!sorted) return -1;
+        for (size_t i = 0; i < n; ++i) {
+            order[i] = PyLong_AsSize_t(PyList_GET_ITEM(sorted.get(), static_cast<Py_ssize_t>(i)));
+        }
+    }
+    std::vector<Item> sorted_items(n);
+    for (size_t i = 0; i < n; ++i) sorted_items[i] = std::move(items[order[i]]);
+    items = std::move(sorted_items);
+    return 0;
+}
+
+// element.get_lookup_name()
+Ref lookup_name(PyObject* element) {
+    Ref current = Ref::borrow(element);
+    for (int guard = 0; guard < 100000; ++guard) {
+        PyObject* e = current.get();
+        if (is_symbol(e)) return symbol_name(e);
+        if (is_expr(e)) {
+            current = Ref::borrow(slot(e, layout.head));
+            continue;
+        }
+        break;
+    }
+    return norvex::call_method(current.get(), s_get_lookup_name);
+}
+
+// -- literal keys (definitions.literal_key) ----------------------------------------------------
+
+Ref atom_key(PyObject* e) {
+    if (is_symbol(e)) return Ref::borrow(e);
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(e));
+    if (is_a(e, layout.integer) || is_a(e, layout.rational) || is_a(e, layout.string)) {
+        Py_ssize_t offset = is_a(e, layout.integer)    ? layout.integer_value
+                            : is_a(e, layout.rational) ? layout.rational_value
+                                                       : layout.string_value;
+        PyObject* value = slot(e, offset);
+        if (value == nullptr) return {};
+        return Ref::steal(PyTuple_Pack(2, type, value));
+    }
+    if (is_a(e, layout.real)) {
+        PyObject* value = slot(e, layout.real_value);
+        if (value == nullptr) return {};
+        Ref number = Ref::steal(PyNumber_Float(value));
+        if (!number) return {};
+        return Ref::steal(PyTuple_Pack(2, type, number.get()));
+    }
+    if (is_a(e, layout.complex)) {
+        PyObject* re = slot(e, layout.complex_real);
+        PyObject* im = slot(e, layout.complex_imag);
+        if (re == nullptr || im == nullptr) return {};
+        Ref kr = atom_key(re);
+        if (!kr) return kr;
+        Ref ki = atom_key(im);
+        if (!ki) return ki;
+        return Ref::steal(PyTuple_Pack(3, type, kr.get(), ki.get()));
+    }
+    return {};
+}
+
+// The key of `expr` in a RuleList's index (definitions._expression_key): 1 with `key` set, 0
+// when no indexed rule can match `expr`, 2 when that cannot be told here, -1 error.
+int literal_key(PyObject* expr, Ref& key) {
+    if (!isinstance_expression(expr)) return 0;
+    if (!is_expr(expr)) return 2;
+    PyObject* head = slot(expr, layout.head);
+    if (Py_TYPE(head) != layout.symbol.type) return 0;
+    PyObject* items = slot(expr, layout.elements);
+    Py_ssize_t n = PyTuple_GET_SIZE(items);
+    Ref made = Ref::steal(PyTuple_New(n + 1));
+    if (!made) return -1;
+    PyTuple_SET_ITEM(made.get(), 0, Py_NewRef(head));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        Ref k = atom_key(e);
+        if (!k) {
+            if (PyErr_Occurred()) return -1;
+            // an expression is never the same as an atom; another element may be
+            return is_expr(e) ? 0 : 2;
+        }
+        PyTuple_SET_ITEM(made.get(), i + 1, k.release());
+    }
+    key = std::move(made);
+    return 1;
+}
+
+// -- simple rules -----------------------------------------------------------------------------
+
+struct Binding {
+    PyObject* symbol_name;  // borrowed from the pattern
+    PyObject* value;        // borrowed from the expression
+};
+
+int read_pattern_classes(Ctx& ctx) {
+    if (ctx.pattern_classes_read) return 0;
+    ctx.pattern_classes_read = true;
+    if (!ctx.has_definitions) return 0;
+    Ref objects;
+    int has = norvex::lookup_attr(ctx.definitions.get(), s_pattern_objects, objects);
+    if (has <= 0) return has;
+    if (!PyDict_Check(objects.get())) return 0;
+    PyObject* p = PyDict_GetItemWithError(objects.get(), s_system_pattern);
+    if (p == nullptr && PyErr_Occurred()) return -1;
+    PyObject* b = PyDict_GetItemWithError(objects.get(), s_system_blank);
+    if (b == nullptr && PyErr_Occurred()) return -1;
+    ctx.pattern_class = Ref::borrow(p);
+    ctx.blank_class = Ref::borrow(b);
+    return 0;
+}
+
+// Whether the Blank object `blank` matches `e`: 1/0, -1 error, 2 not decided here.
+int blank_matches(PyObject* blank, PyObject* e) {
+    Ref head = a_blank_head.get(blank);
+    if (!head) return -1;
+    if (isinstance_expression(e)) {
+        Ref keep;
+        PyObject* h = head_of(e, keep);
+        if (h == nullptr) return -1;
+        if (h == state->sym_sequence.get()) return 2;  // Sequence[] is never matched by _
+    }
+    if (head.get() == Py_None) return 1;
+    if (Py_TYPE(head.get()) != layout.symbol.type) return 2;
+    Ref h = norvex::host::get_head(e);
+    if (!h) return -1;
+    return h.get() == head.get();
+}
+
+// The right side with the bound names replaced (Expression.replace_vars).
+Ref substitute(PyObject* node, const std::vector<Binding>& bindings, Ref& vars_dict, int depth);
+
+Ref vars_dict_of(const std::vector<Binding>& bindings, Ref& vars_dict) {
+    if (vars_dict) return Ref::borrow(vars_dict.get());
+    vars_dict = Ref::steal(PyDict_New());
+    if (!vars_dict) return {};
+    for (const Binding& b : bindings) {
+        if (PyDict_SetItem(vars_dict.get(), b.symbol_name, b.value) < 0) return {};
+    }
+    return Ref::borrow(vars_dict.get());
+}
+
+PyObject* bound_value(PyObject* sym, const std::vector<Binding>& bindings) {
+    PyObject* name = slot(sym, layout.symbol_name);
+    if (name == nullptr) return nullptr;
+    for (const Binding& b : bindings) {
+        if (hd::str_equal(b.symbol_name, name)) return b.value;
+    }
+    return nullptr;
+}
+
+Ref substitute_expression(PyObject* expr, const std::vector<Binding>& bindings, Ref& vars_dict,
+                          int depth) {
+    if (depth > SUBSTITUTION_DEPTH) {
+        Ref vars = vars_dict_of(bindings, vars_dict);
+        if (!vars) return vars;
+        return norvex::call_method(expr, s_replace_vars, vars);
+    }
+    PyObject* head = slot(expr, layout.head);
+    PyObject* items = slot(expr, layout.elements);
+    if (head == nullptr || items == nullptr || !PyTuple_CheckExact(items)) {
+        Ref vars = vars_dict_of(bindings, vars_dict);
+        if (!vars) return vars;
+        return norvex::call_method(expr, s_replace_vars, vars);
+    }
+    Ref new_head;
+    if (is_symbol(head)) {
+        PyObject* v = bound_value(head, bindings);
+        new_head = Ref::borrow(v != nullptr ? v : head);
+    } else if (isinstance_expression(head)) {
+        new_head = substitute(head, bindings, vars_dict, depth + 1);
+        if (!new_head) return new_head;
+    } else {
+        new_head = Ref::borrow(head);
+    }
+    bool changed = new_head.get() != head;
+    Py_ssize_t n = PyTuple_GET_SIZE(items);
+    Ref replaced = Ref::steal(PyTuple_New(n));
+    if (!replaced) return replaced;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        Ref r = substitute(e, bindings, vars_dict, depth + 1);
+        if (!r) return r;
+        if (r.get() != e) changed = true;
+        PyTuple_SET_ITEM(replaced.get(), i, r.release());
+    }
+    if (!changed) return Ref::borrow(expr);
+    return expression_of_tuple(new_head.get(), std::move(replaced));
+}
+
+Ref substitute(PyObject* node, const std::vector<Binding>& bindings, Ref& vars_dict, int depth) {
+    if (is_symbol(node)) {
+        PyObject* v = bound_value(node, bindings);
+        return Ref::borrow(v != nullptr ? v : node);
+    }
+    if (is_expr(node)) return substitute_expression(node, bindings, vars_dict, depth);
+    if (is_a(node, layout.integer) || is_a(node, layout.string) || is_a(node, layout.real) ||
+        is_a(node, layout.rational) || is_a(node, layout.complex)) {
+        return Ref::borrow(node);
+    }
+    if (isinstance_expression(node)) {
+        // another kind of expression: the host's walk, as _replace_vars takes it
+        Ref vars = vars_dict_of(bindings, vars_dict);
+        if (!vars) return vars;
+        return norvex::call_method(node, s_replace_vars, vars);
+    }
+    Ref vars = vars_dict_of(bindings, vars_dict);
+    if (!vars) return vars;
+    return norvex::call_method(node, s_replace_vars, vars);
+}
+
+// Whether a part of `result` is a Sequence made by a sequence pattern (which the rule's apply
+// splices): 1/0, -1 error, 2 a part the walk does not read.
+int has_pattern_sequence(PyObject* result) {
+    // a part shared by several places is looked at once
+    std::unordered_set<PyObject*> seen;
+    std::vector<PyObject*> todo{result};
+    while (!todo.empty()) {
+        PyObject* e = todo.back();
+        todo.pop_back();
+        if (!is_expr(e)) {
+            if (isinstance_expression(e)) return 2;
+            continue;
+        }
+        if (!seen.insert(e).second) continue;
+        PyObject* flag = slot(e, layout.pattern_sequence);
+        if (flag != nullptr && flag != Py_False &&
+            slot(e, layout.head) == state->sym_sequence.get())
+            return 1;
+        PyObject* items = slot(e, layout.elements);
+        for (Py_ssize_t i = PyTuple_GET_SIZE(items); i-- > 0;) {
+            PyObject* item = PyTuple_GET_ITEM(items, i);
+            if (isinstance_expression(item)) todo.push_back(item);
+        }
+    }
+    return 0;
+}
+
+// What the rule's apply does with a replacement before giving it back (the rule's own step,
+// then its callback, then apply): a Rule's result gets empty options; an expression its element
+// properties and the runs of sequence patterns spliced; then the flags are reset and the
+// location of the expression given.
+int finish(Ctx& ctx, PyObject* expr, Ref& result, bool rule_options) {
+    PyObject* r = result.get();
+    if (rule_options && !is_host_atom_type(Py_TYPE(r))) {
+        Ref options = Ref::steal(PyDict_New());
+        if (!options) return -1;
+        if (is_expr(r)) {
+            set_slot(r, layout.options, options.get());
+        } else if (a_any_options.set(r, options.get()) < 0) {
+            if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+            PyErr_Clear();
+        }
+    }
+    if (isinstance_expression(r)) {
+        if (is_expr(r)) {
+            if (properties_of(r) == nullptr) return -1;
+        } else {
+            Ref properties = norvex::getattr(r, s_elements_properties);
+            if (!properties) return -1;
+            if (properties.get() == Py_None &&
+                !norvex::call_method(r, s_build_elements_properties)) {
+                return -1;
+            }
+        }
+        int sequence = has_pattern_sequence(r);
+        if (sequence < 0) return -1;
+        if (sequence != 0) {
+            result = norvex::call_method(r, s_flatten_pattern_sequence, ctx.evaluation);
+            if (!result) return -1;
+            r = result.get();
+        }
+    }
+    if (is_expr(r)) {
+        set_slot(r, layout.fully_evaluated, Py_False);
+        set_slot(r, layout.is_flat, Py_False);
+        set_slot(r, layout.is_ordered, Py_False);
+        if (is_expr(expr)) {
+            PyObject* location = slot(expr, layout.location);
+            if (location != nullptr && location != Py_None) set_slot(r, layout.location, location);
+            return 0;
+        }
+    } else if (!is_host_atom_type(Py_TYPE(r))) {
+        Ref found;
+        int has = a_any_fully_evaluated.lookup(r, found);
+        if (has < 0) return -1;
+        if (has && (a_any_fully_evaluated.set(r, Py_False) < 0 ||
+                    a_any_is_flat.set(r, Py_False) < 0 || a_any_is_ordered.set(r, Py_False) < 0)) {
+            return -1;
+        }
+    }
+    if (is_host_atom_type(Py_TYPE(expr))) return 0;
+    Ref location;
+    int has = a_any_location.lookup(expr, location);
+    if (has <= 0) return has;
+    Ref found;
+    has = a_any_location.lookup(r, found);
+    if (has <= 0) return has;
+    if (location.get() == Py_None) return 0;
+    return a_any_location.set(r, location.get());
+}
+
+// Matches a rule's left side here when it is simple enough: 1 matched (bindings filled), 0 no
+// match, 2 the rule's own apply must decide, -1 error. The names in the bindings are borrowed
+// from the pattern objects, which the rule keeps.
+int match_simple(Ctx& ctx, PyObject* rule, PyObject* expr, long attributes,
+                 std::vector<Binding>& bindings) {
+    Ref pattern = a_rule_pattern.get(rule);
+    if (!pattern) return -1;
+    PyTypeObject* pattern_type = Py_TYPE(pattern.get());
+    if (pattern_type == reinterpret_cast<PyTypeObject*>(state->atom_pattern.get())) {
+        // an own value: the symbol itself
+        if (!is_symbol(expr)) return 2;
+        Ref literal = a_pattern_expr.get(pattern.get());
+        if (!literal) return -1;
+        return literal.get() == expr ? 1 : 0;
+    }
+    if (pattern_type != reinterpret_cast<PyTypeObject*>(state->expression_pattern.get())) return 2;
+    if (!is_expr(expr)) return 2;
+    Ref all_single = a_pattern_all_single.get(pattern.get());
+    if (!all_single) return -1;
+    if (all_single.get() != Py_True) return 2;
+    Ref literal = a_pattern_literal_head.get(pattern.get());
+    if (!literal) return -1;
+    if (!is_symbol(literal.get())) return 2;
+    if (slot(expr, layout.head) != literal.get()) return 0;
+    Ref fixed = a_pattern_attributes.get(pattern.get());
+    if (!fixed) return -1;
+    long head_attributes = attributes;
+    if (fixed.get() != Py_None) {
+        head_attributes = PyLong_AsLong(fixed.get());
+        if (head_attributes == -1 && PyErr_Occurred()) return -1;
+    }
+    Ref patterns = a_pattern_elements.get(pattern.get());
+    if (!patterns) return -1;
+    if (!PyList_CheckExact(patterns.get())) return 2;
+    PyObject* items = slot(expr, layout.elements);
+    Py_ssize_t n = PyList_GET_SIZE(patterns.get());
+    if (n > 1 && (head_attributes & (A_FLAT | A_ORDERLESS))) return 2;
+    if (PyTuple_GET_SIZE(items) != n) return 0;
+    if (read_pattern_classes(ctx) < 0) return -1;
+    PyTypeObject* pattern_class = reinterpret_cast<PyTypeObject*>(ctx.pattern_class.get());
+    PyTypeObject* blank_class = reinterpret_cast<PyTypeObject*>(ctx.blank_class.get());
+    bool matched = true;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* p = PyList_GET_ITEM(patterns.get(), i);
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        PyTypeObject* type = Py_TYPE(p);
+        if (type == reinterpret_cast<PyTypeObject*>(state->atom_pattern.get())) {
+            if (!matched) continue;
+            Ref atom = a_pattern_expr.get(p);
+            if (!atom) return -1;
+            int same = norvex::host::sameQ(e, atom.get());
+            if (same < 0) return -1;
+            if (!same) matched = false;
+            continue;
+        }
+        PyObject* blank = p;
+        Ref varname, inner;
+        if (type == pattern_class && pattern_class != nullptr) {
+            varname = a_pattern_varname.get(p);
+            if (!varname) return -1;
+            if (!PyUnicode_CheckExact(varname.get())) return 2;
+            inner = a_pattern_inner.get(p);
+            if (!inner) return -1;
+            blank = inner.get();
+        }
+        if (Py_TYPE(blank) != blank_class || blank_class == nullptr) return 2;
+        if (!matched) continue;  // the rest must still be simple enough to decide here
+        int fits = blank_matches(blank, e);
+        if (fits < 0) return -1;
+        if (fits == 2) return 2;
+        if (!fits) {
+            matched = false;
+            continue;
+        }
+        if (!varname) continue;
+        if (isinstance_expression(e)) {
+            Ref keep;
+            PyObject* h = head_of(e, keep);
+            if (h == nullptr) return -1;
+            if (h == state->sym_sequence.get()) return 2;
+        }
+        PyObject* bound = nullptr;
+        for (const Binding& b : bindings) {
+            if (hd::str_equal(b.symbol_name, varname.get())) bound = b.value;
+        }
+        if (bound != nullptr) {
+            int same = norvex::host::sameQ(bound, e);
+            if (same < 0) return -1;
+            if (!same) matched = false;
+        } else {
+            bindings.push_back({varname.get(), e});
+        }
+    }
+    return matched ? 1 : 0;
+}
+
+// A Rule applied here when its left side is simple enough: 1 done (result set, or empty for
+// no match), 0 the rule's own apply must do it, -1 error.
+int try_simple_rule(Ctx& ctx, PyObject* rule, PyObject* expr, long attributes, Ref& result) {
+    Ref replace = a_rule_replace.get(rule);
+    if (!replace) return -1;
+    PyObject* rhs = replace.get();
+    if (is_expr(rhs) && slot(rhs, layout.head) == state->sym_condition.get()) return 0;
+    if (!is_expr(rhs) && !is_host_atom_type(Py_TYPE(rhs))) return 0;
+    std::vector<Binding> bindings;
+    int matched = match_simple(ctx, rule, expr, attributes, bindings);
+    if (matched < 0) return -1;
+    if (matched == 2) return 0;
+    if (matched == 0) {
+        result.reset();
+        return 1;
+    }
+    Ref vars_dict;
+    Ref replaced = bindings.empty() ? std::move(replace) : substitute(rhs, bindings, vars_dict, 0);
+    if (!replaced || finish(ctx, expr, replaced, true) < 0) return -1;
+    result = std::move(replaced);
+    return 1;
+}
+
+// A FunctionApplyRule (a builtin's eval method) called here with the names its simple left side
+// bound, as the rule's own callback calls it: 1 done (result set, or empty for no match), 0 the
+// rule's own apply must do it, -1 error.
+int try_simple_function(Ctx& ctx, PyObject* rule, PyObject* expr, long attributes, Ref& result) {
+    std::vector<Binding> bindings;
+    int matched = match_simple(ctx, rule, expr, attributes, bindings);
+    if (matched < 0) return -1;
+    if (matched == 2) return 0;
+    result.reset();
+    if (matched == 0) return 1;
+    Ref vars = Ref::steal(PyDict_New());
+    Ref options = Ref::steal(PyDict_New());
+    if (!vars || !options) return -1;
+    for (const Binding& b : bindings) {
+        if (PyDict_SetItem(vars.get(), b.symbol_name, b.value) < 0) return -1;
+    }
+    Ref replaced = norvex::call_method(rule, s_apply_function, expr, vars, options, ctx.evaluation);
+    if (!replaced) {
+        if (norvex::catch_exception(state->failed_class.get())) return 1;  // no match after all
+        return -1;
+    }
+    if (finish(ctx, expr, replaced, false) < 0) return -1;
+    result = std::move(replaced);
+    return 1;
+}
+
+// -- arithmetic -------------------------------------------------------------------------------
+
+enum Arithmetic { NONE, PLUS, TIMES, POWER, COMPARISON };
+
+// What `head` does with integers here, and for a comparison its operator (Py_LT ...; Unequal
+// is Py_NE, which asks every pair to differ).
+Arithmetic arithmetic_of(PyObject* head, int& op) {
+    if (head == state->sym_plus.get()) return PLUS;
+    if (head == state->sym_times.get()) return TIMES;
+    if (head == state->sym_power.get()) return POWER;
+    const std::pair<PyObject*, int> comparisons[] = {
+        {state->sym_less.get(), Py_LT},       {state->sym_greater.get(), Py_GT},
+        {state->sym_less_equal.get(), Py_LE}, {state->sym_greater_equal.get(), Py_GE},
+        {state->sym_equal.get(), Py_EQ},      {state->sym_unequal.get(), Py_NE}};
+    for (const auto& [symbol, code] : comparisons) {
+        if (head == symbol) {
+            op = code;
+            return COMPARISON;
+        }
+    }
+    return NONE;
+}
+
+// Whether the integers compare as `op` says: consecutive pairs in order, every pair for Py_NE.
+int integers_compare(const std::vector<Item>& items, int op) {
+    size_t n = items.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        for (size_t j = i + 1; j < (op == Py_NE ? n : i + 2); ++j) {
+            int r =
+                PyObject_RichCompareBool(slot(items[i].element.get(), layout.integer_value),
+                                         slot(items[j].element.get(), layout.integer_value), op);
+            if (r <= 0) return r;
+        }
+    }
+    return 1;
+}
+
+// Plus, Times, Power or a comparison of integers while the head has its builtin rules only:
+// 1 done, 0 not here, -1 error.
+int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject* rules,
+                       Ref& result) {
+    int op = 0;
+    Arithmetic kind = arithmetic_of(head, op);
+    if (kind == NONE || items.empty()) return 0;
+    if (kind == POWER && items.size() != 2) return 0;
+    for (const Item& item : items) {
+        if (!is_integer(item.element.get())) return 0;
+    }
+    if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
+    Ref system = a_rule_system.get(PyList_GET_ITEM(rules, 0));
+    if (!system) return -1;
+    if (system.get() != Py_True) return 0;  // a user's rule comes first
+    if (kind == COMPARISON) {
+        int holds = integers_compare(items, op);
+        if (holds < 0) return -1;
+        result = Ref::borrow(holds ? state->sym_true.get() : state->sym_false.get());
+        return 1;
+    }
+    if (items.size() == 1) {
+        result = Ref::borrow(items[0].element.get());
+        return 1;
+    }
+    if (kind == POWER) {
+        PyObject* base = slot(items[0].element.get(), layout.integer_value);
+        PyObject* exponent = slot(items[1].element.get(), layout.integer_value);
+        int overflow = 0;
+        long long e = PyLong_AsLongLongAndOverflow(exponent, &overflow);
+        if (overflow != 0 || e < 0) {
+            PyErr_Clear();
+            return 0;
+        }
+        int zero = PyObject_Not(base);
+        if (zero != 0) return zero < 0 ? -1 : 0;  // 0^e: the builtin's messages
+        if (e == 1) {
+            result = Ref::borrow(items[0].element.get());
+            return 1;
+        }
+        long long bits = static_cast<long long>(_PyLong_NumBits(base)) + 1;
+        if (bits < 0 || (e > 0 && bits > MAX_EXACT_POWER_BITS / e)) return 0;
+        Ref value = Ref::steal(PyNumber_Power(base, exponent, Py_None));
+        if (!value) return -1;
+        result = new_integer(value.get());
+        return result ? 1 : -1;
+    }
+    Ref total = Ref::borrow(slot(items[0].element.get(), layout.integer_value));
+    for (size_t i = 1; i < items.size(); ++i) {
+        PyObject* v = slot(items[i].element.get(), layout.integer_value);
+        total = Ref::steal(kind == PLUS ? PyNumber_Add(total.get(), v)
+                                        : PyNumber_Multiply(total.get(), v));
+        if (!total) return -1;
+    }
+    result = new_integer(total.get());
+    return result ? 1 : -1;
+}
+
+// Plus, Times or Power of integers in one step, as the loop would evaluate them (the head is
+// the symbol itself when it has no own values; integers are held or not alike, carry no up
+// values and are in order for the arithmetic): 1 done, 0 not so, -1 error.
+int arithmetic_at_once(Ctx& ctx, PyObject* expr, Ref& result) {
+    PyObject* head = slot(expr, layout.head);
+    int op = 0;
+    if (arithmetic_of(head, op) == NONE) return 0;
+    PyObject* elements = slot(expr, layout.elements);
+    Py_ssize_t n = PyTuple_GET_SIZE(elements);
+    std::vector<Item> items;
+    items.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(elements, i);
+        if (!is_integer(e)) return 0;
+        items.push_back({Ref::borrow(e), Ref()});
+    }
+    Ref name = symbol_name(head);
+    if (!name) return -1;
+    Ref own = get_rules(ctx, name.get(), OWN);
+    if (!own) return -1;
+    int truth = PyObject_IsTrue(own.get());
+    if (truth != 0) return truth < 0 ? -1 : 0;
+    Ref rules = get_rules(ctx, name.get(), DOWN);
+    if (!rules) return -1;
+    return integer_arithmetic(head, items, rules.get(), result);
+}
+
+// -- rules ------------------------------------------------------------------------------------
+
+int report_failure(Ctx& ctx, PyObject* rule, PyObject* expr, PyObject* exc) {
+    Ref r = norvex::call_method(ctx.evaluation, s_report_failure, rule, expr, exc);
+    return r ? 0 : -1;
+}
+
+int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attributes,
+                Ref& result) {
+    std::vector<Ref> candidates;
+    bool indexed = false;
+    if (is_a(rules, layout.rule_list) && !(attributes & (A_FLAT | A_ORDERLESS))) {
+        PyObject* index = slot(rules, layout.index);
+        PyObject* count = slot(rules, layout.indexed);
+        if (index != nullptr && count != nullptr && PyDict_CheckExact(index) &&
+            PyLong_CheckExact(count)) {
+            Py_ssize_t n = PyLong_AsSsize_t(count);
+            if (n == -1 && PyErr_Occurred()) return -1;
+            if (n > 0 && n <= PyList_GET_SIZE(rules)) {
+                Ref key;
+                int keyed = literal_key(expr, key);
+                if (keyed < 0) return -1;
+                indexed = keyed != 2;
+                if (key) {
+                    PyObject* hit = PyDict_GetItemWithError(index, key.get());
+                    if (hit == nullptr && PyErr_Occurred()) return -1;
+                    if (hit != nullptr) candidates.push_back(Ref::borrow(hit));
+                }
+                for (Py_ssize_t i = n, size = PyList_GET_SIZE(rules); indexed && i < size; ++i) {
+                    candidates.push_back(Ref::borrow(PyList_GET_ITEM(rules, i)));
+                }
+            }
+        }
+    }
+    if (!indexed) {
+        Ref all = Ref::steal(PySequence_Tuple(rules));
+        if (!all) return -1;
+        for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(all.get()); i < n; ++i) {
+            candidates.push_back(Ref::borrow(PyTuple_GET_ITEM(all.get(), i)));
+        }
+    }
+    for (Ref& rule : candidates) {
+        Ref r;
+        PyTypeObject* type = Py_TYPE(rule.get());
+        int simple = 0;
+        if (type == reinterpret_cast<PyTypeObject*>(state->rule_class.get())) {
+            simple = try_simple_rule(ctx, rule.get(), expr, attributes, r);
+            if (simple < 0) return -1;
+        }
+        if (simple == 0) {
+            Ref previous = a_current_expression.get(ctx.evaluation);
+            if (!previous) return -1;
+            if (a_current_expression.set(ctx.evaluation, expr) < 0) return -1;
+            int done = 0;
+            if (type == reinterpret_cast<PyTypeObject*>(state->function_rule_class.get())) {
+                done = try_simple_function(ctx, rule.get(), expr, attributes, r);
+            }
+            if (done == 0) {
+                r = norvex::call_method_kw(rule.get(), s_apply, state->fully_kwnames.get(), expr,
+                                           ctx.evaluation, fully ? Py_True : Py_False);
+                done = r ? 1 : -1;
+            }
+            if (done < 0) {
+                if (!PyErr_ExceptionMatches(PyExc_Exception) ||
+                    PyErr_ExceptionMatches(state->pass_through.get())) {
+                    return -1;
+                }
+                Ref exc = Ref::steal(PyErr_GetRaisedException());
+                if (a_current_expression.set(ctx.evaluation, previous.get()) < 0) return -1;
+                if (report_failure(ctx, rule.get(), expr, exc.get()) < 0) return -1;
+                continue;
+            }
+            if (a_current_expression.set(ctx.evaluation, previous.get()) < 0) return -1;
+        }
+        if (!r || r.get() == Py_None || r.get() == expr) continue;
+        if (!PyObject_TypeCheck(r.get(),
+                                reinterpret_cast<PyTypeObject*>(state->base_element.get()))) {
+            Ref text =
+                Ref::steal(PyUnicode_FromFormat("the result %R is not an expression", r.get()));
+            if (!text) return -1;
+            Ref exc = norvex::call(PyExc_TypeError, text);
+            if (!exc || report_failure(ctx, rule.get(), expr, exc.get()) < 0) return -1;
+            continue;
+        }
+        int same = norvex::host::sameQ(r.get(), expr);
+        if (same < 0) return -1;
+        if (same) continue;
+        if (a_applied_rule.set(ctx.evaluation, rule.get()) < 0) return -1;
+        result = std::move(r);
+        return 1;
+    }
+    return 0;
+}
+
+// Evaluation._apply_definitions: 1 rewritten, 0 not, -1 error.
+int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<Item>& items,
+                      long attributes, Ref& result) {
+    bool fully = !(attributes & A_FLAT);
+    if (!(attributes & A_HOLD_ALL_COMPLETE)) {
+        std::vector<Ref> seen;
+        for (const Item& item : items) {
+            PyObject* e = item.element.get();
+            if (!(isinstance_expression(e) || Py_TYPE(e) == layout.symbol.type)) continue;
+            Ref name = lookup_name(e);
+            if (!name) return -1;
+            bool known = false;
+            for (const Ref& s : seen) {
+                int eq = PyUnicode_Compare(s.get(), name.get());
+                if (eq == -1 && PyErr_Occurred()) return -1;
+                if (eq == 0) {
+                    known = true;
+                    break;
+                }
+            }
+            if (known) continue;
+            Ref rules = get_rules(ctx, name.get(), UP);
+            seen.push_back(std::move(name));
+            if (!rules) return -1;
+            int truth = PyObject_IsTrue(rules.get());
+            if (truth < 0) return -1;
+            if (truth) {
+                int r = apply_rules(ctx, expr, rules.get(), fully, attributes, result);
+                if (r != 0) return r;
+            }
+        }
+    }
+    Ref name = Py_TYPE(head) == layout.symbol.type ? symbol_name(head) : lookup_name(head);
+    if (!name) return -1;
+    Ref rules = get_rules(ctx, name.get(), DOWN);
+    if (!rules) return -1;
+    int truth = PyObject_IsTrue(rules.get());
+    if (truth <= 0) return truth;
+    return apply_rules(ctx, expr, rules.get(), fully, attributes, result);
+}
+
+// -- the loop ---------------------------------------------------------------------------------
+
+int set_location_from(PyObject* target, PyObject* source) {
+    Ref location;
+    if (is_expr(source)) {
+        PyObject* l = slot(source, layout.location);
+        location = Ref::borrow(l != nullptr ? l : Py_None);
+    } else {
+        location = norvex::getattr(source, s_location);
+        if (!location) return -1;
+    }
+    if (is_expr(target)) {
+        set_slot(target, layout.location, location.get());
+        return 0;
+    }
+    return PyObject_SetAttr(target, s_location, location.get());
+}
+
+// head[items...], each item as evaluated or (`wrapped`) in the Unevaluated it came in.
+Ref expression_of_items(PyObject* head, const std::vector<Item>& items, bool wrapped) {
+    Ref tuple = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    if (!tuple) return tuple;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        PyObject* e = wrapped && item.wrapper ? item.wrapper.get() : item.element.get();
+        PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(i), Py_NewRef(e));
+    }
+    return expression_of_tuple(head, std::move(tuple));
+}
+
+// Evaluation._rewrite: 0 with `out` and `final` set, -1 error.
+int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
+    if (ctx.has_definitions) {
+        std::unordered_set<PyObject*> seen;
+        int inert = is_inert(ctx, expr, seen);
+        if (inert < 0) return -1;
+        if (inert) {
+            if (a_applied_rule.set(ctx.evaluation, Py_None) < 0) return -1;
+            out = Ref::borrow(expr);
+            final = true;
+            return 0;
+        }
+    }
+    Ref keep_head;
+    PyObject* head = head_of(expr, keep_head);
+    if (head == nullptr) return -1;
+    Ref head_ref = Ref::borrow(head);
+    Ref new_head = eval_any(ctx, head);
+    if (!new_head) return -1;
+    long attributes = 0;
+    if (Py_TYPE(new_head.get()) == layout.symbol.type && ctx.has_definitions) {
+        Ref name = symbol_name(new_head.get());
+        if (!name) return -1;
+        attributes = get_attributes(ctx, name.get());
+        if (attributes < 0) return -1;
+    } else if (Py_TYPE(new_head.get()) == layout.expression.type) {
+        Ref keep;
+        PyObject* inner = head_of(new_head.get(), keep);
+        if (inner == nullptr) return -1;
+        if (inner == state->sym_function.get()) {
+            Ref flags = norvex::call(state->function_attributes.get(), new_head);
+            if (!flags) return -1;
+            attributes = PyLong_AsLong(flags.get());
+            if (attributes == -1 && PyErr_Occurred()) return -1;
+        }
+    }
+
+    Ref original = elements_of(expr);
+    if (!original) return -1;
+    std::vector<Item> items;
+    bool have_pairs = !(attributes & A_HOLD_ALL_COMPLETE);
+    if (!have_pairs) {
+        for (Py_ssize_t i = 0, n = PySequence_Fast_GET_SIZE(original.get()); i < n; ++i) {
+            items.push_back({Ref::borrow(PySequence_Fast_GET_ITEM(original.get(), i)), Ref()});
+        }
+    } else {
+        if (evaluate_elements(ctx, original.get(), attributes, items) < 0) return -1;
+        if (!(attributes & A_SEQUENCE_HOLD) && splice(items, state->sym_sequence.get()) < 0)
+            return -1;
+        if ((attributes & A_FLAT) && splice(items, new_head.get()) < 0) return -1;
+    }
+
+    if ((attributes & A_LISTABLE) && have_pairs) {
+        bool any_list = false;
+        for (const Item& item : items) {
+            if (!isinstance_expression(item.element.get())) continue;
+            Ref keep;
+            PyObject* h = head_of(item.element.get(), keep);
+            if (h == nullptr) return -1;
+            if (h == state->sym_list.get()) any_list = true;
+        }
+        if (any_list) {
+            Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+            if (!list) return -1;
+            for (size_t i = 0; i < items.size(); ++i) {
+                PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), items[i].element.new_ref());
+            }
+            Ref threaded = norvex::call_method(ctx.evaluation, s_thread, new_head, list);
+            if (!threaded) return -1;
+            if (threaded.get() != Py_None) {
+                if (a_applied_rule.set(ctx.evaluation, Py_None) < 0) return -1;
+                out = std::move(threaded);
+                final = false;
+                return 0;
+            }
+        }
+    }
+
+    if ((attributes & A_ORDERLESS) && sort_items(items) < 0) return -1;
+
+    if (ctx.has_definitions && [&] {
+            int op = 0;
+            return arithmetic_of(new_head.get(), op) != NONE;
+        }()) {
+        // before the expression is made: the sum of integers needs none
+        Ref name = symbol_name(new_head.get());
+        if (!name) return -1;
+        Ref rules = get_rules(ctx, name.get(), DOWN);
+        if (!rules) return -1;
+        Ref result;
+        int done = integer_arithmetic(new_head.get(), items, rules.get(), result);
+        if (done < 0) return -1;
+        if (done) {
+            if (a_applied_rule.set(ctx.evaluation, PyList_GET_ITEM(rules.get(), 0)) < 0) return -1;
+            out = std::move(result);
+            final = false;
+            return 0;
+        }
+    }
+
+    bool same = new_head.get() == head_ref.get() &&
+                static_cast<Py_ssize_t>(items.size()) == PySequence_Fast_GET_SIZE(original.get());
+    for (size_t i = 0; same && i < items.size(); ++i) {
+        same = items[i].element.get() ==
+               PySequence_Fast_GET_ITEM(original.get(), static_cast<Py_ssize_t>(i));
+    }
+    Ref new_expr;
+    if (same) {
+        new_expr = Ref::borrow(expr);
+    } else {
+        new_expr = expression_of_items(new_head.get(), items, false);
+        if (!new_expr || set_location_from(new_expr.get(), expr) < 0) return -1;
+    }
+
+    if (ctx.has_definitions) {
+        Ref result;
+        int done =
+            apply_definitions(ctx, new_expr.get(), new_head.get(), items, attributes, result);
+        if (done < 0) return -1;
+        if (done) {
+            out = std::move(result);
+            final = false;
+            return 0;
+        }
+    }
+
+    bool wrapped = false;
+    for (const Item& item : items) wrapped = wrapped || static_cast<bool>(item.wrapper);
+    if (have_pairs && wrapped) {
+        Ref kept = expression_of_items(new_head.get(), items, true);
+        if (!kept || set_location_from(kept.get(), expr) < 0) return -1;
+        out = std::move(kept);
+        final = true;
+        return 0;
+    }
+    out = std::move(new_expr);
+    final = true;
+    return 0;
+}
+
+// A limit or count of the evaluation (an int, or math.inf for none) as a C value.
+int read_long(PyObject* evaluation, norvex::InstanceAttr& attr, long long& out, Ref& obj) {
+    obj = attr.get(evaluation);
+    if (!obj) return -1;
+    if (PyFloat_Check(obj.get())) {
+        double value = PyFloat_AS_DOUBLE(obj.get());
+        // no limit: infinity (or what compares as no number)
+        out = !(value < 9.0e18) ? LLONG_MAX
+              : value < -9.0e18 ? LLONG_MIN
+                                : static_cast<long long>(value);
+        return 0;
+    }
+    int overflow = 0;
+    out = PyLong_AsLongLongAndOverflow(obj.get(), &overflow);
+    if (out == -1 && PyErr_Occurred()) return -1;
+    if (overflow > 0) out = LLONG_MAX;
+    if (overflow < 0) out = LLONG_MIN;
+    return 0;
+}
+
+// One more rewrite of the same expression: -1 with IterationLimitExceeded past the limit.
+int count_iteration(Ctx& ctx, long long& iterations) {
+    long long limit;
+    Ref limit_obj;
+    if (read_long(ctx.evaluation, a_iteration_limit, limit, limit_obj) < 0) return -1;
+    if (++iterations <= limit) return 0;
+    raise_with(state->iteration_exc.get(), limit_obj.get());
+    return -1;
+}
+
+Ref loop(Ctx& ctx, PyObject* expr) {
+    Ref current = Ref::borrow(expr);
+    long long iterations = 0;
+    bool by_definition = false;
+    for (;;) {
+        Ref options;
+        PyObject* cur = current.get();
+        if (is_expr(cur)) {
+            PyObject* o = slot(cur, layout.options);
+            options = Ref::borrow(o != nullptr ? o : Py_None);
+        } else {
+            int has = a_any_options.lookup(cur, options);
+            if (has < 0) return {};
+            if (has == 0) options = Ref::borrow(Py_None);
+        }
+        int truth = PyObject_IsTrue(options.get());
+        if (truth < 0) return {};
+        if (truth && a_options.set(ctx.evaluation, options.get()) < 0) return {};
+        Ref next;
+        bool final = false;
+        if (rewrite(ctx, cur, next, final) < 0) return {};
+        if (final) return by_definition ? returned(std::move(next)) : std::move(next);
+        Ref rule = a_applied_rule.get(ctx.evaluation);
+        if (!rule) return {};
+        if (rule.get() != Py_None) {
+            Ref system = a_rule_system.get(rule.get());
+            if (!system) return {};
+            int is_system = PyObject_IsTrue(system.get());
+            if (is_system < 0) return {};
+            if (!is_system) by_definition = true;
+        }
+        if (!isinstance_expression(next.get())) {
+            Ref value = eval_any(ctx, next.get());
+            if (!value) return {};
+            return by_definition ? returned(std::move(value)) : std::move(value);
+        }
+        if (count_iteration(ctx, iterations) < 0) return {};
+        current = std::move(next);
+    }
+}
+
+int set_depth(PyObject* evaluation, long long depth) {
+    Ref value = Ref::steal(PyLong_FromLongLong(depth));
+    if (!value) return -1;
+    return a_depth.set(evaluation, value.get());
+}
+
+Ref eval_expression(Ctx& ctx, PyObject* expr) {
+    long long depth, limit;
+    Ref depth_obj, limit_obj;
+    if (read_long(ctx.evaluation, a_depth, depth, depth_obj) < 0) return {};
+    if (read_long(ctx.evaluation, a_recursion_limit, limit, limit_obj) < 0) return {};
+    if (depth >= limit) {
+        raise_with(state->recursion_exc.get(), limit_obj.get());
+        return {};
+    }
+    if (stack_room() < stack_reserve) {
+        // the C stack ends first: the same end as the limit
+        raise_with_long(state->recursion_exc.get(), depth);
+        return {};
+    }
+    if (ctx.has_definitions && is_expr(expr)) {
+        Ref sum;
+        int done = arithmetic_at_once(ctx, expr, sum);
+        if (done < 0) return {};
+        if (done) return sum;
+    }
+    if (check_interrupts() < 0) return {};
+    if (set_depth(ctx.evaluation, depth + 1) < 0) return {};
+    Ref outer_options = a_options.get(ctx.evaluation);
+    if (!outer_options) {
+        PyObject* exc = PyErr_GetRaisedException();
+        Ref now;
+        long long d;
+        if (read_long(ctx.evaluation, a_depth, d, now) == 0) set_depth(ctx.evaluation, d - 1);
+        PyErr_Clear();
+        PyErr_SetRaisedException(exc);
+        return {};
+    }
+    Ref result = loop(ctx, expr);
+    if (!result && PyErr_ExceptionMatches(PyExc_RecursionError)) {
+        // Python's own stack ran out first: the same end as the evaluator's limit
+        PyErr_Clear();
+        Ref now;
+        long long d;
+        if (read_long(ctx.evaluation, a_depth, d, now) == 0) {
+            Ref exc = norvex::call(state->recursion_exc.get(), now.get());
+            if (exc) {
+                PyException_SetCause(exc.get(), nullptr);
+                reinterpret_cast<PyBaseExceptionObject*>(exc.get())->suppress_context = 1;
+                PyErr_SetRaisedException(exc.release());
+            }
+        }
+    }
+    PyObject* exc = PyErr_GetRaisedException();
+    Ref now;
+    long long d;
+    bool ok =
+        read_long(ctx.evaluation, a_depth, d, now) == 0 && set_depth(ctx.evaluation, d - 1) == 0;
+    if (ok) {
+        Ref options = a_options.get(ctx.evaluation);
+        ok = options && (options.get() == outer_options.get() ||
+                         a_options.set(ctx.evaluation, outer_options.get()) == 0);
+    }
+    if (exc != nullptr) {
+        PyErr_Clear();
+        PyErr_SetRaisedException(exc);
+        return {};
+    }
+    if (!ok) return {};
+    return result;
+}
+
+Ref eval_symbol(Ctx& ctx, PyObject* symbol) {
+    if (!ctx.has_definitions) return Ref::borrow(symbol);
+    Ref current = Ref::borrow(symbol);
+    long long iterations = 0;
+    for (;;) {
+        Ref name = symbol_name(current.get());
+        if (!name) return {};
+        Ref rules = get_rules(ctx, name.get(), OWN);
+        if (!rules) return {};
+        int truth = PyObject_IsTrue(rules.get());
+        if (truth < 0) return {};
+        if (!truth) return current;
+        Ref result;
+        int done = apply_rules(ctx, current.get(), rules.get(), true, 0, result);
+        if (done < 0) return {};
+        if (!done) return current;
+        if (Py_TYPE(result.get()) != layout.symbol.type) return eval_any(ctx, result.get());
+        if (count_iteration(ctx, iterations) < 0) return {};
+        current = std::move(result);
+    }
+}
+
+// -- entry points -----------------------------------------------------------------------------
+
+norvex::Signature<1> expression_signature{"evaluate_expression", {{{"expr"}}}};
+norvex::Signature<1> symbol_signature{"evaluate_symbol", {{{"symbol"}}}};
+
+PyObject* evaluate_expression(PyObject* evaluation, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
+    norvex::Args<1> a;
+    if (!expression_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    if (!isinstance_expression(a[0])) {
+        norvex::raise_arg_type_error("expr", "Expression", a[0]);
+        return nullptr;
+    }
+    Ctx ctx;
+    if (init_ctx(ctx, evaluation) < 0) return nullptr;
+    return eval_expression(ctx, a[0]).release();
+}
+
+PyObject* evaluate_symbol(PyObject* evaluation, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) {
+    norvex::Args<1> a;
+    if (!symbol_signature.parse(args, nargs, kwnames, a)) return nullptr;
+    if (!PyObject_TypeCheck(a[0], layout.symbol.type)) {
+        norvex::raise_arg_type_error("symbol", "Symbol", a[0]);
+        return nullptr;
+    }
+    Ctx ctx;
+    if (init_ctx(ctx, evaluation) < 0) return nullptr;
+    return eval_symbol(ctx, a[0]).release();
+}
+
+// -- loading ----------------------------------------------------------------------------------
+
+int bind_class(HostClass& c, const Ref& cls) {
+    if (!PyType_Check(cls.get())) {
+        PyErr_SetString(PyExc_ImportError,
+                        "norvex.core.evaluation.engine: a host class is not a class");
+        return -1;
+    }
+    c.type = reinterpret_cast<PyTypeObject*>(cls.get());
+    for (size_t i = 0; i < n_watched; ++i) {
+        Ref name = Ref::steal(PyUnicode_InternFromString(watched_attributes[i]));
+        if (!name) return -1;
+        PyObject* found = _PyType_Lookup(c.type, name.get());
+        Py_XINCREF(found);
+        Py_XSETREF(c.watched[i], found);
+    }
+    PyUnstable_Type_AssignVersionTag(c.type);
+    c.version = c.type->tp_version_tag;
+    return 0;
+}
+
+Py_ssize_t offset_of(PyTypeObject* type, const char* name) { return hd::member_offset(type, name); }
+
+// The slots of Expression besides head and elements, with what __init__ leaves in them (a
+// prototype made by the host's own constructor, so the two cannot drift apart).
+int read_expression_defaults(EngineState* st) {
+    PyTypeObject* type = layout.expression.type;
+    Ref prototype = norvex::call(st->expression.get(), st->sym_null);
+    if (!prototype) return -1;
+    std::vector<Ref> values;
+    for (PyTypeObject* t = type; t != nullptr; t = t->tp_base) {
+        if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || t->tp_members == nullptr) continue;
+        for (PyMemberDef* m = t->tp_members; m->name != nullptr; ++m) {
+            if (m->type != Py_T_OBJECT_EX) continue;
+            if (std::strcmp(m->name, "head") == 0 || std::strcmp(m->name, "elements") == 0)
+                continue;
+            layout.expression_slots.push_back(m->offset);
+            PyObject* v = slot(prototype.get(), m->offset);
+            values.push_back(Ref::borrow(v != nullptr ? v : Py_Ellipsis));
+        }
+    }
+    Ref defaults = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(values.size())));
+    if (!defaults) return -1;
+    for (size_t i = 0; i < values.size(); ++i) {
+        PyTuple_SET_ITEM(defaults.get(), static_cast<Py_ssize_t>(i), values[i].release());
+    }
+    st->expression_defaults = std::move(defaults);
+    return 0;
+}
+
+PyObject* noop(PyObject*, PyObject*) { return Py_NewRef(Py_None); }
+PyMethodDef noop_def = {"_noop", noop, METH_NOARGS, nullptr};
+
+int exec_engine(PyObject* module) {
+    EngineState* st = norvex::make_state<EngineState>(module);
+    if (st == nullptr) return -1;
+    Ref flat, orderless;
+    if (norvex::import_into(
+            module,
+            {{"norvex.core.expression", "Expression", &st->expression},
+             {"norvex.core.expression", "_ELEMENTS_PROPERTIES", &st->properties_table},
+             {"norvex.core.list", "ListExpression", &st->list_expression},
+             {"norvex.core.symbols", "Symbol", &st->symbol},
+             {"norvex.core.symbols", "Atom", &st->atom},
+             {"norvex.core.symbols", "SymbolList", &st->sym_list},
+             {"norvex.core.symbols", "SymbolNull", &st->sym_null},
+             {"norvex.core.symbols", "SymbolSequence", &st->sym_sequence},
+             {"norvex.core.symbols", "SymbolPlus", &st->sym_plus},
+             {"norvex.core.symbols", "SymbolTimes", &st->sym_times},
+             {"norvex.core.symbols", "SymbolPower", &st->sym_power},
+             {"norvex.core.symbols", "SymbolTrue", &st->sym_true},
+             {"norvex.core.symbols", "SymbolFalse", &st->sym_false},
+             {"norvex.core.element", "BaseElement", &st->base_element},
+             {"norvex.core.atoms", "Integer", &st->integer},
+             {"norvex.core.atoms", "Rational", &st->rational},
+             {"norvex.core.atoms", "Real", &st->real},
+             {"norvex.core.atoms", "Complex", &st->complex},
+             {"norvex.core.atoms", "String", &st->string},
+             {"norvex.core.systemsymbols", "SymbolUnevaluated", &st->sym_unevaluated},
+             {"norvex.core.systemsymbols", "SymbolEvaluate", &st->sym_evaluate},
+             {"norvex.core.systemsymbols", "SymbolFunction", &st->sym_function},
+             {"norvex.core.systemsymbols", "SymbolReturn", &st->sym_return},
+             {"norvex.core.systemsymbols", "SymbolCondition", &st->sym_condition},
+             {"norvex.core.pattern", "AtomPattern", &st->atom_pattern},
+             {"norvex.core.pattern", "ExpressionPattern", &st->expression_pattern},
+             {"norvex.core.attributes", "A_FLAT", &flat},
+             {"norvex.core.attributes", "A_ORDERLESS", &orderless},
+             {"norvex.core.evaluation.definitions", "Definitions", &st->definitions_class},
+             {"norvex.core.evaluation.definitions", "RuleList", &st->rule_list},
+             {"norvex.core.evaluation.evaluator", "RecursionLimitExceeded", &st->recursion_exc},
+             {"norvex.core.evaluation.evaluator", "IterationLimitExceeded", &st->iteration_exc},
+             {"norvex.core.evaluation.evaluator", "_PASS_THROUGH", &st->pass_through},
+             {"norvex.core.evaluation.evaluator", "_function_attributes", &st->function_attributes},
+             {"builtins", "sorted", &st->sorted_fn}}) < 0) {
+        return -1;
+    }
+    if (PyLong_AsLong(flat.get()) != A_FLAT || PyLong_AsLong(orderless.get()) != A_ORDERLESS) {
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_ImportError,
+                            "norvex.core.evaluation.engine: the attribute flags have changed");
+        }
+        return -1;
+    }
+    const std::pair<Ref*, const char*> comparisons[] = {
+        {&st->sym_less, "System`Less"},
+        {&st->sym_greater, "System`Greater"},
+        {&st->sym_less_equal, "System`LessEqual"},
+        {&st->sym_greater_equal, "System`GreaterEqual"},
+        {&st->sym_equal, "System`Equal"},
+        {&st->sym_unequal, "System`Unequal"}};
+    for (const auto& [member, name] : comparisons) {
+        Ref text = Ref::steal(PyUnicode_FromString(name));
+        if (!text) return -1;
+        *member = norvex::call(st->symbol.get(), text);
+        if (!*member) return -1;
+    }
+    if (norvex::host::bind() < 0) return -1;
+    if (bind_class(layout.expression, st->expression) < 0 ||
+        bind_class(layout.list_expression, st->list_expression) < 0 ||
+        bind_class(layout.symbol, st->symbol) < 0 || bind_class(layout.integer, st->integer) < 0 ||
+        bind_class(layout.rational, st->rational) < 0 || bind_class(layout.real, st->real) < 0 ||
+        bind_class(layout.complex, st->complex) < 0 || bind_class(layout.string, st->string) < 0 ||
+        bind_class(layout.definitions, st->definitions_class) < 0 ||
+        bind_class(layout.rule_list, st->rule_list) < 0) {
+        return -1;
+    }
+    PyTypeObject* e = layout.expression.type;
+    struct {
+        Py_ssize_t* out;
+        PyTypeObject* type;
+        const char* name;
+    } offsets[] = {
+        {&layout.head, e, "head"},
+        {&layout.elements, e, "elements"},
+        {&layout.properties, e, "elements_properties"},
+        {&layout.fully_evaluated, e, "_elements_fully_evaluated"},
+        {&layout.is_flat, e, "_is_flat"},
+        {&layout.is_ordered, e, "_is_ordered"},
+        {&layout.location, e, "location"},
+        {&layout.options, e, "options"},
+        {&layout.pattern_sequence, e, "pattern_sequence"},
+        {&layout.symbol_name, layout.symbol.type, "name"},
+        {&layout.integer_value, layout.integer.type, "value"},
+        {&layout.rational_value, layout.rational.type, "value"},
+        {&layout.real_value, layout.real.type, "value"},
+        {&layout.real_precision, layout.real.type, "precision"},
+        {&layout.string_value, layout.string.type, "value"},
+        {&layout.complex_real, layout.complex.type, "real"},
+        {&layout.complex_imag, layout.complex.type, "imag"},
+        {&layout.index, layout.rule_list.type, "index"},
+        {&layout.indexed, layout.rule_list.type, "indexed"},
+    };
+    for (const auto& o : offsets) {
+        *o.out = offset_of(o.type, o.name);
+        if (*o.out < 0) return -1;
+    }
+    // Integer objects are made in place when `value` is all they hold.
+    int n_members = 0;
+    for (PyTypeObject* t = layout.integer.type; t != nullptr; t = t->tp_base) {
+        if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || t->tp_members == nullptr) continue;
+        for (PyMemberDef* m = t->tp_members; m->name != nullptr; ++m) {
+            if (m->type == Py_T_OBJECT_EX) ++n_members;
+        }
+    }
+    layout.integer_alloc = n_members == 1 && layout.integer.type->tp_dictoffset == 0;
+    if (read_expression_defaults(st) < 0) return -1;
+    if (!PyTuple_Check(st->properties_table.get()) ||
+        PyTuple_GET_SIZE(st->properties_table.get()) != 8) {
+        PyErr_SetString(
+            PyExc_ImportError,
+            "norvex.core.evaluation.engine: _ELEMENTS_PROPERTIES is not the table of 8");
+        return -1;
+    }
+    st->fully_kwnames = norvex::kwnames({s_fully});
+    st->key_kwnames = norvex::kwnames({s_key});
+    st->noop = Ref::steal(PyCFunction_NewEx(&noop_def, nullptr, nullptr));
+    if (!st->fully_kwnames || !st->key_kwnames || !st->noop) return -1;
+    st->evaluate_expression_method = norvex::make_method(
+        "evaluate_expression", "evaluate_expression", "norvex.core.evaluation.engine",
+        evaluate_expression, nullptr,
+        "evaluate_expression(evaluation, expr)\n--\n\n"
+        "The value of the expression `expr` in `evaluation` (Evaluation.evaluate_expression).");
+    st->evaluate_symbol_method = norvex::make_method(
+        "evaluate_symbol", "evaluate_symbol", "norvex.core.evaluation.engine", evaluate_symbol,
+        nullptr,
+        "evaluate_symbol(evaluation, symbol)\n--\n\n"
+        "The value of the symbol `symbol` in `evaluation` (Evaluation.evaluate_symbol).");
+    if (norvex::add_object(module, "evaluate_expression", st->evaluate_expression_method) < 0 ||
+        norvex::add_object(module, "evaluate_symbol", st->evaluate_symbol_method) < 0) {
+        return -1;
+    }
+    state = st;
+    return 0;
+}
+
+}  // namespace
+
+NORVEX_MODULE_WITH_STATE(engine, "norvex.core.evaluation.engine",
+                         "The evaluation loop of norvex.core.evaluation.evaluator, in C++.",
+                         exec_engine, EngineState)
