@@ -192,19 +192,7 @@ bool revalidate(HostClass& c) {
     unsigned int tag = type->tp_version_tag;
     if (tag == c.version) return true;
     if (tag == c.bad_version) return false;
-    PyObject* pending = PyErr_GetRaisedException();  // a pending error stays as it is
-    bool same = true;
-    for (size_t i = 0; i < n_watched && same; ++i) {
-        PyObject* name = PyUnicode_InternFromString(watched_attributes[i]);
-        if (name == nullptr) {
-            same = false;
-            break;
-        }
-        same = _PyType_Lookup(type, name) == c.watched[i];
-        Py_DECREF(name);
-    }
-    PyErr_Clear();
-    PyErr_SetRaisedException(pending);
+    bool same = hd::lookups_unchanged(type, watched_attributes, c.watched, n_watched);
     if (same) {
         c.version = tag;
     } else {

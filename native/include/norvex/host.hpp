@@ -107,6 +107,27 @@ inline State& state() {
     return s;
 }
 
+// Whether each attribute `names[i]` of `type` is still the object `recorded[i]` (what
+// _PyType_Lookup found when it was recorded). A pending error stays as it is; a name that cannot
+// be made counts as a change.
+inline bool lookups_unchanged(PyTypeObject* type, const char* const* names,
+                              PyObject* const* recorded, size_t count) {
+    PyObject* pending = PyErr_GetRaisedException();
+    bool same = true;
+    for (size_t i = 0; i < count && same; ++i) {
+        PyObject* name = PyUnicode_InternFromString(names[i]);
+        if (name == nullptr) {
+            same = false;
+            break;
+        }
+        same = _PyType_Lookup(type, name) == recorded[i];
+        Py_DECREF(name);
+    }
+    PyErr_Clear();
+    PyErr_SetRaisedException(pending);
+    return same;
+}
+
 inline int record_watched(BoundType& t) {
     for (size_t i = 0; i < n_watched; ++i) {
         Ref name = Ref::steal(PyUnicode_InternFromString(watched_attributes[i]));
@@ -126,19 +147,7 @@ inline bool revalidate(BoundType& t) {
     unsigned int tag = t.type->tp_version_tag;
     if (tag == t.version) return true;
     if (tag == t.bad_version) return false;
-    PyObject* exc = PyErr_GetRaisedException();  // keep a pending error as it is
-    bool same = true;
-    for (size_t i = 0; i < n_watched && same; ++i) {
-        PyObject* name = PyUnicode_InternFromString(watched_attributes[i]);
-        if (name == nullptr) {
-            same = false;
-            break;
-        }
-        same = _PyType_Lookup(t.type, name) == t.watched[i];
-        Py_DECREF(name);
-    }
-    PyErr_Clear();
-    PyErr_SetRaisedException(exc);
+    bool same = lookups_unchanged(t.type, watched_attributes, t.watched, n_watched);
     if (same) {
         t.version = tag;
     } else {
