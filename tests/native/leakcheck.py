@@ -208,14 +208,19 @@ def measure(name: str) -> dict:
     try:
         for _ in range(1000):
             call()
+        # A leak grows in both halves of the run alike; a cache or free list of the interpreter
+        # that grows once (a dict resized on Python 3.13, say) shows in one half only.
         before = tracemalloc.get_traced_memory()[0]
-        for _ in range(REPEATS):
+        for _ in range(REPEATS // 2):
+            call()
+        middle = tracemalloc.get_traced_memory()[0]
+        for _ in range(REPEATS - REPEATS // 2):
             call()
         after = tracemalloc.get_traced_memory()[0]
     finally:
         tracemalloc.stop()
     return {
-        "bytes": after - before,
+        "bytes": 2 * min(middle - before, after - middle),
         "objects": _live_objects() - objects_before,
         "refcounts_changed": [sys.getrefcount(obj) for obj in passed] != counts,
     }
