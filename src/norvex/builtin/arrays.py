@@ -157,15 +157,15 @@ class BinCounts(Builtin):
     expected_args = 2
     summary_text = "count the data in bins"
 
-    def eval(self, data, spec, evaluation):
-        "BinCounts[data_List, spec_]"
+    def eval(self, data, bins, evaluation):
+        "BinCounts[data_List, bins_]"
         values = [_numeric_value(x, evaluation) for x in data.elements]
         if any(v is None for v in values):
             return None
-        if spec.has_form("System`List", 3):
-            bounds = [_numeric_value(b, evaluation) for b in spec.elements]
+        if bins.has_form("System`List", 3):
+            bounds = [_numeric_value(b, evaluation) for b in bins.elements]
         else:
-            width = _numeric_value(spec, evaluation)
+            width = _numeric_value(bins, evaluation)
             if width is None or width <= 0 or not values:
                 return None
             low = math.floor(min(values) / width) * width

@@ -1,14 +1,12 @@
 """Applying a function at given positions: MapAt."""
 
-from norvex.builtin.parts import PARTW, PartError, _index
+from norvex.builtin.parts import PARTW, PSL, PartError, _index
 from norvex.core.atoms import Integer
 from norvex.core.builtin import Builtin
 from norvex.core.expression import Expression
 from norvex.core.symbols import Symbol
 
 SymbolAll = Symbol("System`All")
-
-_PSL = "Position specification `1` in `2` is not an integer or a list of integers."
 
 
 def _at(f, expr, position: tuple):
@@ -28,9 +26,9 @@ def _at(f, expr, position: tuple):
     return Expression(expr.head, *elements)
 
 
-def _position(spec) -> tuple | None:
+def _position(where) -> tuple | None:
     """The indices (ints and All) of a position n or {i, j, ...}, or None."""
-    items = spec.elements if spec.has_form("System`List", None) else (spec,)
+    items = where.elements if where.has_form("System`List", None) else (where,)
     position = []
     for item in items:
         if type(item) is Integer:
@@ -59,22 +57,22 @@ class MapAt(Builtin):
     """
 
     expected_args = (2, 3)
-    messages = {"partw": PARTW, "psl": _PSL}
-    rules = {"MapAt[f_, spec_][expr_]": "MapAt[f, expr, spec]"}
+    messages = {"partw": PARTW, "psl": PSL}
+    rules = {"MapAt[f_, where_][expr_]": "MapAt[f, expr, where]"}
     summary_text = "apply a function at given positions"
 
-    def eval(self, f, expr, spec, evaluation):
-        "MapAt[f_, expr_, spec_]"
+    def eval(self, f, expr, where, evaluation):
+        "MapAt[f_, expr_, where_]"
         if (
-            spec.has_form("System`List", None)
-            and spec.elements
-            and all(item.has_form("System`List", None) for item in spec.elements)
+            where.has_form("System`List", None)
+            and where.elements
+            and all(item.has_form("System`List", None) for item in where.elements)
         ):
-            positions = [_position(item) for item in spec.elements]
+            positions = [_position(item) for item in where.elements]
         else:
-            positions = [_position(spec)]
+            positions = [_position(where)]
         if any(position is None for position in positions):
-            evaluation.message("MapAt", "psl", spec, evaluation.current_expression)
+            evaluation.message("MapAt", "psl", where, evaluation.current_expression)
             return None
         try:
             for position in positions:

@@ -46,13 +46,13 @@ def partitions(n: int, parts: list[int] | None, fewest: int, most: int) -> Itera
     yield from walk(n, 0, 0)
 
 
-def _count_bounds(spec) -> tuple[int, int] | None:
-    if spec is SymbolAll:
+def _count_bounds(lengths) -> tuple[int, int] | None:
+    if lengths is SymbolAll:
         return 0, 10**18
-    if type(spec) is Integer:
-        return 0, spec.value
-    if spec.has_form("System`List", 1, 2) and all(type(k) is Integer for k in spec.elements):
-        return spec.elements[0].value, spec.elements[-1].value
+    if type(lengths) is Integer:
+        return 0, lengths.value
+    if lengths.has_form("System`List", 1, 2) and all(type(k) is Integer for k in lengths.elements):
+        return lengths.elements[0].value, lengths.elements[-1].value
     return None
 
 

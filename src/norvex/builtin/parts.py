@@ -31,7 +31,7 @@ TAKE = "Cannot take positions `1` through `2` in `3`."
 
 # Messages of several builtins that take positions.
 _PARTD = "Part specification `1` is longer than depth of object."
-_PSL = "Position specification `1` in `2` is not an integer or a list of integers."
+PSL = "Position specification `1` in `2` is not an integer or a list of integers."
 
 
 class PartError(Exception):
@@ -551,7 +551,7 @@ class Extract(Builtin):
     messages = {
         "partw": PARTW,
         "partd": _PARTD,
-        "psl": _PSL,
+        "psl": PSL,
     }
     summary_text = "extract parts at given positions"
 
@@ -639,7 +639,7 @@ class Insert(Builtin):
     expected_args = 3
     messages = {
         "ins": "Cannot insert at position `1` in `2`.",
-        "psl": _PSL,
+        "psl": PSL,
     }
     summary_text = "insert an element at a given position"
 
@@ -690,7 +690,7 @@ class Delete(Builtin):
     expected_args = 2
     messages = {
         "partw": PARTW,
-        "psl": _PSL,
+        "psl": PSL,
     }
     summary_text = "delete elements at given positions"
 
