@@ -155,7 +155,8 @@ class Rule(BaseRule):
             new.options = options
         while new.has_form("System`Condition", 2):
             new, cond = new.get_elements()
-            if isinstance(cond, Expression):
+            # a symbol is evaluated too: its value may be True (f[x_] := y /; flag)
+            if cond is not SymbolTrue:
                 cond = cond.evaluate(evaluation)
             if cond is not SymbolTrue:
                 raise RuleApplicationFailed()

@@ -35,6 +35,7 @@ norvex::Name s_evaluate{"evaluate"};
 norvex::Name s_apply{"apply"};
 norvex::Name s_fully{"fully"};
 norvex::Name s_replace{"replace"};
+norvex::Name s_changed{"changed"};
 norvex::Name s_start{"start"};
 norvex::Name s_stop{"stop"};
 norvex::Name s_step{"step"};
@@ -253,7 +254,9 @@ private:
 // `replace`, which is what the class would make for the same variable (the pattern object is
 // shared: matching never changes it). When the last step's rule and its list are held by nothing
 // but the definition (the body kept no reference to them, and set no other value), the next
-// value is put into that rule instead: no one can tell the two apart.
+// value is put into that rule instead: no one can tell the two apart, once the definition's
+// `changed()` has noted the new value as setting its ownvalues notes it (expressions marked
+// evaluated under the old value are then no longer taken as evaluated).
 class Binding {
 public:
     Binding(PyObject* definition, PyObject* variable)
@@ -262,14 +265,20 @@ public:
     int start() {
         if (variable_ == Py_None) return 0;
         saved_ = norvex::getattr(definition_, s_ownvalues);
-        return saved_ ? 0 : -1;
+        if (!saved_) return -1;
+        return norvex::lookup_attr(definition_, s_changed, changed_) < 0 ? -1 : 0;
     }
 
     int bind(PyObject* value) {
         if (variable_ == Py_None) return 0;
         int unshared = last_unshared();
         if (unshared < 0) return -1;
-        if (unshared) return PyObject_SetAttr(last_rule_.get(), s_replace, value);
+        if (unshared) {
+            if (PyObject_SetAttr(last_rule_.get(), s_replace, value) < 0) return -1;
+            if (!changed_) return 0;
+            Ref none = Ref::steal(PyObject_CallNoArgs(changed_.get()));
+            return none ? 0 : -1;
+        }
         Ref rule = make_rule(value);
         if (!rule) return -1;
         Ref values = Ref::steal(PyList_New(1));
@@ -343,6 +352,7 @@ private:
     }
 
     PyObject* definition_;
+    Ref changed_;  // the definition's bound method changed, if it has one
     PyObject* variable_;
     Ref saved_;
     PyTypeObject* template_type_ = nullptr;  // the Rule class, while template_dict_ is held

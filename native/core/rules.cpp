@@ -555,7 +555,8 @@ PyObject* rule_apply_rule(PyObject* self, PyObject* const* args, Py_ssize_t narg
         }
         Ref test = Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), 1));
         element = Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), 0));
-        if (is_expression(test.get())) {
+        // a symbol is evaluated too: its value may be True (f[x_] := y /; flag)
+        if (test.get() != state->host_symbol_true.get()) {
             test = norvex::call_method(test.get(), s_evaluate, evaluation);
             if (!test) return nullptr;
         }

@@ -59,8 +59,6 @@ constexpr unsigned SIGNAL_INTERVAL = 2048;
 // Depth of the right side of a rule that the substitution walks in C++; deeper parts are
 // given to the host's replace_vars.
 constexpr int SUBSTITUTION_DEPTH = 1000;
-// Depth of data that is_inert looks into (its walk recurses in C++).
-constexpr int INERT_DEPTH = 2000;
 // Exact powers larger than this many bits are left to the builtin (which reports Overflow).
 constexpr long long MAX_EXACT_POWER_BITS = 1LL << 23;
 
@@ -72,6 +70,7 @@ norvex::Name s_options{"options"};
 norvex::Name s_current_expression{"current_expression"};
 norvex::Name s_applied_rule{"_applied_rule"};
 norvex::Name s_definitions_dict{"_definitions"};
+norvex::Name s_version{"version"};
 norvex::Name s_attributes{"attributes"};
 norvex::Name s_ownvalues{"ownvalues"};
 norvex::Name s_downvalues{"downvalues"};
@@ -130,6 +129,7 @@ norvex::InstanceAttr a_options{s_options};
 norvex::InstanceAttr a_current_expression{s_current_expression};
 norvex::InstanceAttr a_applied_rule{s_applied_rule};
 norvex::InstanceAttr a_definitions_dict{s_definitions_dict};
+norvex::InstanceAttr a_version{s_version};
 norvex::InstanceAttr a_def_attributes{s_attributes};
 norvex::InstanceAttr a_def_ownvalues{s_ownvalues};
 norvex::InstanceAttr a_def_downvalues{s_downvalues};
@@ -211,6 +211,8 @@ struct EngineState {
     Ref recursion_exc, iteration_exc, pass_through, function_attributes, properties_table,
         sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
         evaluate_symbol_method;
+    // norvex.core.evaluation.version.Version: its slot `current` holds a definitions version
+    Ref version_class;
     // the values Expression.__init__ gives the slots other than head and elements
     Ref expression_defaults;  // a tuple, parallel to expression_slot_offsets
     auto refs() {
@@ -222,7 +224,7 @@ struct EngineState {
             sym_power, sym_condition, sym_less, sym_greater, sym_less_equal, sym_greater_equal,
             sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
             function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
-            evaluate_expression_method, evaluate_symbol_method, expression_defaults);
+            evaluate_expression_method, evaluate_symbol_method, expression_defaults, version_class);
     }
 };
 
@@ -234,9 +236,10 @@ EngineState* state = nullptr;
 // Layout facts found at load (offsets of object slots, -1 when absent).
 struct Layout {
     HostClass expression, list_expression, symbol, integer, rational, real, complex, string,
-        definitions, rule_list;
+        definitions, rule_list, version;
     Py_ssize_t head = -1, elements = -1, properties = -1, fully_evaluated = -1, is_flat = -1,
-               is_ordered = -1, location = -1, options = -1, pattern_sequence = -1;
+               is_ordered = -1, location = -1, options = -1, pattern_sequence = -1, evaluated = -1,
+               version_current = -1;
     Py_ssize_t symbol_name = -1, integer_value = -1, rational_value = -1, real_value = -1,
                real_precision = -1, string_value = -1, complex_real = -1, complex_imag = -1;
     Py_ssize_t index = -1, indexed = -1;
@@ -256,6 +259,11 @@ inline bool is_expr(PyObject* obj) {
     if (!is_a(obj, layout.expression) && !is_a(obj, layout.list_expression)) return false;
     PyObject* items = slot(obj, layout.elements);
     return slot(obj, layout.head) != nullptr && items != nullptr && PyTuple_CheckExact(items);
+}
+// Whether `expr` (exactly a host expression) is marked evaluated under `version` (a version
+// number, or nullptr for none).
+inline bool marked(PyObject* expr, PyObject* version) {
+    return version != nullptr && is_expr(expr) && slot(expr, layout.evaluated) == version;
 }
 // Exactly Integer, unchanged, holding a Python int.
 inline bool is_integer(PyObject* obj) {
@@ -422,7 +430,15 @@ struct Ctx {
     bool direct = false;  // the evaluation's own methods are this engine's
     Ref pattern_class, blank_class;
     bool pattern_classes_read = false;
+    Ref version;  // definitions.version when it is exactly a Version, else empty: no marks
 };
+
+// The definitions version now, nullptr without one (borrowed: hold a reference to compare it
+// later, as a freed number's address may be taken by the next one).
+inline PyObject* current_version(Ctx& ctx) {
+    if (!ctx.version || !unchanged(layout.version)) return nullptr;
+    return slot(ctx.version.get(), layout.version_current);
+}
 
 int init_ctx(Ctx& ctx, PyObject* evaluation) {
     if (!state->rule_class) {
@@ -444,6 +460,9 @@ int init_ctx(Ctx& ctx, PyObject* evaluation) {
         ctx.table = a_definitions_dict.get(ctx.definitions.get());
         if (!ctx.table) return -1;
         if (!PyDict_CheckExact(ctx.table.get())) ctx.table.reset();
+        Ref version = a_version.get(ctx.definitions.get());
+        if (!version) return -1;
+        if (is_a(version.get(), layout.version)) ctx.version = std::move(version);
     }
     PyTypeObject* type = Py_TYPE(evaluation);
     ctx.direct =
@@ -569,53 +588,67 @@ bool is_splicing_head(PyObject* head) {
            head == state->sym_evaluate.get();
 }
 
-// Evaluation._is_inert: 1 inert, 0 not, -1 error.
-int is_inert(Ctx& ctx, PyObject* expr, std::unordered_set<PyObject*>& seen, int depth = 0) {
-    // deeper data is evaluated as any other expression is: the answer is then not needed
-    if (depth > INERT_DEPTH || !is_expr(expr)) {
+// Evaluation._is_inert: 1 inert, 0 not, -1 error. The parts wait on `pending` instead of the C
+// stack, so data of any depth is looked at; each shared part is looked at once (`seen`), and a
+// part marked evaluated under the current version is not looked into. When the answer is yes,
+// every part looked at is inert too and is marked evaluated under `version` (when not nullptr).
+int is_inert(Ctx& ctx, PyObject* expr, PyObject* version) {
+    std::vector<PyObject*> pending{expr};  // borrowed: each is held by the part above it
+    std::vector<PyObject*> looked;
+    std::unordered_set<PyObject*> seen;
+    while (!pending.empty()) {
+        PyObject* part = pending.back();
+        pending.pop_back();
         // the host's own reading of another class
-        return 0;
-    }
-    PyObject* head = slot(expr, layout.head);
-    if (Py_TYPE(head) != layout.symbol.type || is_splicing_head(head)) return 0;
-    Ref name = symbol_name(head);
-    if (!name) return -1;
-    long attributes = get_attributes(ctx, name.get());
-    if (attributes < 0) return -1;
-    if (attributes & (A_FLAT | A_LISTABLE | A_ORDERLESS)) return 0;
-    for (Kind kind : {OWN, DOWN}) {
-        Ref rules = get_rules(ctx, name.get(), kind);
-        if (!rules) return -1;
-        int truth = PyObject_IsTrue(rules.get());
-        if (truth != 0) return truth < 0 ? -1 : 0;
-    }
-    PyObject* properties = properties_of(expr);
-    if (properties == nullptr) return -1;
-    PyObject* table = state->properties_table.get();
-    bool fully = false;
-    for (Py_ssize_t k = 4; k < 8; ++k) fully = fully || properties == PyTuple_GET_ITEM(table, k);
-    if (fully) return 1;
-    PyObject* items = slot(expr, layout.elements);
-    for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(items); i < n; ++i) {
-        PyObject* e = PyTuple_GET_ITEM(items, i);
-        if (Py_TYPE(e) == layout.expression.type) {
-            if (seen.count(e)) continue;
-            Ref keep;
-            PyObject* h = head_of(e, keep);
-            if (h == nullptr) return -1;
-            Ref head_name = Py_TYPE(h) == layout.symbol.type ? symbol_name(h)
-                                                             : Ref::steal(PyUnicode_FromString(""));
-            if (!head_name) return -1;
-            Ref up = get_rules(ctx, head_name.get(), UP);
-            if (!up) return -1;
-            int truth = PyObject_IsTrue(up.get());
+        if (!is_expr(part)) return 0;
+        PyObject* head = slot(part, layout.head);
+        if (Py_TYPE(head) != layout.symbol.type || is_splicing_head(head)) return 0;
+        Ref name = symbol_name(head);
+        if (!name) return -1;
+        long attributes = get_attributes(ctx, name.get());
+        if (attributes < 0) return -1;
+        if (attributes & (A_FLAT | A_LISTABLE | A_ORDERLESS)) return 0;
+        for (Kind kind : {OWN, DOWN}) {
+            Ref rules = get_rules(ctx, name.get(), kind);
+            if (!rules) return -1;
+            int truth = PyObject_IsTrue(rules.get());
             if (truth != 0) return truth < 0 ? -1 : 0;
-            int inner = is_inert(ctx, e, seen, depth + 1);
-            if (inner <= 0) return inner;
-            seen.insert(e);
-        } else if (!isinstance_atom(e) || Py_TYPE(e) == layout.symbol.type) {
-            return 0;
         }
+        looked.push_back(part);
+        PyObject* properties = properties_of(part);
+        if (properties == nullptr) return -1;
+        PyObject* table = state->properties_table.get();
+        bool fully = false;
+        for (Py_ssize_t k = 4; k < 8; ++k)
+            fully = fully || properties == PyTuple_GET_ITEM(table, k);
+        if (fully) continue;
+        PyObject* items = slot(part, layout.elements);
+        for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(items); i < n; ++i) {
+            PyObject* e = PyTuple_GET_ITEM(items, i);
+            if (Py_TYPE(e) == layout.expression.type || Py_TYPE(e) == layout.list_expression.type) {
+                if (seen.count(e)) continue;
+                Ref keep;
+                PyObject* h = head_of(e, keep);
+                if (h == nullptr) return -1;
+                Ref head_name = Py_TYPE(h) == layout.symbol.type
+                                    ? symbol_name(h)
+                                    : Ref::steal(PyUnicode_FromString(""));
+                if (!head_name) return -1;
+                Ref up = get_rules(ctx, head_name.get(), UP);
+                if (!up) return -1;
+                int truth = PyObject_IsTrue(up.get());
+                if (truth != 0) return truth < 0 ? -1 : 0;
+                if (marked(e, current_version(ctx))) continue;
+                // marked at once: should it not be inert, the answer is no anyway
+                seen.insert(e);
+                pending.push_back(e);
+            } else if (!isinstance_atom(e) || Py_TYPE(e) == layout.symbol.type) {
+                return 0;
+            }
+        }
+    }
+    if (version != nullptr && current_version(ctx) == version) {
+        for (PyObject* part : looked) set_slot(part, layout.evaluated, version);
     }
     return 1;
 }
@@ -958,7 +991,7 @@ Ref substitute(PyObject* node, const std::vector<Binding>& bindings, Ref& vars_d
 }
 
 // Whether a part of `result` is a Sequence made by a sequence pattern (which the rule's apply
-// splices): 1/0, -1 error, 2 a part the walk does not read.
+// splices), outside the parts marked evaluated: 1/0, -1 error, 2 a part the walk does not read.
 int has_pattern_sequence(PyObject* result) {
     // a part shared by several places is looked at once
     std::unordered_set<PyObject*> seen;
@@ -975,6 +1008,10 @@ int has_pattern_sequence(PyObject* result) {
         if (flag != nullptr && flag != Py_False &&
             slot(e, layout.head) == state->sym_sequence.get())
             return 1;
+        // a value evaluated before holds no such run (flatten_pattern_sequence does not look
+        // into it either): a deep value put into the result is not walked again
+        PyObject* mark = slot(e, layout.evaluated);
+        if (e != result && mark != nullptr && mark != Py_None) continue;
         PyObject* items = slot(e, layout.elements);
         for (Py_ssize_t i = PyTuple_GET_SIZE(items); i-- > 0;) {
             PyObject* item = PyTuple_GET_ITEM(items, i);
@@ -1480,11 +1517,35 @@ Ref expression_of_items(PyObject* head, const std::vector<Item>& items, bool wra
     return expression_of_tuple(head, std::move(tuple));
 }
 
+// Whether the evaluation is outside the body of a rule with options (where OptionValue reads
+// them): 1 yes, 0 no, -1 error. Only there are expressions marked evaluated.
+int outside_options(Ctx& ctx) {
+    Ref options = a_options.get(ctx.evaluation);
+    if (!options) return -1;
+    return options.get() == Py_None;
+}
+
+// Marks `expr` evaluated under `version` when that is still the current version (nothing was
+// changed or reported since it was read) outside the body of a rule with options: 0, -1 error.
+int mark_evaluated(Ctx& ctx, PyObject* expr, PyObject* version) {
+    if (version == nullptr || !is_expr(expr) || current_version(ctx) != version) return 0;
+    int outside = outside_options(ctx);
+    if (outside > 0) set_slot(expr, layout.evaluated, version);
+    return outside < 0 ? -1 : 0;
+}
+
 // Evaluation._rewrite: 0 with `out` and `final` set, -1 error.
 int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
+    PyObject* now = current_version(ctx);
+    Ref version = now != nullptr ? Ref::borrow(now) : Ref();
+    if (marked(expr, version.get())) {
+        if (a_applied_rule.set(ctx.evaluation, Py_None) < 0) return -1;
+        out = Ref::borrow(expr);
+        final = true;
+        return 0;
+    }
     if (ctx.has_definitions) {
-        std::unordered_set<PyObject*> seen;
-        int inert = is_inert(ctx, expr, seen);
+        int inert = is_inert(ctx, expr, version.get());
         if (inert < 0) return -1;
         if (inert) {
             if (a_applied_rule.set(ctx.evaluation, Py_None) < 0) return -1;
@@ -1615,6 +1676,7 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
         final = true;
         return 0;
     }
+    if (mark_evaluated(ctx, new_expr.get(), version.get()) < 0) return -1;
     out = std::move(new_expr);
     final = true;
     return 0;
@@ -1698,6 +1760,7 @@ int set_depth(PyObject* evaluation, long long depth) {
 }
 
 Ref eval_expression(Ctx& ctx, PyObject* expr) {
+    if (marked(expr, current_version(ctx))) return Ref::borrow(expr);
     long long depth, limit;
     Ref depth_obj, limit_obj;
     if (read_long(ctx.evaluation, a_depth, depth, depth_obj) < 0) return {};
@@ -1909,6 +1972,7 @@ int exec_engine(PyObject* module) {
              {"norvex.core.evaluation.evaluator", "IterationLimitExceeded", &st->iteration_exc},
              {"norvex.core.evaluation.evaluator", "_PASS_THROUGH", &st->pass_through},
              {"norvex.core.evaluation.evaluator", "_function_attributes", &st->function_attributes},
+             {"norvex.core.evaluation.version", "Version", &st->version_class},
              {"builtins", "sorted", &st->sorted_fn}}) < 0) {
         return -1;
     }
@@ -1939,7 +2003,8 @@ int exec_engine(PyObject* module) {
         bind_class(layout.rational, st->rational) < 0 || bind_class(layout.real, st->real) < 0 ||
         bind_class(layout.complex, st->complex) < 0 || bind_class(layout.string, st->string) < 0 ||
         bind_class(layout.definitions, st->definitions_class) < 0 ||
-        bind_class(layout.rule_list, st->rule_list) < 0) {
+        bind_class(layout.rule_list, st->rule_list) < 0 ||
+        bind_class(layout.version, st->version_class) < 0) {
         return -1;
     }
     PyTypeObject* e = layout.expression.type;
@@ -1957,6 +2022,8 @@ int exec_engine(PyObject* module) {
         {&layout.location, e, "location"},
         {&layout.options, e, "options"},
         {&layout.pattern_sequence, e, "pattern_sequence"},
+        {&layout.evaluated, e, "_evaluated"},
+        {&layout.version_current, layout.version.type, "current"},
         {&layout.symbol_name, layout.symbol.type, "name"},
         {&layout.integer_value, layout.integer.type, "value"},
         {&layout.rational_value, layout.rational.type, "value"},

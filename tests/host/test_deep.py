@@ -117,6 +117,16 @@ CASES = [
         id="long chains of divisions and subtractions, in linear memory",
     ),
     pytest.param(
+        [
+            f"Depth[Nest[f, x, {N}]]",
+            f"z = Nest[g, 1, {N}]; a = 1; Depth[z]",
+            f"Depth[Last[NestList[{{#}} &, 0, {N}]]]",
+        ],
+        [str(N + 1), str(N + 1), str(N + 1)],
+        "",
+        id="evaluated results of any depth, kept and used again",
+    ),
+    pytest.param(
         ["r[n_] := 1 + r[n - 1]; r[0]"],
         ["$Aborted"],
         "$RecursionLimit::reclim: Recursion depth of 1024 exceeded.\n",

@@ -111,6 +111,9 @@ def test_a_made_expression_is_the_hosts_own():
     expected = Expression(o, a, b)
     assert type(made) is Expression
     for name in Expression.__slots__:
+        if name == "_evaluated":
+            # the result is marked evaluated, the expression just made is not
+            continue
         # a slot left empty until first use (the kept hash) is empty in both
         assert hasattr(made, name) == hasattr(expected, name), name
         if hasattr(expected, name):

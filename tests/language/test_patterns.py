@@ -118,3 +118,13 @@ test_replace_and_replace_repeated = language_test([
      ["ReplaceRepeated::rrlim: Exiting after x scanned 5 times."]),
     ("x //. 1", "x //. 1", ["ReplaceRepeated::reps: 1 is not a valid replacement rule."]),
 ])  # fmt: skip
+
+# The test of a condition is evaluated, a symbol as any expression.
+test_a_condition_test_is_evaluated = language_test(
+    [
+        ("flag = True; f[x_] := yes /; flag; f[1]", "yes"),
+        ("flag = False; f[x_] := yes /; flag; f[1]", "f[1]"),
+        ("f[x_] := yes /; undefined; f[1]", "f[1]"),
+        ("flag = True; g[x_ /; flag] := yes; g[1]", "yes"),
+    ]
+)

@@ -724,6 +724,7 @@ def x_squared():
         (condition(x, x), SymbolTrue, SymbolTrue, []),
         (condition(x, SymbolFalse), Integer(3), RuleApplicationFailed, []),
         (condition(x, Integer(1)), Integer(3), RuleApplicationFailed, []),
+        (condition(x, a), Integer(3), RuleApplicationFailed, []),
         (condition(condition(b, Expression(Positive, x)), Expression(Positive, Integer(-1))),
          Integer(3), RuleApplicationFailed, [Expression(Positive, Integer(-1))]),
         (condition(condition(b, Expression(Positive, x)), Expression(Positive, Integer(1))),

@@ -55,13 +55,14 @@ inline const char* const expression_slots[] = {
     "options",
     "pattern_sequence",
     "_order",
+    "_evaluated",
     "_hash",
 };
 constexpr size_t n_expression_slots = sizeof(expression_slots) / sizeof(expression_slots[0]);
 constexpr size_t n_stored_slots = n_expression_slots - 1;
 // Slots 2.. that __init__ stores hold None (false) or False (true) when made.
-inline const bool starts_false[n_stored_slots] = {false, false, false, true, true,
-                                                  true,  false, false, true, false};
+inline const bool starts_false[n_stored_slots] = {false, false, false, true,  true, true,
+                                                  false, false, true,  false, false};
 
 struct Made {
     PyTypeObject* type = nullptr;  // owned

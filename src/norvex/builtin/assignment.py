@@ -173,8 +173,10 @@ def _assign_values(lhs: Expression, rhs, evaluation, operator: str) -> bool:
         evaluation.message(operator, "wrsym", symbol)
         return False
     kind = _VALUE_KINDS[lhs.get_head_name()]
-    held = getattr(evaluation.definitions.get_definition(symbol.name), kind)
+    definition = evaluation.definitions.get_definition(symbol.name)
+    held = getattr(definition, kind)
     held[:] = [rule for rule in held if rule.system]
+    definition.changed()
     for rule in rules:
         pattern, replace = rule.elements
         if pattern.has_form("System`HoldPattern", 1):
@@ -293,14 +295,13 @@ class Set(Builtin):
 
         if lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
             assign_part(lhs, rhs, evaluation)
-            return rhs
-        if isinstance(lhs, Expression) and assign_key(lhs, rhs, evaluation):
-            return rhs
-        if lhs.has_form("System`List", None):
+        elif isinstance(lhs, Expression) and assign_key(lhs, rhs, evaluation):
+            pass
+        elif lhs.has_form("System`List", None):
             _assign_list(lhs, rhs, evaluation, "Set")
-            return rhs
-        assign(lhs, rhs, evaluation, "Set")
-        return rhs
+        else:
+            assign(lhs, rhs, evaluation, "Set")
+        return evaluation.final(rhs)
 
 
 class SetDelayed(Builtin):

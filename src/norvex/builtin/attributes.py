@@ -165,6 +165,7 @@ def _clear(definition: Definition) -> None:
         rules[:] = [rule for rule in rules if rule.system]
     for rules in definition.formatvalues.values():
         rules[:] = [rule for rule in rules if rule.system]
+    definition.changed()
 
 
 def _clear_symbols(symbols, evaluation, owner: str, everything: bool):

@@ -166,6 +166,8 @@ def _remove(rules: list, lhs: BaseElement, condition: BaseElement | None = None)
 def unset(lhs: BaseElement, evaluation, tag: Symbol | None = None) -> BaseElement:
     """Remove the rule for `lhs` (of `tag`, when given): Null, or $Failed with `norep`."""
     definitions = evaluation.definitions
+    # the lists of rules it takes from may be plain lists, which do not note the change
+    definitions.version.changed()
     operator = "Unset" if tag is None else "TagUnset"
     shown = lhs
     # lhs /; test =. removes the definition made with that test

@@ -50,6 +50,9 @@ class Expression(BaseElement):
         "options",
         "pattern_sequence",
         "_order",
+        # the definitions version under which evaluating this gave it back (see
+        # norvex.core.evaluation.version), None until then
+        "_evaluated",
         "_hash",
     )
 
@@ -64,6 +67,7 @@ class Expression(BaseElement):
         self.options = None
         self.pattern_sequence = False
         self._order = None
+        self._evaluated = None
 
     def __reduce__(self):
         # pickle recurses on what it saves: the tree goes as one flat postfix list instead
@@ -218,7 +222,7 @@ class Expression(BaseElement):
         try:
             return _flattened_within(self, _RECURSION_LEVELS, {})
         except _TooDeep:
-            return _bottom_up(self, _flattened_within, expression_elements)
+            return _bottom_up(self, _flattened_within, _unevaluated_elements)
 
     def _build_elements_properties(self) -> None:
         # Cheap facts only: whether the elements are in canonical order is left unknown (False),
@@ -357,7 +361,12 @@ def _flattened_within(expr: Expression, levels: int, known: dict) -> BaseElement
     elements = []
     for element in expr.elements:
         if isinstance(element, Expression):
-            flat = _part_within(_flattened_within, element, levels, known)
+            if element._evaluated is None:
+                flat = _part_within(_flattened_within, element, levels, known)
+            else:
+                # a value evaluated before: a run a match made was spliced in it already (a
+                # deep value put into a rule's result is not walked again)
+                flat = element
             if flat.pattern_sequence and flat.head is SymbolSequence:
                 elements.extend(flat.elements)
                 changed = True
@@ -377,6 +386,11 @@ def _flattened_within(expr: Expression, levels: int, known: dict) -> BaseElement
 def expression_elements(expr: Expression) -> tuple:
     """The elements of `expr` that are expressions themselves."""
     return tuple(e for e in expr.elements if isinstance(e, Expression))
+
+
+def _unevaluated_elements(expr: Expression) -> tuple:
+    """The elements of `expr` that are expressions never marked evaluated."""
+    return tuple(e for e in expr.elements if isinstance(e, Expression) and e._evaluated is None)
 
 
 def subexpressions(expr: Expression) -> list:

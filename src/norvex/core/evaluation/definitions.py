@@ -7,6 +7,7 @@ import functools
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import A_FLAT, A_NO_ATTRIBUTES, A_ORDERLESS
 from norvex.core.element import ensure_context
+from norvex.core.evaluation.version import Version
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.pattern import AtomPattern, ExpressionPattern
@@ -93,23 +94,55 @@ class Definition:
 
     Every list of rules is kept in the order in which evaluation tries it: by the rules'
     `pattern_precedence`, most specific first, rules of equal precedence in definition order.
+
+    `version` is the version of the definitions this belongs to
+    (norvex.core.evaluation.version): setting any attribute changes it, as does any change of
+    a `RuleList` held here; code that changes another list or dict held here in place calls
+    `changed()`.
     """
 
-    def __init__(self, name: str, attributes: int = A_NO_ATTRIBUTES):
-        self.name = name
-        self.attributes = attributes
-        self.ownvalues: list = RuleList()
-        self.downvalues: list = RuleList()
-        self.upvalues: list = RuleList()
-        # output form full name (or ALL_FORMS) -> rules
-        self.formatvalues: dict[str, list] = {}
-        self.defaultvalues: list = []
-        self.messages: dict[str, str] = {}
-        # option full name -> default value (an element)
-        self.options: dict = {}
-        # the builtin instance defining the symbol (None for user symbols) and its summary
-        self.builtin = None
-        self.summary_text = ""
+    version: Version
+    name: str
+    attributes: int
+    ownvalues: list
+    downvalues: list
+    upvalues: list
+    # output form full name (or ALL_FORMS) -> rules
+    formatvalues: dict[str, list]
+    defaultvalues: list
+    messages: dict[str, str]
+    # option full name -> default value (an element)
+    options: dict
+    # the builtin instance defining the symbol (None for user symbols) and its summary
+    builtin: object
+    summary_text: str
+
+    def __init__(self, name: str, attributes: int = A_NO_ATTRIBUTES, version=None):
+        # a new definition changes nothing evaluation reads: the version stays as it is
+        fill = object.__setattr__
+        version = Version() if version is None else version
+        fill(self, "version", version)
+        fill(self, "name", name)
+        fill(self, "attributes", attributes)
+        fill(self, "ownvalues", RuleList(version=version))
+        fill(self, "downvalues", RuleList(version=version))
+        fill(self, "upvalues", RuleList(version=version))
+        fill(self, "formatvalues", {})
+        fill(self, "defaultvalues", [])
+        fill(self, "messages", {})
+        fill(self, "options", {})
+        fill(self, "builtin", None)
+        fill(self, "summary_text", "")
+
+    def __setattr__(self, name: str, value) -> None:
+        if type(value) is RuleList:
+            value.version = self.version
+        object.__setattr__(self, name, value)
+        self.version.changed()
+
+    def changed(self) -> None:
+        """Note a change made in place to what this holds."""
+        self.version.changed()
 
     def __repr__(self) -> str:
         return f"<Definition {self.name}>"
@@ -251,12 +284,14 @@ class RuleList(list):
     those. The first rule that can rewrite such an expression is then its indexed rule or one
     after the run, so a thousand memoised values cost one look-up, and a new one is put in its
     place by bisection (`keys` holds the precedence keys of all the rules). Any change made to
-    the list other than by `add` indexes it anew."""
+    the list other than by `add` indexes it anew. Every change changes `version`, the version of
+    the definitions holding the list (None for a list held by none)."""
 
-    __slots__ = ("index", "indexed", "keys")
+    __slots__ = ("index", "indexed", "keys", "version")
 
-    def __init__(self, rules=()):
+    def __init__(self, rules=(), version: Version | None = None):
         super().__init__(rules)
+        self.version = version
         self._reindex()
 
     def __reduce__(self):
@@ -288,6 +323,8 @@ class RuleList(list):
     def add(self, rule) -> None:
         """`insert_rule` for this list: the same places, found with the index and the kept
         precedence keys."""
+        if self.version is not None:
+            self.version.changed()
         key = _rule_key(rule)
         count = self.indexed
         keys = self.keys
@@ -345,6 +382,8 @@ def _reindexing(name: str):
     def change(self, *args, **kwargs):
         result = method(self, *args, **kwargs)
         self._reindex()
+        if self.version is not None:
+            self.version.changed()
         return result
 
     change.__name__ = name
@@ -363,6 +402,8 @@ class Definitions:
     """All symbol definitions of one session."""
 
     def __init__(self, add_builtin: bool = False):
+        # changed by every change of these definitions (see norvex.core.evaluation.version)
+        self.version = Version()
         self._definitions: dict[str, Definition] = {}
         # full names the parser puts in System` (builtins and the fixed system symbols)
         self._system_names: set[str] = set(SYSTEM_SYMBOL_NAMES)
@@ -404,7 +445,7 @@ class Definitions:
         name = ensure_context(name)
         definition = self._definitions.get(name)
         if definition is None and create:
-            definition = self._definitions[name] = Definition(name)
+            definition = self._definitions[name] = Definition(name, version=self.version)
         return definition
 
     def get_attributes(self, name: str) -> int:
@@ -442,10 +483,12 @@ class Definitions:
         """Attach `rule` to the symbol `name` as one of its `kind` values ("ownvalues",
         "downvalues", "upvalues", "defaultvalues")."""
         insert_rule(getattr(self.get_definition(name), kind), rule)
+        self.version.changed()
 
     def add_format(self, name: str, rule, form: str = ALL_FORMS) -> None:
         rules = self.get_definition(name).formatvalues.setdefault(form, [])
         insert_rule(rules, rule)
+        self.version.changed()
 
     # -- messages and options ----------------------------------------------------------------
     def get_message(self, name: str, tag: str):
@@ -454,6 +497,7 @@ class Definitions:
 
     def set_message(self, name: str, tag: str, text: str) -> None:
         self.get_definition(name).messages[tag] = text
+        self.version.changed()
 
     def get_options(self, name: str) -> dict:
         definition = self._definitions.get(name)

@@ -39,6 +39,7 @@ from norvex.core.evaluation.memory import (
     watch_memory,
 )
 from norvex.core.expression import Expression
+from norvex.core.list import ListExpression
 from norvex.core.pattern import StopGenerator
 from norvex.core.symbols import Atom, Symbol, SymbolList, SymbolNull, SymbolSequence, strip_context
 from norvex.core.systemsymbols import (
@@ -210,6 +211,8 @@ class MessageScope:
 # rewrites its elements: an expression with any of them is never taken as inert data.
 _SPLICING_HEADS = frozenset({"System`Sequence", "System`Unevaluated", "System`Evaluate"})
 _REWRITING_ATTRIBUTES = A_FLAT | A_LISTABLE | A_ORDERLESS
+# the classes of the expressions that may be inert data
+_DATA_TYPES = (Expression, ListExpression)
 
 # A closed output pipe ends the command (it has no reader left), so it is no builtin's failure;
 # nor is memory running out, which ends the whole evaluation.
@@ -301,6 +304,10 @@ class Evaluation:
     def message(self, symbol, tag: str, *args) -> None:
         """Report `symbol::tag` with the text found for it (or for `General::tag`), `1`, `2` ...
         filled from args."""
+        if self.definitions is not None:
+            # an evaluation that reported a message is not marked evaluated: evaluated again,
+            # it reports the message again
+            self.definitions.version.changed()
         if isinstance(symbol, BaseElement):
             name = symbol.get_name() or str(symbol)
         elif symbol is None:
@@ -465,6 +472,17 @@ class Evaluation:
                 return limit
         return default
 
+    def final(self, value: BaseElement) -> BaseElement:
+        """`value` as a builtin's result that is not evaluated again: `Set` gives back the value
+        it stored, evaluated already, as it is (evaluated again, `x = f[x]` would recurse, and
+        a value whose evaluation reported a message would report it twice)."""
+        definitions = self.definitions
+        if definitions is None or not isinstance(value, Expression):
+            return value
+        copy = value.copy()
+        copy._evaluated = definitions.version.current
+        return copy
+
     # -- symbols -----------------------------------------------------------------------------
     def evaluate_symbol(self, symbol: Symbol) -> BaseElement:
         definitions = self.definitions
@@ -488,6 +506,9 @@ class Evaluation:
 
     # -- expressions -------------------------------------------------------------------------
     def evaluate_expression(self, expr: Expression) -> BaseElement:
+        definitions = self.definitions
+        if definitions is not None and expr._evaluated is definitions.version.current:
+            return expr
         if self._depth >= self.recursion_limit:
             raise RecursionLimitExceeded(self.recursion_limit)
         self._depth += 1
@@ -527,10 +548,15 @@ class Evaluation:
         rewrites its elements, and every element is a number or string or inert in turn, with
         a head no rule of the enclosing expression can be attached to. A value stored in a
         symbol is then not walked again at every use, and shared parts are looked at once
-        (`seen` holds the ids already found inert). The parts wait on a list, not the Python
-        stack, so data of any depth is looked at."""
+        (`seen` holds the ids already found inert); a part marked evaluated under the current
+        version is not looked into. When the answer is yes, every part looked at is inert too
+        and is marked evaluated. The parts wait on a list, not the Python stack, so data of any
+        depth is looked at."""
         definitions = self.definitions
+        version = definitions.version
+        current = version.current
         pending = [expr]
+        looked = []
         while pending:
             part = pending.pop()
             head = part.head
@@ -541,6 +567,7 @@ class Evaluation:
                 return False
             if definitions.get_ownvalues(name) or definitions.get_downvalues(name):
                 return False
+            looked.append(part)
             properties = part.elements_properties
             if properties is None:
                 part._build_elements_properties()
@@ -549,23 +576,39 @@ class Evaluation:
                 # no element is a symbol or an expression: numbers and strings only
                 continue
             for element in part.elements:
-                if type(element) is Expression:
+                if type(element) in _DATA_TYPES:
                     if id(element) in seen:
                         continue
                     if definitions.get_upvalues(element.get_head_name()):
                         return False
+                    if element._evaluated is current:
+                        continue
                     # marked at once: should it not be inert, the answer is False anyway
                     seen.add(id(element))
                     pending.append(element)
                 elif not isinstance(element, Atom) or type(element) is Symbol:
                     return False
+        if version.current is current:
+            for part in looked:
+                part._evaluated = current
         return True
 
     def _rewrite(self, expr: Expression) -> tuple[BaseElement, bool]:
         """One step: the expression with evaluated parts and, when a rule applied, the rule's
-        result (with False: it is to be evaluated again); otherwise the expression and True."""
+        result (with False: it is to be evaluated again); otherwise the expression and True.
+
+        The expression given back with True is marked with the definitions version when
+        nothing changed the definitions (and no message was reported) during the step, outside
+        the body of a rule with options: its elements are then evaluated under that version
+        and no rule rewrites it, so evaluating it again would give it back."""
         definitions = self.definitions
         head = expr.head
+        if definitions is not None:
+            version = definitions.version
+            current = version.current
+            if expr._evaluated is current:
+                self._applied_rule = None
+                return expr, True
         if definitions is not None and self._is_inert(expr, set()):
             self._applied_rule = None
             return expr, True
@@ -615,6 +658,8 @@ class Evaluation:
             kept = Expression(new_head, *(w if w is not None else e for e, w in pairs))
             kept.location = expr.location
             return kept, True
+        if definitions is not None and version.current is current and self.options is None:
+            new._evaluated = current
         return new, True
 
     def _evaluate_elements(self, elements, attributes: int) -> list:
@@ -646,8 +691,6 @@ class Evaluation:
         items = []
         for i in range(length):
             items.append(Expression(head, *(e.elements[i] if _is_list(e) else e for e in elements)))
-        from norvex.core.list import ListExpression
-
         return ListExpression(*items)
 
     def _apply_definitions(self, expr, head, elements, attributes: int):
