@@ -77,6 +77,32 @@ CASES = [
         "{{a, 7}, {a, 0}}",
     ),
     ("Options[Arg]", "{Method -> Automatic}"),
+    ("Options[f] = {a -> 1, b -> 2}; SetOptions[f, b -> 5]", "{a -> 1, b -> 5}"),
+    (
+        "Options[f] = {a -> 1}; f[OptionsPattern[]] := OptionValue[a]; "
+        "SetOptions[f, {a -> 2}]; f[]",
+        "2",
+    ),
+    (
+        "Options[f] = {a -> 1}; Options[g] = {a -> 0}; SetOptions[{f, g}, a :> x]",
+        "{{a -> x}, {a -> x}}",
+    ),
+    ("SetOptions[Arg, Method -> x]; Options[Arg]", "{Method -> x}"),
+    (
+        "Options[f] = {a -> 1}; SetOptions[f, c -> 2]",
+        "SetOptions[f, c -> 2]",
+        ["SetOptions::optnf: c is not a known option for f."],
+    ),
+    (
+        "SetOptions[3, a -> 2]",
+        "SetOptions[3, a -> 2]",
+        ["SetOptions::sym: Argument 3 at position 1 is expected to be a symbol."],
+    ),
+    (
+        "Options[f] = {a -> 1}; SetOptions[f, 7]",
+        "SetOptions[f, 7]",
+        ["SetOptions::rep: 7 is not a valid replacement rule."],
+    ),
     ("Options[1] = {}", "{}", ["Set::setraw: Cannot assign to raw object Options[1]."]),
     ("g[u] ^= 1\n{g[u], g[v]}", "{1, g[v]}"),
     ("h[x_, w] ^:= pair[x]\nh[3, w]", "pair[3]"),

@@ -1,5 +1,6 @@
 """Assignments: `lhs = rhs` and `lhs := rhs` make rules of the symbols they concern."""
 
+from norvex.builtin.option_settings import option_list
 from norvex.core.attributes import (
     A_HOLD_ALL,
     A_HOLD_ALL_COMPLETE,
@@ -466,12 +467,7 @@ class Options(Builtin):
 
     def eval(self, f, evaluation):
         "Options[f_Symbol]"
-        from norvex.core.list import ListExpression
-
-        options = evaluation.definitions.get_options(f.name)
-        return ListExpression(
-            *(Expression("System`Rule", Symbol(name), value) for name, value in options.items())
-        )
+        return option_list(f.name, evaluation)
 
 
 class Format(Builtin):
