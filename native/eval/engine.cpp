@@ -592,28 +592,43 @@ bool is_splicing_head(PyObject* head) {
 // stack, so data of any depth is looked at; each shared part is looked at once (`seen`), and a
 // part marked evaluated under the current version is not looked into. When the answer is yes,
 // every part looked at is inert too and is marked evaluated under `version` (when not nullptr).
+// Whether the head of `part` (an expression of any class) keeps it from being inert data: 1 yes
+// (it is no symbol, splices, has values or an attribute that rewrites elements), 0 no, -1 error.
+int head_rewrites(Ctx& ctx, PyObject* part) {
+    // the host's own reading of another class
+    if (!is_expr(part)) return 1;
+    PyObject* head = slot(part, layout.head);
+    if (Py_TYPE(head) != layout.symbol.type || is_splicing_head(head)) return 1;
+    Ref name = symbol_name(head);
+    if (!name) return -1;
+    long attributes = get_attributes(ctx, name.get());
+    if (attributes < 0) return -1;
+    if (attributes & (A_FLAT | A_LISTABLE | A_ORDERLESS)) return 1;
+    for (Kind kind : {OWN, DOWN}) {
+        Ref rules = get_rules(ctx, name.get(), kind);
+        if (!rules) return -1;
+        int truth = PyObject_IsTrue(rules.get());
+        if (truth != 0) return truth;
+    }
+    return 0;
+}
+
 int is_inert(Ctx& ctx, PyObject* expr, PyObject* version) {
+    // most expressions fail at their own head: they are told without making the lists below
+    int rewrites = head_rewrites(ctx, expr);
+    if (rewrites != 0) return rewrites < 0 ? -1 : 0;
     std::vector<PyObject*> pending{expr};  // borrowed: each is held by the part above it
     std::vector<PyObject*> looked;
     std::unordered_set<PyObject*> seen;
+    bool top = true;
     while (!pending.empty()) {
         PyObject* part = pending.back();
         pending.pop_back();
-        // the host's own reading of another class
-        if (!is_expr(part)) return 0;
-        PyObject* head = slot(part, layout.head);
-        if (Py_TYPE(head) != layout.symbol.type || is_splicing_head(head)) return 0;
-        Ref name = symbol_name(head);
-        if (!name) return -1;
-        long attributes = get_attributes(ctx, name.get());
-        if (attributes < 0) return -1;
-        if (attributes & (A_FLAT | A_LISTABLE | A_ORDERLESS)) return 0;
-        for (Kind kind : {OWN, DOWN}) {
-            Ref rules = get_rules(ctx, name.get(), kind);
-            if (!rules) return -1;
-            int truth = PyObject_IsTrue(rules.get());
-            if (truth != 0) return truth < 0 ? -1 : 0;
+        if (!top) {
+            rewrites = head_rewrites(ctx, part);
+            if (rewrites != 0) return rewrites < 0 ? -1 : 0;
         }
+        top = false;
         looked.push_back(part);
         PyObject* properties = properties_of(part);
         if (properties == nullptr) return -1;
