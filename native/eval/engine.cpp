@@ -239,7 +239,7 @@ struct Layout {
         definitions, rule_list, version;
     Py_ssize_t head = -1, elements = -1, properties = -1, fully_evaluated = -1, is_flat = -1,
                is_ordered = -1, location = -1, options = -1, pattern_sequence = -1, evaluated = -1,
-               version_current = -1;
+               version_current = -1, version_rewritable = -1;
     Py_ssize_t symbol_name = -1, integer_value = -1, rational_value = -1, real_value = -1,
                real_precision = -1, string_value = -1, complex_real = -1, complex_imag = -1;
     Py_ssize_t index = -1, indexed = -1;
@@ -440,6 +440,33 @@ inline PyObject* current_version(Ctx& ctx) {
     return slot(ctx.version.get(), layout.version_current);
 }
 
+// Version.rewritable: the mark of the parts found no inert data under the current version,
+// nullptr when there is none yet (or no version).
+inline PyObject* rewritable_mark(Ctx& ctx) {
+    if (!ctx.version || !unchanged(layout.version)) return nullptr;
+    PyObject* mark = slot(ctx.version.get(), layout.version_rewritable);
+    return mark == Py_None ? nullptr : mark;
+}
+
+// Marks `part` (when not nullptr) and the parts it is within, looked[parent] and up, as no
+// inert data: 0, -1 error.
+int found_rewritable(Ctx& ctx, PyObject* part, Py_ssize_t parent,
+                     const std::vector<PyObject*>& looked, const std::vector<Py_ssize_t>& above) {
+    if (!ctx.version || !unchanged(layout.version)) return 0;
+    PyObject* mark = rewritable_mark(ctx);
+    if (mark == nullptr) {
+        Ref made = Ref::steal(PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type)));
+        if (!made) return -1;
+        set_slot(ctx.version.get(), layout.version_rewritable, made.get());
+        mark = made.get();
+    }
+    if (part != nullptr && is_expr(part)) set_slot(part, layout.evaluated, mark);
+    for (; parent >= 0; parent = above[static_cast<size_t>(parent)]) {
+        set_slot(looked[static_cast<size_t>(parent)], layout.evaluated, mark);
+    }
+    return 0;
+}
+
 int init_ctx(Ctx& ctx, PyObject* evaluation) {
     if (!state->rule_class) {
         // norvex.core.rules imports the evaluation package, which imports this module: the
@@ -614,22 +641,35 @@ int head_rewrites(Ctx& ctx, PyObject* part) {
 }
 
 int is_inert(Ctx& ctx, PyObject* expr, PyObject* version) {
+    PyObject* rewritable = rewritable_mark(ctx);
+    if (rewritable != nullptr && is_expr(expr) && slot(expr, layout.evaluated) == rewritable) {
+        return 0;
+    }
     // most expressions fail at their own head: they are told without making the lists below
     int rewrites = head_rewrites(ctx, expr);
-    if (rewrites != 0) return rewrites < 0 ? -1 : 0;
-    std::vector<PyObject*> pending{expr};  // borrowed: each is held by the part above it
+    if (rewrites != 0) {
+        if (rewrites < 0) return -1;
+        return found_rewritable(ctx, expr, -1, {}, {});
+    }
+    // each part with the index in `looked` of the part it is an element of (borrowed: each is
+    // held by the part above it)
+    std::vector<std::pair<PyObject*, Py_ssize_t>> pending{{expr, -1}};
     std::vector<PyObject*> looked;
+    std::vector<Py_ssize_t> above;
     std::unordered_set<PyObject*> seen;
     bool top = true;
     while (!pending.empty()) {
-        PyObject* part = pending.back();
+        auto [part, parent] = pending.back();
         pending.pop_back();
         if (!top) {
             rewrites = head_rewrites(ctx, part);
-            if (rewrites != 0) return rewrites < 0 ? -1 : 0;
+            if (rewrites < 0) return -1;
+            if (rewrites) return found_rewritable(ctx, part, parent, looked, above);
         }
         top = false;
+        Py_ssize_t index = static_cast<Py_ssize_t>(looked.size());
         looked.push_back(part);
+        above.push_back(parent);
         PyObject* properties = properties_of(part);
         if (properties == nullptr) return -1;
         PyObject* table = state->properties_table.get();
@@ -642,6 +682,9 @@ int is_inert(Ctx& ctx, PyObject* expr, PyObject* version) {
             PyObject* e = PyTuple_GET_ITEM(items, i);
             if (Py_TYPE(e) == layout.expression.type || Py_TYPE(e) == layout.list_expression.type) {
                 if (seen.count(e)) continue;
+                if (marked(e, current_version(ctx))) continue;
+                if (rewritable != nullptr && is_expr(e) && slot(e, layout.evaluated) == rewritable)
+                    return found_rewritable(ctx, nullptr, index, looked, above);
                 Ref keep;
                 PyObject* h = head_of(e, keep);
                 if (h == nullptr) return -1;
@@ -652,13 +695,13 @@ int is_inert(Ctx& ctx, PyObject* expr, PyObject* version) {
                 Ref up = get_rules(ctx, head_name.get(), UP);
                 if (!up) return -1;
                 int truth = PyObject_IsTrue(up.get());
-                if (truth != 0) return truth < 0 ? -1 : 0;
-                if (marked(e, current_version(ctx))) continue;
+                if (truth < 0) return -1;
+                if (truth) return found_rewritable(ctx, nullptr, index, looked, above);
                 // marked at once: should it not be inert, the answer is no anyway
                 seen.insert(e);
-                pending.push_back(e);
+                pending.push_back({e, index});
             } else if (!isinstance_atom(e) || Py_TYPE(e) == layout.symbol.type) {
-                return 0;
+                return found_rewritable(ctx, nullptr, index, looked, above);
             }
         }
     }
@@ -1026,7 +1069,7 @@ int has_pattern_sequence(PyObject* result) {
         // a value evaluated before holds no such run (flatten_pattern_sequence does not look
         // into it either): a deep value put into the result is not walked again
         PyObject* mark = slot(e, layout.evaluated);
-        if (e != result && mark != nullptr && mark != Py_None) continue;
+        if (e != result && mark != nullptr && PyLong_CheckExact(mark)) continue;
         PyObject* items = slot(e, layout.elements);
         for (Py_ssize_t i = PyTuple_GET_SIZE(items); i-- > 0;) {
             PyObject* item = PyTuple_GET_ITEM(items, i);
@@ -2039,6 +2082,7 @@ int exec_engine(PyObject* module) {
         {&layout.pattern_sequence, e, "pattern_sequence"},
         {&layout.evaluated, e, "_evaluated"},
         {&layout.version_current, layout.version.type, "current"},
+        {&layout.version_rewritable, layout.version.type, "rewritable"},
         {&layout.symbol_name, layout.symbol.type, "name"},
         {&layout.integer_value, layout.integer.type, "value"},
         {&layout.rational_value, layout.rational.type, "value"},

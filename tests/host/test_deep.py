@@ -127,6 +127,12 @@ CASES = [
         id="evaluated results of any depth, kept and used again",
     ),
     pytest.param(
+        [f"Depth[{CHAIN}]", "Length[{" + "{" * N + "1" + "}" * N + "}]"],
+        ["$Aborted", "1"],
+        "$RecursionLimit::reclim: Recursion depth of 1024 exceeded.\n",
+        id="deep data ending in a symbol is evaluated, deep numbers are data",
+    ),
+    pytest.param(
         ["r[n_] := 1 + r[n - 1]; r[0]"],
         ["$Aborted"],
         "$RecursionLimit::reclim: Recursion depth of 1024 exceeded.\n",

@@ -51,7 +51,8 @@ class Expression(BaseElement):
         "pattern_sequence",
         "_order",
         # the definitions version under which evaluating this gave it back (see
-        # norvex.core.evaluation.version), None until then
+        # norvex.core.evaluation.version), None until then (or the mark of a version under
+        # which it was found to be no inert data)
         "_evaluated",
         "_hash",
     )
@@ -361,7 +362,7 @@ def _flattened_within(expr: Expression, levels: int, known: dict) -> BaseElement
     elements = []
     for element in expr.elements:
         if isinstance(element, Expression):
-            if element._evaluated is None:
+            if type(element._evaluated) is not int:
                 flat = _part_within(_flattened_within, element, levels, known)
             else:
                 # a value evaluated before: a run a match made was spliced in it already (a
@@ -390,7 +391,9 @@ def expression_elements(expr: Expression) -> tuple:
 
 def _unevaluated_elements(expr: Expression) -> tuple:
     """The elements of `expr` that are expressions never marked evaluated."""
-    return tuple(e for e in expr.elements if isinstance(e, Expression) and e._evaluated is None)
+    return tuple(
+        e for e in expr.elements if isinstance(e, Expression) and type(e._evaluated) is not int
+    )
 
 
 def subexpressions(expr: Expression) -> list:

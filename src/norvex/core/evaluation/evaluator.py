@@ -542,32 +542,35 @@ class Evaluation:
             self._depth -= 1
             self.options = outer_options
 
-    def _is_inert(self, expr: Expression, seen: set[int]) -> bool:
+    def _is_inert(self, expr: Expression) -> bool:
         """Whether evaluating `expr` certainly gives `expr` itself: data such as a list of
         numbers, or of such lists. Its head is a symbol with no values and no attribute that
         rewrites its elements, and every element is a number or string or inert in turn, with
         a head no rule of the enclosing expression can be attached to. A value stored in a
-        symbol is then not walked again at every use, and shared parts are looked at once
-        (`seen` holds the ids already found inert); a part marked evaluated under the current
-        version is not looked into. When the answer is yes, every part looked at is inert too
-        and is marked evaluated. The parts wait on a list, not the Python stack, so data of any
+        symbol is then not walked again at every use, and shared parts are looked at once; a
+        part marked evaluated under the current version is not looked into.
+
+        When the answer is yes, every part looked at is inert too and is marked evaluated.
+        When it is no, the part that is no data and those above it are marked so (see
+        Version.rewritable): the evaluation of the elements, which asks again of each, does
+        not walk them again. The parts wait on a list, not the Python stack, so data of any
         depth is looked at."""
         definitions = self.definitions
         version = definitions.version
         current = version.current
-        pending = [expr]
-        looked = []
+        rewritable = version.rewritable
+        # (part, index in `looked` of the part it is an element of)
+        pending: list = [(expr, -1)]
+        looked: list = []
+        above: list[int] = []
+        seen: set[int] = set()
         while pending:
-            part = pending.pop()
-            head = part.head
-            if type(head) is not Symbol or head.name in _SPLICING_HEADS:
-                return False
-            name = head.name
-            if definitions.get_attributes(name) & _REWRITING_ATTRIBUTES:
-                return False
-            if definitions.get_ownvalues(name) or definitions.get_downvalues(name):
-                return False
+            part, parent = pending.pop()
+            if not _inert_head(part, definitions):
+                return _found_rewritable(part, parent, looked, above, version)
+            index = len(looked)
             looked.append(part)
+            above.append(parent)
             properties = part.elements_properties
             if properties is None:
                 part._build_elements_properties()
@@ -579,15 +582,18 @@ class Evaluation:
                 if type(element) in _DATA_TYPES:
                     if id(element) in seen:
                         continue
-                    if definitions.get_upvalues(element.get_head_name()):
-                        return False
-                    if element._evaluated is current:
+                    mark = element._evaluated
+                    if mark is current:
                         continue
-                    # marked at once: should it not be inert, the answer is False anyway
+                    if (mark is rewritable and mark is not None) or definitions.get_upvalues(
+                        element.get_head_name()
+                    ):
+                        return _found_rewritable(None, index, looked, above, version)
+                    # marked at once: should it not be inert, the answer is no anyway
                     seen.add(id(element))
-                    pending.append(element)
+                    pending.append((element, index))
                 elif not isinstance(element, Atom) or type(element) is Symbol:
-                    return False
+                    return _found_rewritable(None, index, looked, above, version)
         if version.current is current:
             for part in looked:
                 part._evaluated = current
@@ -609,7 +615,7 @@ class Evaluation:
             if expr._evaluated is current:
                 self._applied_rule = None
                 return expr, True
-        if definitions is not None and self._is_inert(expr, set()):
+        if definitions is not None and self._is_inert(expr):
             self._applied_rule = None
             return expr, True
         new_head = head.evaluate(self)
@@ -752,6 +758,32 @@ class Evaluation:
     def _report_failure(self, rule, expr, exc: Exception) -> None:
         owner = getattr(rule, "name", None) or expr.get_lookup_name()
         self.message(owner, "interr", expr, _describe_exception(exc))
+
+
+def _inert_head(part, definitions) -> bool:
+    """Whether the head of `part` lets it be inert data: a symbol that splices nothing, with no
+    values and no attribute that rewrites elements."""
+    if part._evaluated is definitions.version.rewritable is not None:
+        return False
+    head = part.head
+    if type(head) is not Symbol or head.name in _SPLICING_HEADS:
+        return False
+    name = head.name
+    if definitions.get_attributes(name) & _REWRITING_ATTRIBUTES:
+        return False
+    return not (definitions.get_ownvalues(name) or definitions.get_downvalues(name))
+
+
+def _found_rewritable(part, parent: int, looked: list, above: list, version) -> bool:
+    """False, for `Evaluation._is_inert`: `part` (None for looked[parent]) is no inert data,
+    nor is any part it is within; each is marked so."""
+    mark = version.rewritable_mark()
+    if part is not None:
+        part._evaluated = mark
+    while parent >= 0:
+        looked[parent]._evaluated = mark
+        parent = above[parent]
+    return False
 
 
 def limit_value(value: BaseElement) -> float | None:

@@ -27,13 +27,26 @@ _NUMBERS = itertools.count(1)
 
 class Version:
     """The current version in `current`: an int object, compared by identity (a mark holds the
-    same object), which `changed` replaces with a number not given before."""
+    same object), which `changed` replaces with a number not given before.
 
-    __slots__ = ("current",)
+    `rewritable` is the mark of the expressions found under the current version to be no inert
+    data (an object made when first needed, None until then): a deep expression that holds a
+    symbol at its bottom is then walked once, not once for each of its levels."""
+
+    __slots__ = ("current", "rewritable")
 
     def __init__(self) -> None:
         self.current = next(_NUMBERS)
+        self.rewritable: object | None = None
 
     def changed(self) -> None:
         """Note a change: no expression marked before is current any more."""
         self.current = next(_NUMBERS)
+        self.rewritable = None
+
+    def rewritable_mark(self) -> object:
+        """`rewritable`, made if it is not yet."""
+        mark = self.rewritable
+        if mark is None:
+            mark = self.rewritable = object()
+        return mark
