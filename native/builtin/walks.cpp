@@ -32,6 +32,8 @@ using norvex::Ref;
 
 norvex::Name s_ownvalues{"ownvalues"};
 norvex::Name s_evaluate{"evaluate"};
+norvex::Name s_evaluate_expression{"evaluate_expression"};
+norvex::Name s_evaluate_symbol{"evaluate_symbol"};
 norvex::Name s_apply{"apply"};
 norvex::Name s_fully{"fully"};
 norvex::Name s_replace{"replace"};
@@ -56,9 +58,9 @@ norvex::SlotAttr flag_pattern_sequence{s_pattern_sequence};
 struct WalksState {
     Ref rule_class;
     Ref expression_class;
-    Ref elements_properties;  // ElementsProperties
-    Ref numbers_properties;   // what a List of two or more numbers is known to be
-    Ref short_properties;     // the same for a List of at most one number
+    // norvex.core.expression._ELEMENTS_PROPERTIES: the shared property sets, which the engine
+    // knows by identity (a List whose elements are known to be numbers is then not walked)
+    Ref properties_table;
     Ref symbol_null;
     Ref symbol_sequence;
     Ref symbol_return;
@@ -73,12 +75,17 @@ struct WalksState {
     Ref symbol_class;
     Ref rule_apply;     // Rule.apply, as bound at exec
     Ref pattern_match;  // ExpressionPattern.match, as bound at exec
+    Ref element_class;  // BaseElement
+    // the evaluate methods of Expression, Symbol and BaseElement, as bound at exec
+    Ref expression_evaluate;
+    Ref symbol_evaluate;
+    Ref element_evaluate;
     auto refs() {
-        return std::tie(rule_class, expression_class, elements_properties, numbers_properties,
-                        short_properties, symbol_null, symbol_sequence, symbol_return, symbol_true,
+        return std::tie(rule_class, expression_class, properties_table, symbol_null, symbol_sequence, symbol_return, symbol_true,
                         loop_break, loop_continue, depth, fully_kwnames, empty_tuple,
                         flatten_method, expression_pattern, symbol_class, rule_apply,
-                        pattern_match);
+                        pattern_match, element_class, expression_evaluate, symbol_evaluate,
+                        element_evaluate);
     }
 };
 
@@ -385,7 +392,21 @@ int each_step(PyObject* definition, PyObject* variable, PyObject* values, Steps&
     return r;
 }
 
+// expr.evaluate(evaluation). The host's own methods are taken at their word without a call into
+// them: Expression.evaluate and Symbol.evaluate hand the object to the evaluation's
+// evaluate_expression and evaluate_symbol, which are called at once, and an atom whose evaluate
+// is BaseElement's is its own value.
 Ref evaluate(PyObject* expr, PyObject* evaluation) {
+    PyObject* method = _PyType_Lookup(Py_TYPE(expr), s_evaluate);
+    if (method != nullptr) {
+        if (method == state->expression_evaluate.get()) {
+            return norvex::call_method(evaluation, s_evaluate_expression, expr);
+        }
+        if (method == state->symbol_evaluate.get()) {
+            return norvex::call_method(evaluation, s_evaluate_symbol, expr);
+        }
+        if (method == state->element_evaluate.get()) return Ref::borrow(expr);
+    }
     return norvex::call_method(expr, s_evaluate, evaluation);
 }
 
@@ -413,6 +434,7 @@ PyObject* table_values(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         }
         Ref result = by_evaluation ? evaluate(body, evaluation) : norvex::call(body);
         if (!result) return -1;
+        norvex::build::untrack_integer(result.get());
         results.push_back(std::move(result));
         return 1;
     });
@@ -509,9 +531,9 @@ PyObject* integer_list(PyObject*, PyObject* values) {
     }
     Ref list = norvex::build::list(items.get());
     if (!list) return nullptr;
-    // Integers only: what _build_elements_properties would find, recorded now.
-    PyObject* properties =
-        count <= 1 ? state->short_properties.get() : state->numbers_properties.get();
+    // Integers only: what _build_elements_properties would find (fully evaluated, flat, in
+    // order only when at most one), recorded now.
+    PyObject* properties = PyTuple_GET_ITEM(state->properties_table.get(), 4 + 2 + (count <= 1));
     if (list_properties.set(list.get(), properties) < 0) return nullptr;
     return list.release();
 }
@@ -529,17 +551,30 @@ int read_limit(PyObject* value, long long& out) {
 
 // -- Select -------------------------------------------------------------------------------------
 
-norvex::Signature<5> select_signature{"select",
+norvex::Signature<6> select_signature{"select",
                                       {{{"expr"},
                                         {"crit"},
                                         {"evaluation"},
                                         {"limit", ArgType::IntOrNone, Py_None},
-                                        {"association", ArgType::Bool, Py_False}}}};
+                                        {"association", ArgType::Bool, Py_False},
+                                        {"test", ArgType::Object, Py_None}}}};
+
+// Whether `value` is an atom that is its own value (not a symbol, no expression).
+bool self_evaluating_atom(PyObject* value) {
+    return _PyType_Lookup(Py_TYPE(value), s_evaluate) == state->element_evaluate.get() &&
+           !is_expression(value);
+}
 
 // Expression(expr.head, *kept): the elements e of expr (the values of an association's rules)
 // for which crit[e] evaluates to True, at most `limit` of them.
+//
+// `test`, when given, is the predicate that crit[e] certainly comes to for an atom e that is its
+// own value (the caller has checked crit's definitions: a builtin test such as EvenQ): its truth
+// is taken without the evaluation of crit[e]. That holds until crit[e] is evaluated for another
+// element, which may run any code and change the definitions; from then on every element is
+// evaluated. A test that fails is left to the evaluation too, which reports it as it does.
 PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    norvex::Args<5> a;
+    norvex::Args<6> a;
     if (!select_signature.parse(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
     PyObject* crit = a[1];
@@ -547,6 +582,7 @@ PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     long long limit = 0;
     if (read_limit(a[3], limit) < 0) return nullptr;
     bool association = a.truth(4);
+    PyObject* test = a[5] == Py_None ? nullptr : a[5];
     Ref head = norvex::host::head(expr);
     if (!head) return nullptr;
     Ref els = elements_tuple(expr);
@@ -567,6 +603,17 @@ PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
             }
             value = Ref::borrow(PyTuple_GET_ITEM(parts.get(), 1));
         }
+        if (test != nullptr && self_evaluating_atom(value.get())) {
+            Ref verdict = norvex::call(test, value);
+            int truth = verdict ? PyObject_IsTrue(verdict.get()) : -1;
+            if (truth >= 0) {
+                if (truth) kept.push_back(Ref::borrow(element));
+                continue;
+            }
+            if (!PyErr_ExceptionMatches(PyExc_Exception)) return nullptr;
+            PyErr_Clear();
+        }
+        test = nullptr;
         Ref call_args = Ref::steal(PyTuple_Pack(1, value.get()));
         if (!call_args) return nullptr;
         Ref call = norvex::build::expression(crit, call_args.get());
@@ -1083,8 +1130,9 @@ PyMethodDef functions[] = {
      "do_loop(definition, variable, values, body, evaluation, last=True)\n--\n\n"
      "One level of Do: None when the loop ran through, else what it ends with."},
     {"select", NORVEX_FASTCALL(select), METH_FASTCALL | METH_KEYWORDS,
-     "select(expr, crit, evaluation, limit=None, association=False)\n--\n\n"
-     "expr with the elements e for which crit[e] evaluates to True."},
+     "select(expr, crit, evaluation, limit=None, association=False, test=None)\n--\n\n"
+     "expr with the elements e for which crit[e] evaluates to True (test(e), when given, for "
+     "an atom e)."},
     {"rebuild_levels", NORVEX_FASTCALL(rebuild_levels), METH_FASTCALL | METH_KEYWORDS,
      "rebuild_levels(expr, levels, kind, f)\n--\n\n"
      "expr with the parts at the levels changed: f[part] (kind 0), f @@ part (1), "
@@ -1105,9 +1153,10 @@ int exec_walks(PyObject* module) {
     if (norvex::import_into(
             module, {{"norvex.core.rules", "Rule", &st->rule_class},
                      {"norvex.core.expression", "Expression", &st->expression_class},
-                     {"norvex.core.expression", "ElementsProperties", &st->elements_properties},
+                     {"norvex.core.expression", "_ELEMENTS_PROPERTIES", &st->properties_table},
                      {"norvex.core.pattern", "ExpressionPattern", &st->expression_pattern},
                      {"norvex.core.symbols", "Symbol", &st->symbol_class},
+                     {"norvex.core.element", "BaseElement", &st->element_class},
                      {"norvex.core.symbols", "SymbolNull", &st->symbol_null},
                      {"norvex.core.symbols", "SymbolSequence", &st->symbol_sequence},
                      {"norvex.core.symbols", "SymbolTrue", &st->symbol_true},
@@ -1122,22 +1171,31 @@ int exec_walks(PyObject* module) {
         return -1;
     }
     if (norvex::host::bind() < 0 || norvex::build::bind() < 0) return -1;
-    // elements fully evaluated (numbers only), flat, in order only when at most one
-    st->numbers_properties =
-        norvex::call(st->elements_properties.get(), Py_True, Py_True, Py_False);
-    st->short_properties = norvex::call(st->elements_properties.get(), Py_True, Py_True, Py_True);
-    st->fully_kwnames = norvex::kwnames({s_fully});
-    st->empty_tuple = Ref::steal(PyTuple_New(0));
-    if (!st->numbers_properties || !st->short_properties || !st->fully_kwnames ||
-        !st->empty_tuple) {
+    if (!PyTuple_CheckExact(st->properties_table.get()) ||
+        PyTuple_GET_SIZE(st->properties_table.get()) != 8) {
+        PyErr_SetString(PyExc_ImportError,
+                        "norvex.builtin.walks: _ELEMENTS_PROPERTIES is not the 8 property sets");
         return -1;
     }
+    st->fully_kwnames = norvex::kwnames({s_fully});
+    st->empty_tuple = Ref::steal(PyTuple_New(0));
+    if (!st->fully_kwnames || !st->empty_tuple) return -1;
     st->flatten_method = Ref::borrow(_PyType_Lookup(
         reinterpret_cast<PyTypeObject*>(st->expression_class.get()), s_flatten_pattern_sequence));
     if (!PyType_Check(st->expression_pattern.get()) || !PyType_Check(st->symbol_class.get())) {
         PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
         return -1;
     }
+    if (!PyType_Check(st->element_class.get())) {
+        PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
+        return -1;
+    }
+    auto lookup = [](const Ref& cls, PyObject* name) {
+        return Ref::borrow(_PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls.get()), name));
+    };
+    st->expression_evaluate = lookup(st->expression_class, s_evaluate);
+    st->symbol_evaluate = lookup(st->symbol_class, s_evaluate);
+    st->element_evaluate = lookup(st->element_class, s_evaluate);
     st->rule_apply =
         Ref::borrow(_PyType_Lookup(reinterpret_cast<PyTypeObject*>(st->rule_class.get()), s_apply));
     st->pattern_match = Ref::borrow(

@@ -215,7 +215,7 @@ def test_a_loop_can_be_interrupted():
         from norvex.session import Session
         s = Session()
         threading.Timer(0.5, lambda: signal.raise_signal(signal.SIGINT)).start()
-        print(s.run("i = 3; Do[Null, {i, 10^6}]; Do[Null, {i, 10^6}]; i"))
+        print(s.run("i = 3; Do[Null, {i, 10^6}, {j, 100}]; i"))
         print(s.run("i"))
         """
     )
