@@ -16,6 +16,7 @@
 // through each element's `evaluate`, so the semantics are those of the Python loops; what is
 // saved is the interpreter's work around them. The walks keep their own stacks, so the depth of
 // an expression is bounded by memory, not by the C stack.
+#include <array>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -49,6 +50,24 @@ norvex::Name s_match{"match"};
 norvex::Name s_literal_head{"literal_head"};
 norvex::Name s_can_omit{"can_omit"};
 norvex::Name s_rational{"System`Rational"};
+norvex::Name s_apply_rule{"apply_rule"};
+norvex::Name s_all_single{"all_single"};
+norvex::Name s_elements{"elements"};
+norvex::Name s_attributes{"attributes"};
+norvex::Name s_varname{"varname"};
+norvex::Name s_options{"options"};
+norvex::Name s_fully_evaluated{"_elements_fully_evaluated"};
+norvex::Name s_is_flat{"_is_flat"};
+norvex::Name s_is_ordered{"_is_ordered"};
+norvex::Name s_location{"location"};
+norvex::Name s_definitions{"definitions"};
+norvex::Name s_pattern_objects{"pattern_objects"};
+norvex::Name s_system_pattern{"System`Pattern"};
+norvex::Name s_system_blank{"System`Blank"};
+norvex::Name s_get_attributes{"get_attributes"};
+norvex::Name s_replace_vars{"replace_vars"};
+norvex::Name s_condition{"System`Condition"};
+norvex::Name s_build_elements_properties{"_build_elements_properties"};
 norvex::Name s_complex{"System`Complex"};
 
 norvex::SlotAttr list_properties{s_elements_properties};
@@ -80,12 +99,24 @@ struct WalksState {
     Ref expression_evaluate;
     Ref symbol_evaluate;
     Ref element_evaluate;
+    Ref rule_apply_rule;       // Rule.apply_rule, as bound at exec
+    Ref element_replace_vars;  // BaseElement.replace_vars, as bound at exec
+    Ref build_properties;      // Expression._build_elements_properties, as bound at exec
+    Ref integer_class, rational_class, real_class, complex_class, string_class;
+    long flat_flag = 0, orderless_flag = 0;
+    Ref flat_value, orderless_value;  // A_FLAT, A_ORDERLESS
+    auto atom_classes() const {
+        return std::array<const Ref*, 6>{&integer_class, &rational_class, &real_class,
+                                         &complex_class, &string_class, &symbol_class};
+    }
     auto refs() {
         return std::tie(rule_class, expression_class, properties_table, symbol_null, symbol_sequence, symbol_return, symbol_true,
                         loop_break, loop_continue, depth, fully_kwnames, empty_tuple,
                         flatten_method, expression_pattern, symbol_class, rule_apply,
                         pattern_match, element_class, expression_evaluate, symbol_evaluate,
-                        element_evaluate);
+                        element_evaluate, rule_apply_rule, element_replace_vars,
+                        build_properties, integer_class, rational_class, real_class,
+                        complex_class, string_class, flat_value, orderless_value);
     }
 };
 
@@ -938,23 +969,6 @@ PyObject* collect_parts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 
 // -- ReplaceAll ---------------------------------------------------------------------------------
 
-// The result of the first rule that applies to `part` (rule.apply(part, evaluation, fully=False)
-// not None), or an empty Ref with no error when none does.
-Ref first_rule_result(PyObject* part, PyObject* rules, const std::vector<RuleFilter>& filters,
-                      PyObject* evaluation) {
-    Py_ssize_t n = PySequence_Fast_GET_SIZE(rules);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        int may = filters[static_cast<size_t>(i)].may_match(part);
-        if (may < 0) return {};
-        if (!may) continue;
-        PyObject* rule = PySequence_Fast_GET_ITEM(rules, i);
-        Ref result = norvex::call_method_kw(rule, s_apply, state->fully_kwnames.get(), part,
-                                            evaluation, Py_False);
-        if (!result || result.get() != Py_None) return result;
-    }
-    return {};
-}
-
 // Whether flatten_pattern_sequence could change `expr`: some element below it, at any depth, is
 // a Sequence a sequence pattern made, or an object whose own method would have to say (not an
 // Expression or ListExpression with the method they were bound with). 1/0, -1 on error.
@@ -1023,6 +1037,348 @@ int add_flattened(PyObject* element, PyObject* evaluation, std::vector<Ref>& out
     return 0;
 }
 
+// -- rules matched here -----------------------------------------------------------------------
+
+// A rule h[p1, ..., pn] -> rhs whose element patterns are each x_, x_k, _ or _k (k a symbol), with
+// no name twice, under a head h that is neither Flat nor Orderless, is matched here and its
+// right side built by substitution, as the rule's own apply would match and build it:
+//   - the rule is of the Rule class itself with its own apply and apply_rule, its pattern the
+//     matcher's own ExpressionPattern (all elements single) whose element patterns are of the
+//     Pattern and Blank classes the definitions name (norvex::host has no route for them);
+//   - a part matches when it is a host expression with head h and n elements, none of them a
+//     Sequence (which a blank never takes), each with the head its blank asks for;
+//   - the result is rhs with the names replaced (replace_vars: a part nothing changed in stays
+//     itself), given fresh empty options, its element properties, the Sequences that sequence
+//     patterns made spliced, its flags reset and the location of the part, as Rule.apply does.
+// Anything the walk does not read here (a right side whose substitution gives a Condition, an
+// atom or expression of another class in it, a Sequence bound) is given to the rule's apply.
+// The head's attributes are read once per walk: only rules read here run in it, and none of
+// them runs code that could change them.
+norvex::InstanceAttr a_rule_pattern{s_pattern};
+norvex::InstanceAttr a_rule_replace{s_replace};
+norvex::InstanceAttr a_pattern_all_single{s_all_single};
+norvex::InstanceAttr a_pattern_elements{s_elements};
+norvex::InstanceAttr a_pattern_attributes{s_attributes};
+norvex::InstanceAttr a_pattern_varname{s_varname};
+norvex::InstanceAttr a_pattern_inner{s_pattern};
+norvex::InstanceAttr a_blank_head{norvex::host::detail::s_head};
+norvex::SlotAttr slot_options{s_options};
+norvex::SlotAttr slot_fully_evaluated{s_fully_evaluated};
+norvex::SlotAttr slot_is_flat{s_is_flat};
+norvex::SlotAttr slot_is_ordered{s_is_ordered};
+norvex::SlotAttr slot_location{s_location};
+norvex::SlotAttr symbol_name{norvex::host::detail::s_name};
+
+// Whether `obj` is one of the host's atoms itself, which have no options, flags or location.
+bool is_host_atom(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    for (const Ref* cls : state->atom_classes()) {
+        if (type == reinterpret_cast<PyTypeObject*>(cls->get())) return true;
+    }
+    return false;
+}
+
+// r.elements_properties, when unknown, found as Expression._build_elements_properties finds it
+// (r is a host expression): the shared set for whether no element is an expression or a symbol,
+// no element has r's head, and there is at most one element.
+int build_properties(PyObject* r) {
+    Ref known = list_properties.get(r);
+    if (!known) return -1;
+    if (known.get() != Py_None) return 0;
+    if (_PyType_Lookup(Py_TYPE(r), s_build_elements_properties) != state->build_properties.get()) {
+        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
+    }
+    Ref head = norvex::host::head(r);
+    Ref items = norvex::host::elements(r);
+    if (!head || !items) return -1;
+    if (!PyTuple_CheckExact(items.get())) {
+        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
+    }
+    bool fully = true, flat = true;
+    Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items.get(), i);
+        if (is_expression(e)) {
+            fully = false;
+            Ref h = norvex::host::head(e);
+            if (!h) return -1;
+            if (h.get() == head.get()) flat = false;
+        } else if (Py_TYPE(e) == reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            fully = false;
+        }
+    }
+    PyObject* chosen = PyTuple_GET_ITEM(state->properties_table.get(), 4 * fully + 2 * flat + (n <= 1));
+    return list_properties.set(r, chosen);
+}
+
+// Depth of a right side that the substitution walks here.
+constexpr int substitution_depth = 1000;
+
+class SimpleRule {
+public:
+    // 1 when `rule` is simple enough, 0 when not, -1 on error.
+    int read(PyObject* rule, PyObject* evaluation) {
+        PyTypeObject* type = Py_TYPE(rule);
+        if (type != reinterpret_cast<PyTypeObject*>(state->rule_class.get()) ||
+            _PyType_Lookup(type, s_apply) != state->rule_apply.get() ||
+            _PyType_Lookup(type, s_apply_rule) != state->rule_apply_rule.get()) {
+            return 0;
+        }
+        Ref pattern = a_rule_pattern.get(rule);
+        if (!pattern) return -1;
+        PyTypeObject* pattern_type = Py_TYPE(pattern.get());
+        if (pattern_type != reinterpret_cast<PyTypeObject*>(state->expression_pattern.get()) ||
+            _PyType_Lookup(pattern_type, s_match) != state->pattern_match.get()) {
+            return 0;
+        }
+        Ref all_single, patterns, fixed;
+        int has = norvex::lookup_attr(pattern.get(), s_all_single, all_single);
+        if (has <= 0) return has;
+        if (all_single.get() != Py_True) return 0;
+        if ((has = norvex::lookup_attr(pattern.get(), s_literal_head, head_)) <= 0) return has;
+        if (Py_TYPE(head_.get()) != reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            return 0;
+        }
+        if ((has = norvex::lookup_attr(pattern.get(), s_elements, patterns)) <= 0) return has;
+        if (!PyList_CheckExact(patterns.get())) return 0;
+        if ((has = norvex::lookup_attr(pattern.get(), s_attributes, fixed)) <= 0) return has;
+        int ok = head_may_be_simple(fixed.get(), evaluation);
+        if (ok <= 0) return ok;
+        Ref classes;
+        Ref definitions = norvex::getattr(evaluation, s_definitions);
+        if (!definitions) return -1;
+        if ((has = norvex::lookup_attr(definitions.get(), s_pattern_objects, classes)) <= 0) {
+            return has;
+        }
+        if (!PyDict_Check(classes.get())) return 0;
+        PyObject* pattern_class = PyDict_GetItemWithError(classes.get(), s_system_pattern);
+        if (pattern_class == nullptr) return PyErr_Occurred() ? -1 : 0;
+        PyObject* blank_class = PyDict_GetItemWithError(classes.get(), s_system_blank);
+        if (blank_class == nullptr) return PyErr_Occurred() ? -1 : 0;
+        for (Py_ssize_t i = 0, n = PyList_GET_SIZE(patterns.get()); i < n; ++i) {
+            PyObject* p = PyList_GET_ITEM(patterns.get(), i);
+            Element element;
+            Ref blank = Ref::borrow(p);
+            if (Py_TYPE(p) == reinterpret_cast<PyTypeObject*>(pattern_class)) {
+                element.name = a_pattern_varname.get(p);
+                if (!element.name) return -1;
+                if (!PyUnicode_CheckExact(element.name.get())) return 0;
+                for (const Element& other : elements_) {
+                    if (other.name && PyUnicode_Compare(other.name.get(), element.name.get()) == 0) {
+                        return 0;
+                    }
+                }
+                if (PyErr_Occurred()) return -1;
+                blank = a_pattern_inner.get(p);
+                if (!blank) return -1;
+            }
+            if (Py_TYPE(blank.get()) != reinterpret_cast<PyTypeObject*>(blank_class)) return 0;
+            element.head = a_blank_head.get(blank.get());
+            if (!element.head) return -1;
+            if (element.head.get() == Py_None) {
+                element.head.reset();
+            } else if (Py_TYPE(element.head.get()) !=
+                       reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+                return 0;
+            }
+            elements_.push_back(std::move(element));
+        }
+        rule_ = Ref::borrow(rule);
+        replace_ = a_rule_replace.get(rule);
+        if (!replace_) return -1;
+        return 1;
+    }
+
+    // What the rule makes of `part`: 1 with `out` the result, 0 no match, 2 the rule's own apply
+    // is to say, -1 on error.
+    int apply(PyObject* part, PyObject* evaluation, Ref& out) const {
+        if (!norvex::build::is_plain_expression_type(Py_TYPE(part))) return 2;
+        Ref head = norvex::host::head(part);
+        if (!head) return -1;
+        if (head.get() != head_.get()) return 0;
+        Ref items = norvex::host::elements(part);
+        if (!items) return -1;
+        if (!PyTuple_CheckExact(items.get())) return 2;
+        Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+        if (n != static_cast<Py_ssize_t>(elements_.size())) return 0;
+        std::vector<std::pair<PyObject*, PyObject*>> bound;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            PyObject* e = PyTuple_GET_ITEM(items.get(), i);
+            const Element& p = elements_[static_cast<size_t>(i)];
+            if (is_expression(e)) {
+                Ref h = norvex::host::head(e);
+                if (!h) return -1;
+                if (h.get() == state->symbol_sequence.get()) return 2;
+            }
+            if (p.head) {
+                Ref h = norvex::host::get_head(e);
+                if (!h) return -1;
+                if (h.get() != p.head.get()) return 0;
+            }
+            if (p.name) bound.emplace_back(p.name.get(), e);
+        }
+        Ref result;
+        int done = substitute(replace_.get(), bound, 0, result);
+        if (done != 1) return done;
+        if (!norvex::build::is_plain_expression_type(Py_TYPE(result.get())) &&
+            !is_host_atom(result.get())) {
+            return 2;
+        }
+        int conditional = norvex::host::has_form(result.get(), s_condition, 2);
+        if (conditional != 0) return conditional < 0 ? -1 : 2;
+        if (finish(part, evaluation, result) < 0) return -1;
+        out = std::move(result);
+        return 1;
+    }
+
+private:
+    struct Element {
+        Ref name;  // the pattern name, or empty for a bare blank
+        Ref head;  // the head the blank asks for, or empty
+    };
+
+    // Whether the head's attributes (the pattern's own, else the definitions') allow the
+    // matching here: neither Flat nor Orderless. 1/0, -1 on error.
+    int head_may_be_simple(PyObject* fixed, PyObject* evaluation) const {
+        long attributes = 0;
+        if (fixed != Py_None) {
+            attributes = PyLong_AsLong(fixed);
+        } else {
+            Ref definitions = norvex::getattr(evaluation, s_definitions);
+            if (!definitions) return -1;
+            if (definitions.get() == Py_None) return 0;
+            Ref name = norvex::getattr(head_.get(), norvex::host::detail::s_name);
+            if (!name) return -1;
+            Ref got = norvex::call_method(definitions.get(), s_get_attributes, name);
+            if (!got) return -1;
+            attributes = PyLong_AsLong(got.get());
+        }
+        if (attributes == -1 && PyErr_Occurred()) return -1;
+        return (attributes & (state->flat_flag | state->orderless_flag)) == 0;
+    }
+
+    using Bound = std::vector<std::pair<PyObject*, PyObject*>>;
+
+    // The value bound to the symbol's name (borrowed), nullptr for none: 0, -1 on error.
+    static int value_of(PyObject* symbol, const Bound& bound, PyObject*& value) {
+        value = nullptr;
+        if (bound.empty()) return 0;
+        Ref name = symbol_name.get(symbol);
+        if (!name) return -1;
+        if (!PyUnicode_Check(name.get())) return 0;
+        for (const auto& [key, v] : bound) {
+            int same = key == name.get() ? 1 : PyUnicode_Compare(key, name.get()) == 0;
+            if (PyErr_Occurred()) return -1;
+            if (same) {
+                value = v;
+                return 0;
+            }
+        }
+        return 0;
+    }
+
+    // `node` with the bound names replaced, as replace_vars gives it: 1 done, 2 a part of a kind
+    // not read here, -1 on error.
+    static int substitute(PyObject* node, const Bound& bound, int depth, Ref& out) {
+        PyTypeObject* type = Py_TYPE(node);
+        if (type == reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            PyObject* v = nullptr;
+            if (value_of(node, bound, v) < 0) return -1;
+            out = Ref::borrow(v != nullptr ? v : node);
+            return 1;
+        }
+        if (!norvex::build::is_plain_expression_type(type)) {
+            if (is_expression(node) ||
+                _PyType_Lookup(type, s_replace_vars) != state->element_replace_vars.get()) {
+                return 2;
+            }
+            out = Ref::borrow(node);
+            return 1;
+        }
+        if (depth > substitution_depth) return 2;
+        Ref head = norvex::host::head(node);
+        Ref items = norvex::host::elements(node);
+        if (!head || !items) return -1;
+        if (!PyTuple_CheckExact(items.get())) return 2;
+        Ref new_head;
+        int r = substitute(head.get(), bound, depth + 1, new_head);
+        if (r != 1) return r;
+        bool changed = new_head.get() != head.get();
+        Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+        Ref replaced = Ref::steal(PyTuple_New(n));
+        if (!replaced) return -1;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            PyObject* e = PyTuple_GET_ITEM(items.get(), i);
+            Ref s;
+            r = substitute(e, bound, depth + 1, s);
+            if (r != 1) return r;
+            changed = changed || s.get() != e;
+            PyTuple_SET_ITEM(replaced.get(), i, s.release());
+        }
+        if (!changed) {
+            out = Ref::borrow(node);
+            return 1;
+        }
+        out = norvex::build::expression(new_head.get(), replaced.get());
+        return out ? 1 : -1;
+    }
+
+    // What Rule.apply does to a result before giving it back (see the class comment).
+    static int finish(PyObject* part, PyObject* evaluation, Ref& result) {
+        PyObject* r = result.get();
+        if (norvex::build::is_plain_expression_type(Py_TYPE(r))) {
+            Ref options = Ref::steal(PyDict_New());
+            if (!options || slot_options.set(r, options.get()) < 0) return -1;
+            if (build_properties(r) < 0) return -1;
+            int may = may_flatten(r);
+            if (may < 0) return -1;
+            if (may) {
+                result = norvex::call_method(r, s_flatten_pattern_sequence, evaluation);
+                if (!result) return -1;
+                r = result.get();
+                if (!norvex::build::is_plain_expression_type(Py_TYPE(r))) return 0;
+            }
+            if (slot_fully_evaluated.set(r, Py_False) < 0 || slot_is_flat.set(r, Py_False) < 0 ||
+                slot_is_ordered.set(r, Py_False) < 0) {
+                return -1;
+            }
+            Ref location = slot_location.get(part);
+            if (!location) return -1;
+            if (location.get() != Py_None && slot_location.set(r, location.get()) < 0) return -1;
+        }
+        return 0;
+    }
+
+    Ref rule_;
+    Ref head_;
+    Ref replace_;
+    std::vector<Element> elements_;
+};
+
+// The result of the first rule that applies to `part` (rule.apply(part, evaluation, fully=False)
+// not None), or an empty Ref with no error when none does.
+Ref first_rule_result(PyObject* part, PyObject* rules, const std::vector<RuleFilter>& filters,
+                      const std::vector<SimpleRule>& simple, PyObject* evaluation) {
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(rules);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        int may = filters[static_cast<size_t>(i)].may_match(part);
+        if (may < 0) return {};
+        if (!may) continue;
+        if (!simple.empty()) {
+            Ref result;
+            int done = simple[static_cast<size_t>(i)].apply(part, evaluation, result);
+            if (done < 0) return {};
+            if (done == 1) return result;
+            if (done == 0) continue;
+        }
+        PyObject* rule = PySequence_Fast_GET_ITEM(rules, i);
+        Ref result = norvex::call_method_kw(rule, s_apply, state->fully_kwnames.get(), part,
+                                            evaluation, Py_False);
+        if (!result || result.get() != Py_None) return result;
+    }
+    return {};
+}
+
 norvex::Signature<3> replace_signature{"replace_all", {{{"expr"}, {"rules"}, {"evaluation"}}}};
 
 // Every part of expr that one of the rules matches replaced, outermost first (the first rule
@@ -1037,6 +1393,17 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     if (!rules) return nullptr;
     std::vector<RuleFilter> filters;
     if (read_filters(rules.get(), filters) < 0) return nullptr;
+    // the rules are matched here when all of them can be (see SimpleRule)
+    std::vector<SimpleRule> simple(filters.size());
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(rules.get()); ++i) {
+        int read = simple[static_cast<size_t>(i)].read(PySequence_Fast_GET_ITEM(rules.get(), i),
+                                                      evaluation);
+        if (read < 0) return nullptr;
+        if (read == 0) {
+            simple.clear();
+            break;
+        }
+    }
     struct Frame {
         Frame(Ref p, Ref e) : part(std::move(p)), elements(std::move(e)) {}
         Ref part;
@@ -1054,7 +1421,7 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     for (;;) {
         if (++counter % signal_interval == 0 && PyErr_CheckSignals() < 0) return nullptr;
         bool made = false;
-        Ref replaced = first_rule_result(part.get(), rules.get(), filters, evaluation);
+        Ref replaced = first_rule_result(part.get(), rules.get(), filters, simple, evaluation);
         if (PyErr_Occurred()) return nullptr;
         bool entered = false;
         if (replaced) {
@@ -1157,6 +1524,13 @@ int exec_walks(PyObject* module) {
                      {"norvex.core.pattern", "ExpressionPattern", &st->expression_pattern},
                      {"norvex.core.symbols", "Symbol", &st->symbol_class},
                      {"norvex.core.element", "BaseElement", &st->element_class},
+                     {"norvex.core.atoms", "Integer", &st->integer_class},
+                     {"norvex.core.atoms", "Rational", &st->rational_class},
+                     {"norvex.core.atoms", "Real", &st->real_class},
+                     {"norvex.core.atoms", "Complex", &st->complex_class},
+                     {"norvex.core.atoms", "String", &st->string_class},
+                     {"norvex.core.attributes", "A_FLAT", &st->flat_value},
+                     {"norvex.core.attributes", "A_ORDERLESS", &st->orderless_value},
                      {"norvex.core.symbols", "SymbolNull", &st->symbol_null},
                      {"norvex.core.symbols", "SymbolSequence", &st->symbol_sequence},
                      {"norvex.core.symbols", "SymbolTrue", &st->symbol_true},
@@ -1196,6 +1570,18 @@ int exec_walks(PyObject* module) {
     st->expression_evaluate = lookup(st->expression_class, s_evaluate);
     st->symbol_evaluate = lookup(st->symbol_class, s_evaluate);
     st->element_evaluate = lookup(st->element_class, s_evaluate);
+    st->rule_apply_rule = lookup(st->rule_class, s_apply_rule);
+    st->element_replace_vars = lookup(st->element_class, s_replace_vars);
+    st->build_properties = lookup(st->expression_class, s_build_elements_properties);
+    st->flat_flag = PyLong_AsLong(st->flat_value.get());
+    st->orderless_flag = PyLong_AsLong(st->orderless_value.get());
+    if (PyErr_Occurred()) return -1;
+    for (const Ref* cls : st->atom_classes()) {
+        if (!PyType_Check(cls->get())) {
+            PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
+            return -1;
+        }
+    }
     st->rule_apply =
         Ref::borrow(_PyType_Lookup(reinterpret_cast<PyTypeObject*>(st->rule_class.get()), s_apply));
     st->pattern_match = Ref::borrow(
