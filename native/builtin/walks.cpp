@@ -973,11 +973,9 @@ PyObject* collect_parts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 // a Sequence a sequence pattern made, or an object whose own method would have to say (not an
 // Expression or ListExpression with the method they were bound with). 1/0, -1 on error.
 int may_flatten(PyObject* expr) {
-    std::vector<Ref> todo;
-    todo.push_back(Ref::borrow(expr));
-    while (!todo.empty()) {
-        Ref item = std::move(todo.back());
-        todo.pop_back();
+    std::vector<Ref> todo;  // filled only when there is an expression below
+    Ref item = Ref::borrow(expr);
+    for (;; item = std::move(todo.back()), todo.pop_back()) {
         Ref els = norvex::host::elements(item.get());
         if (!els) return -1;
         if (!PyTuple_CheckExact(els.get())) return 1;
@@ -998,8 +996,8 @@ int may_flatten(PyObject* expr) {
             }
             todo.push_back(Ref::borrow(element));
         }
+        if (todo.empty()) return 0;
     }
-    return 0;
 }
 
 // Appends to `out` what the element `element` of a rebuilt expression becomes, as
@@ -1116,6 +1114,8 @@ constexpr int substitution_depth = 1000;
 
 class SimpleRule {
 public:
+    using Bound = std::vector<std::pair<PyObject*, PyObject*>>;
+
     // 1 when `rule` is simple enough, 0 when not, -1 on error.
     int read(PyObject* rule, PyObject* evaluation) {
         PyTypeObject* type = Py_TYPE(rule);
@@ -1201,7 +1201,9 @@ public:
         if (!PyTuple_CheckExact(items.get())) return 2;
         Py_ssize_t n = PyTuple_GET_SIZE(items.get());
         if (n != static_cast<Py_ssize_t>(elements_.size())) return 0;
-        std::vector<std::pair<PyObject*, PyObject*>> bound;
+        // the walk runs no code that could come back into this rule while it is matched
+        Bound& bound = bound_;
+        bound.clear();
         for (Py_ssize_t i = 0; i < n; ++i) {
             PyObject* e = PyTuple_GET_ITEM(items.get(), i);
             const Element& p = elements_[static_cast<size_t>(i)];
@@ -1256,8 +1258,6 @@ private:
         if (attributes == -1 && PyErr_Occurred()) return -1;
         return (attributes & (state->flat_flag | state->orderless_flag)) == 0;
     }
-
-    using Bound = std::vector<std::pair<PyObject*, PyObject*>>;
 
     // The value bound to the symbol's name (borrowed), nullptr for none: 0, -1 on error.
     static int value_of(PyObject* symbol, const Bound& bound, PyObject*& value) {
@@ -1353,6 +1353,7 @@ private:
     Ref head_;
     Ref replace_;
     std::vector<Element> elements_;
+    mutable Bound bound_;  // the names bound by the part being matched
 };
 
 // The result of the first rule that applies to `part` (rule.apply(part, evaluation, fully=False)

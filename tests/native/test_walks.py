@@ -274,3 +274,44 @@ def test_the_walks_agree_with_the_python_walks(seed):
 
 def _indexed(f, part, position):
     return Expression(f, part, ListExpression(*map(Integer, position)))
+
+
+def _made_alike(a, b) -> bool:
+    """Whether a and b are the same expression with the same slots (options, flags, location,
+    element properties) at every part."""
+    if not a.sameQ(b):
+        return False
+    if not isinstance(a, Expression):
+        return True
+    ours, theirs = _slots(a), _slots(b)
+    for name in ("head", "_hash", "_order"):
+        ours.pop(name, None)
+        theirs.pop(name, None)
+    if ours != theirs:
+        return False
+    return _made_alike(a.head, b.head) and all(
+        _made_alike(p, q) for p, q in zip(a.elements, b.elements, strict=True)
+    )
+
+
+@pytest.mark.parametrize("seed", range(30))
+def test_rules_matched_in_the_walk_give_what_their_apply_gives(seed):
+    from norvex.builtin.replacement import _replace_all
+
+    session = Session()
+    evaluation = session.evaluation
+    rng = random.Random(seed)
+    expr = _random_expression(rng, 5)
+    y = Symbol("Global`y")
+    integer = Expression(Blank, Symbol("System`Integer"))
+    rules = [
+        Rule(Expression(f, Expression(Pattern, x, Expression(Blank))), Expression(g, x, x)),
+        Rule(
+            Expression(g, Expression(Pattern, x, Expression(Blank)), Expression(Pattern, y, integer)),
+            ListExpression(y, x),
+        ),
+        Rule(Expression(SymbolList, Expression(Blank)), Integer(3)),
+    ]
+    assert _made_alike(
+        walks.replace_all(expr, rules, evaluation), _replace_all(expr, rules, evaluation)
+    )
