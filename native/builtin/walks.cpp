@@ -50,6 +50,7 @@ norvex::Name s_match{"match"};
 norvex::Name s_literal_head{"literal_head"};
 norvex::Name s_can_omit{"can_omit"};
 norvex::Name s_rational{"System`Rational"};
+norvex::Name s_applied_rule{"_applied_rule"};
 norvex::Name s_apply_rule{"apply_rule"};
 norvex::Name s_all_single{"all_single"};
 norvex::Name s_elements{"elements"};
@@ -72,6 +73,7 @@ norvex::Name s_complex{"System`Complex"};
 
 norvex::SlotAttr list_properties{s_elements_properties};
 norvex::SlotAttr flag_pattern_sequence{s_pattern_sequence};
+norvex::InstanceAttr a_applied_rule{s_applied_rule};
 
 // The module's imports and the objects it makes, owned by the module object.
 struct WalksState {
@@ -294,8 +296,8 @@ private:
 // value is put into that rule instead: no one can tell the two apart.
 class Binding {
 public:
-    Binding(PyObject* definition, PyObject* variable)
-        : definition_(definition), variable_(variable) {}
+    Binding(PyObject* definition, PyObject* variable, PyObject* evaluation)
+        : definition_(definition), variable_(variable), evaluation_(evaluation) {}
 
     int start() {
         if (variable_ == Py_None) return 0;
@@ -335,7 +337,10 @@ public:
 private:
     // Whether the ownvalues are still the list the last step set, holding its rule, and nothing
     // but this binding and the definition holds either: then no one can see the rule, and the
-    // next value goes into it in place (1). 0 otherwise, -1 on error.
+    // next value goes into it in place (1). 0 otherwise, -1 on error. The evaluation's
+    // _applied_rule, where the evaluator notes the rule of its last rewrite (the variable's own
+    // value, when the body ended with it), does not count: the evaluator reads only whether
+    // that rule is a system rule, and only right after it set it anew.
     int last_unshared() {
         if (!last_values_) return 0;
         Ref current = norvex::getattr(definition_, s_ownvalues);
@@ -343,9 +348,21 @@ private:
         PyObject* values = last_values_.get();
         bool same = current.get() == values;
         current.reset();
-        return same && Py_REFCNT(values) == 2 && PyList_CheckExact(values) &&
-               PyList_GET_SIZE(values) == 1 && PyList_GET_ITEM(values, 0) == last_rule_.get() &&
-               Py_REFCNT(last_rule_.get()) == 2;
+        if (!same || Py_REFCNT(values) != 2 || !PyList_CheckExact(values) ||
+            PyList_GET_SIZE(values) != 1 || PyList_GET_ITEM(values, 0) != last_rule_.get()) {
+            return 0;
+        }
+        Py_ssize_t holders = 2;
+        if (evaluation_ != nullptr) {
+            Ref applied = a_applied_rule.get(evaluation_);
+            if (!applied) {
+                if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+                PyErr_Clear();
+            } else if (applied.get() == last_rule_.get()) {
+                holders = 3;
+            }
+        }
+        return Py_REFCNT(last_rule_.get()) == holders;
     }
 
     Ref make_rule(PyObject* value) {
@@ -382,6 +399,7 @@ private:
 
     PyObject* definition_;
     PyObject* variable_;
+    PyObject* evaluation_;
     Ref saved_;
     PyTypeObject* template_type_ = nullptr;  // the Rule class, while template_dict_ is held
     Ref template_dict_;
@@ -392,9 +410,10 @@ private:
 // Runs `step` for each value with the variable bound; step returns 1 to go on, 0 to stop, -1 on
 // error. The ownvalues are restored on every path.
 template <class Step>
-int each_step(PyObject* definition, PyObject* variable, PyObject* values, Steps& steps, Step step) {
+int each_step(PyObject* definition, PyObject* variable, PyObject* values, PyObject* evaluation,
+              Steps& steps, Step step) {
     if (steps.open(values) < 0) return -1;
-    Binding binding(definition, variable);
+    Binding binding(definition, variable, evaluation);
     if (binding.start() < 0) return -1;
     int r = 0;
     unsigned counter = 0;
@@ -459,7 +478,7 @@ PyObject* table_values(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     bool by_evaluation = a.truth(5);
     Steps steps;
     std::vector<Ref> results;
-    int r = each_step(a[0], a[1], a[2], steps, [&]() {
+    int r = each_step(a[0], a[1], a[2], evaluation, steps, [&]() {
         if (results.empty() && steps.expected() > 0) {
             results.reserve(static_cast<size_t>(steps.expected()));
         }
@@ -511,7 +530,7 @@ PyObject* do_loop(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     bool last = a.truth(5);
     Ref ended;
     Steps steps;
-    int r = each_step(a[0], a[1], a[2], steps, [&]() {
+    int r = each_step(a[0], a[1], a[2], evaluation, steps, [&]() {
         if (!last) {
             Ref result = norvex::call(body);
             if (!result) return -1;
