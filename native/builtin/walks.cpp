@@ -109,16 +109,16 @@ struct WalksState {
     Ref flat_value, orderless_value;  // A_FLAT, A_ORDERLESS
     auto atom_classes() const {
         return std::array<const Ref*, 6>{&integer_class, &rational_class, &real_class,
-                                         &complex_class, &string_class, &symbol_class};
+                                         &complex_class, &string_class,   &symbol_class};
     }
     auto refs() {
-        return std::tie(rule_class, expression_class, properties_table, symbol_null, symbol_sequence, symbol_return, symbol_true,
-                        loop_break, loop_continue, depth, fully_kwnames, empty_tuple,
-                        flatten_method, expression_pattern, symbol_class, rule_apply,
-                        pattern_match, element_class, expression_evaluate, symbol_evaluate,
-                        element_evaluate, rule_apply_rule, element_replace_vars,
-                        build_properties, integer_class, rational_class, real_class,
-                        complex_class, string_class, flat_value, orderless_value);
+        return std::tie(rule_class, expression_class, properties_table, symbol_null,
+                        symbol_sequence, symbol_return, symbol_true, loop_break, loop_continue,
+                        depth, fully_kwnames, empty_tuple, flatten_method, expression_pattern,
+                        symbol_class, rule_apply, pattern_match, element_class, expression_evaluate,
+                        symbol_evaluate, element_evaluate, rule_apply_rule, element_replace_vars,
+                        build_properties, integer_class, rational_class, real_class, complex_class,
+                        string_class, flat_value, orderless_value);
     }
 };
 
@@ -148,6 +148,44 @@ Ref tuple_of(std::vector<Ref>& items) {
     }
     return t;
 }
+
+// r.elements_properties, when unknown, found as Expression._build_elements_properties finds it
+// (r is a host expression), so that the rule driver that gets r from a builtin need not call
+// into the method (a walk in Python over r's elements): the shared set for whether no element is an
+// expression or a symbol, no element has r's head, and there is at most one element.
+int build_properties(PyObject* r) {
+    Ref known = list_properties.get(r);
+    if (!known) return -1;
+    if (known.get() != Py_None) return 0;
+    if (_PyType_Lookup(Py_TYPE(r), s_build_elements_properties) != state->build_properties.get()) {
+        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
+    }
+    Ref head = norvex::host::head(r);
+    Ref items = norvex::host::elements(r);
+    if (!head || !items) return -1;
+    if (!PyTuple_CheckExact(items.get())) {
+        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
+    }
+    bool fully = true, flat = true;
+    Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items.get(), i);
+        if (is_expression(e)) {
+            fully = false;
+            Ref h = norvex::host::head(e);
+            if (!h) return -1;
+            if (h.get() == head.get()) flat = false;
+        } else if (Py_TYPE(e) == reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            fully = false;
+        }
+    }
+    PyObject* chosen =
+        PyTuple_GET_ITEM(state->properties_table.get(), 4 * fully + 2 * flat + (n <= 1));
+    return list_properties.set(r, chosen);
+}
+
+// Depth of a right side that the substitution walks here.
+constexpr int substitution_depth = 1000;
 
 // -- which parts a rule can apply to ---------------------------------------------------------
 
@@ -491,7 +529,9 @@ PyObject* table_values(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     if (r < 0) return nullptr;
     Ref items = tuple_of(results);
     if (!items) return nullptr;
-    return norvex::build::list(items.get()).release();
+    Ref list = norvex::build::list(items.get());
+    if (!list || build_properties(list.get()) < 0) return nullptr;
+    return list.release();
 }
 
 // v when result is Return[v] (Null for Return[]), else an empty Ref; -1 only on error.
@@ -674,7 +714,9 @@ PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     }
     Ref items = tuple_of(kept);
     if (!items) return nullptr;
-    return norvex::build::expression(head.get(), items.get()).release();
+    Ref kept_expr = norvex::build::expression(head.get(), items.get());
+    if (!kept_expr || build_properties(kept_expr.get()) < 0) return nullptr;
+    return kept_expr.release();
 }
 
 // -- level walks --------------------------------------------------------------------------------
@@ -1095,42 +1137,6 @@ bool is_host_atom(PyObject* obj) {
     return false;
 }
 
-// r.elements_properties, when unknown, found as Expression._build_elements_properties finds it
-// (r is a host expression): the shared set for whether no element is an expression or a symbol,
-// no element has r's head, and there is at most one element.
-int build_properties(PyObject* r) {
-    Ref known = list_properties.get(r);
-    if (!known) return -1;
-    if (known.get() != Py_None) return 0;
-    if (_PyType_Lookup(Py_TYPE(r), s_build_elements_properties) != state->build_properties.get()) {
-        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
-    }
-    Ref head = norvex::host::head(r);
-    Ref items = norvex::host::elements(r);
-    if (!head || !items) return -1;
-    if (!PyTuple_CheckExact(items.get())) {
-        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
-    }
-    bool fully = true, flat = true;
-    Py_ssize_t n = PyTuple_GET_SIZE(items.get());
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        PyObject* e = PyTuple_GET_ITEM(items.get(), i);
-        if (is_expression(e)) {
-            fully = false;
-            Ref h = norvex::host::head(e);
-            if (!h) return -1;
-            if (h.get() == head.get()) flat = false;
-        } else if (Py_TYPE(e) == reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
-            fully = false;
-        }
-    }
-    PyObject* chosen = PyTuple_GET_ITEM(state->properties_table.get(), 4 * fully + 2 * flat + (n <= 1));
-    return list_properties.set(r, chosen);
-}
-
-// Depth of a right side that the substitution walks here.
-constexpr int substitution_depth = 1000;
-
 class SimpleRule {
 public:
     using Bound = std::vector<std::pair<PyObject*, PyObject*>>;
@@ -1183,7 +1189,8 @@ public:
                 if (!element.name) return -1;
                 if (!PyUnicode_CheckExact(element.name.get())) return 0;
                 for (const Element& other : elements_) {
-                    if (other.name && PyUnicode_Compare(other.name.get(), element.name.get()) == 0) {
+                    if (other.name &&
+                        PyUnicode_Compare(other.name.get(), element.name.get()) == 0) {
                         return 0;
                     }
                 }
@@ -1417,7 +1424,7 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     std::vector<SimpleRule> simple(filters.size());
     for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(rules.get()); ++i) {
         int read = simple[static_cast<size_t>(i)].read(PySequence_Fast_GET_ITEM(rules.get(), i),
-                                                      evaluation);
+                                                       evaluation);
         if (read < 0) return nullptr;
         if (read == 0) {
             simple.clear();
@@ -1455,7 +1462,10 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         for (;;) {
             if (!entered) {
                 // `part` is what the part being walked became: give it to its parent
-                if (stack.empty()) return part.release();
+                if (stack.empty()) {
+                    if (made && build_properties(part.get()) < 0) return nullptr;
+                    return part.release();
+                }
                 Frame& parent = stack.back();
                 if (parent.next == -1) {
                     parent.next = 0;

@@ -119,7 +119,10 @@ CASES = [
     ("{f[1]} /. f[x_] :> Sequence[x, x]", "{1, 1}"),
     ("f[f[1]] /. f[x_] -> g[x]", "g[f[1]]"),
     ("SetAttributes[fl, Flat]; fl[1, 2, 3] /. fl[x_, y_] -> {x, y}", "{1, fl[2, 3]}"),
-    ("SetAttributes[o, Orderless]; {o[2, 1], o[a]} /. o[x_Symbol, y_] -> {x, y}", "{o[1, 2], o[a]}"),
+    (
+        "SetAttributes[o, Orderless]; {o[2, 1], o[a]} /. o[x_Symbol, y_] -> {x, y}",
+        "{o[1, 2], o[a]}",
+    ),
     ("{f[x, x], f[1, 2]} /. f[a_, a_] -> same[a]", "{same[x], f[1, 2]}"),
     # ReplaceRepeated
     (

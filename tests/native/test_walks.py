@@ -303,15 +303,18 @@ def test_rules_matched_in_the_walk_give_what_their_apply_gives(seed):
     rng = random.Random(seed)
     expr = _random_expression(rng, 5)
     y = Symbol("Global`y")
-    integer = Expression(Blank, Symbol("System`Integer"))
+    x_, y_integer = (
+        Expression(Pattern, x, Expression(Blank)),
+        Expression(Pattern, y, Expression(Blank, Symbol("System`Integer"))),
+    )
     rules = [
-        Rule(Expression(f, Expression(Pattern, x, Expression(Blank))), Expression(g, x, x)),
-        Rule(
-            Expression(g, Expression(Pattern, x, Expression(Blank)), Expression(Pattern, y, integer)),
-            ListExpression(y, x),
-        ),
+        Rule(Expression(f, x_), Expression(g, x, x)),
+        Rule(Expression(g, x_, y_integer), ListExpression(y, x)),
         Rule(Expression(SymbolList, Expression(Blank)), Integer(3)),
     ]
-    assert _made_alike(
-        walks.replace_all(expr, rules, evaluation), _replace_all(expr, rules, evaluation)
-    )
+    ours, theirs = walks.replace_all(expr, rules, evaluation), _replace_all(expr, rules, evaluation)
+    # the whole gets its element properties from the rule driver of ReplaceAll in any case
+    for whole in (ours, theirs):
+        if isinstance(whole, Expression) and whole.elements_properties is None:
+            whole._build_elements_properties()
+    assert _made_alike(ours, theirs)

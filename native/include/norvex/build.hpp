@@ -196,9 +196,10 @@ inline int bind() {
     s.integer_value = host::detail::member_offset(s.integer.type, "value");
     if (s.integer_value < 0) return -1;
     PyTypeObject* it = s.integer.type;
-    s.integer_bare = PyType_IS_GC(it) && it->tp_itemsize == 0 && it->tp_dictoffset == 0 &&
-                     it->tp_weaklistoffset == 0 &&
-                     it->tp_basicsize == s.integer_value + static_cast<Py_ssize_t>(sizeof(PyObject*));
+    s.integer_bare =
+        PyType_IS_GC(it) && it->tp_itemsize == 0 && it->tp_dictoffset == 0 &&
+        it->tp_weaklistoffset == 0 &&
+        it->tp_basicsize == s.integer_value + static_cast<Py_ssize_t>(sizeof(PyObject*));
     // A ListExpression is an Expression with the same slots and head List.
     if (!PyType_IsSubtype(s.list.type, s.expression.type)) s.list.layout_known = false;
     s.symbol_list = symbol_list.release();
