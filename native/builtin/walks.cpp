@@ -1111,8 +1111,9 @@ int add_flattened(PyObject* element, PyObject* evaluation, std::vector<Ref>& out
 //     patterns made spliced, its flags reset and the location of the part, as Rule.apply does.
 // Anything the walk does not read here (a right side whose substitution gives a Condition, an
 // atom or expression of another class in it, a Sequence bound) is given to the rule's apply.
-// The head's attributes are read once per walk: only rules read here run in it, and none of
-// them runs code that could change them.
+// The head's attributes are read once per walk: while every rule is matched here no code runs
+// that could change them, and the walk asks the rules themselves from the first part on that a
+// rule's apply had to decide (see first_rule_result).
 norvex::InstanceAttr a_rule_pattern{s_pattern};
 norvex::InstanceAttr a_rule_replace{s_replace};
 norvex::InstanceAttr a_pattern_all_single{s_all_single};
@@ -1384,8 +1385,11 @@ private:
 
 // The result of the first rule that applies to `part` (rule.apply(part, evaluation, fully=False)
 // not None), or an empty Ref with no error when none does.
+// With `simple` (the rules as SimpleRule read them) the rules are matched here; once a rule's
+// own apply has had to decide (it may run code, as a Condition's test does, that changes what
+// they were read under), `simple` is emptied and the rest of the walk asks the rules.
 Ref first_rule_result(PyObject* part, PyObject* rules, const std::vector<RuleFilter>& filters,
-                      const std::vector<SimpleRule>& simple, PyObject* evaluation) {
+                      std::vector<SimpleRule>& simple, PyObject* evaluation) {
     Py_ssize_t n = PySequence_Fast_GET_SIZE(rules);
     for (Py_ssize_t i = 0; i < n; ++i) {
         int may = filters[static_cast<size_t>(i)].may_match(part);
@@ -1397,6 +1401,7 @@ Ref first_rule_result(PyObject* part, PyObject* rules, const std::vector<RuleFil
             if (done < 0) return {};
             if (done == 1) return result;
             if (done == 0) continue;
+            simple.clear();
         }
         PyObject* rule = PySequence_Fast_GET_ITEM(rules, i);
         Ref result = norvex::call_method_kw(rule, s_apply, state->fully_kwnames.get(), part,
