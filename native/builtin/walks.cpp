@@ -140,12 +140,24 @@ Ref elements_tuple(PyObject* expr) {
     return Ref::steal(PySequence_Tuple(els.get()));
 }
 
+// Leaves the tuple t to reference counting alone when none of its items is tracked by the cyclic
+// garbage collector (atoms such as the Integers made here), as the collector itself would on its
+// next pass: a list of a million numbers is then not walked by the collections meanwhile.
+void untrack_if_atomic(PyObject* t) {
+    for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(t); i < n; ++i) {
+        PyObject* item = PyTuple_GET_ITEM(t, i);
+        if (PyObject_IS_GC(item) && PyObject_GC_IsTracked(item)) return;
+    }
+    if (PyObject_GC_IsTracked(t)) PyObject_GC_UnTrack(t);
+}
+
 Ref tuple_of(std::vector<Ref>& items) {
     Ref t = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
     if (!t) return t;
     for (size_t i = 0; i < items.size(); ++i) {
         PyTuple_SET_ITEM(t.get(), static_cast<Py_ssize_t>(i), items[i].release());
     }
+    untrack_if_atomic(t.get());
     return t;
 }
 
@@ -619,6 +631,7 @@ PyObject* integer_list(PyObject*, PyObject* values) {
         }
         PyTuple_SET_ITEM(items.get(), i, value.release());
     }
+    untrack_if_atomic(items.get());
     Ref list = norvex::build::list(items.get());
     if (!list) return nullptr;
     // Integers only: what _build_elements_properties would find (fully evaluated, flat, in

@@ -17,7 +17,9 @@
 // again while it is built.
 //
 // The direct route allocates the object with its type's tp_alloc and fills the slots with what
-// the class's __init__ stores: head, elements, then None or False in the others. It is taken
+// the class's __init__ stores: head, elements, then None or False in the others. An Integer whose
+// class holds nothing but the value slot is allocated by _PyObject_GC_New, which neither zeroes
+// nor tracks it: the slot is filled at once. It is taken
 // only while everything it stands for is as bind() saw it:
 //   - the class's __slots__ is exactly the tuple below (checked once, at bind: another layout
 //     turns the direct route off for good, and every object is made by calling the class);
