@@ -196,9 +196,6 @@ int build_properties(PyObject* r) {
     return list_properties.set(r, chosen);
 }
 
-// Depth of a right side that the substitution walks here.
-constexpr int substitution_depth = 1000;
-
 // -- which parts a rule can apply to ---------------------------------------------------------
 
 // What a rule's pattern says before any matching: a rule Rule(h[...], ...) of the Rule class
@@ -1129,9 +1126,6 @@ int add_flattened(PyObject* element, PyObject* evaluation, std::vector<Ref>& out
 // rule's apply had to decide (see first_rule_result).
 norvex::InstanceAttr a_rule_pattern{s_pattern};
 norvex::InstanceAttr a_rule_replace{s_replace};
-norvex::InstanceAttr a_pattern_all_single{s_all_single};
-norvex::InstanceAttr a_pattern_elements{s_elements};
-norvex::InstanceAttr a_pattern_attributes{s_attributes};
 norvex::InstanceAttr a_pattern_varname{s_varname};
 norvex::InstanceAttr a_pattern_inner{s_pattern};
 norvex::InstanceAttr a_blank_head{norvex::host::detail::s_head};
@@ -1150,6 +1144,9 @@ bool is_host_atom(PyObject* obj) {
     }
     return false;
 }
+
+// Depth of a right side that the substitution walks here.
+constexpr int substitution_depth = 1000;
 
 class SimpleRule {
 public:
@@ -1223,7 +1220,6 @@ public:
             }
             elements_.push_back(std::move(element));
         }
-        rule_ = Ref::borrow(rule);
         replace_ = a_rule_replace.get(rule);
         if (!replace_) return -1;
         return 1;
@@ -1389,7 +1385,6 @@ private:
         return 0;
     }
 
-    Ref rule_;
     Ref head_;
     Ref replace_;
     std::vector<Element> elements_;
