@@ -15,6 +15,11 @@ CASES = [
     ("Table[{i, j}, {i, 2}, {j, 2}]", "{{{1, 1}, {1, 2}}, {{2, 1}, {2, 2}}}"),
     ("i = 5; Table[i, {i, 2}]; i", "5"),
     ("i = 7; {Catch[Table[If[i == 2, Throw[i]], {i, 3}]], i}", "{2, 7}"),
+    # a body that ends with the variable's own value and keeps what its rule says each step
+    (
+        "r = {}; Do[AppendTo[r, OwnValues[i]]; i, {i, 3}]; r",
+        "{{HoldPattern[i] :> 1}, {HoldPattern[i] :> 2}, {HoldPattern[i] :> 3}}",
+    ),
     # Do: Break ends the whole loop of several iterators, Continue the step, Return the loop
     ("Reap[Do[If[i == 2, Break[]]; Sow[i], {i, 3}, {j, 2}]]", "{Null, {{1, 1}}}"),
     ("Reap[Do[If[j == 1, Continue[]]; Sow[{i, j}], {i, 2}, {j, 2}]]", "{Null, {{{1, 2}, {2, 2}}}}"),
