@@ -16,6 +16,7 @@
 // through each element's `evaluate`, so the semantics are those of the Python loops; what is
 // saved is the interpreter's work around them. The walks keep their own stacks, so the depth of
 // an expression is bounded by memory, not by the C stack.
+#include <array>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -32,6 +33,8 @@ using norvex::Ref;
 
 norvex::Name s_ownvalues{"ownvalues"};
 norvex::Name s_evaluate{"evaluate"};
+norvex::Name s_evaluate_expression{"evaluate_expression"};
+norvex::Name s_evaluate_symbol{"evaluate_symbol"};
 norvex::Name s_apply{"apply"};
 norvex::Name s_fully{"fully"};
 norvex::Name s_replace{"replace"};
@@ -48,18 +51,38 @@ norvex::Name s_match{"match"};
 norvex::Name s_literal_head{"literal_head"};
 norvex::Name s_can_omit{"can_omit"};
 norvex::Name s_rational{"System`Rational"};
+norvex::Name s_applied_rule{"_applied_rule"};
+norvex::Name s_apply_rule{"apply_rule"};
+norvex::Name s_all_single{"all_single"};
+norvex::Name s_elements{"elements"};
+norvex::Name s_attributes{"attributes"};
+norvex::Name s_varname{"varname"};
+norvex::Name s_options{"options"};
+norvex::Name s_fully_evaluated{"_elements_fully_evaluated"};
+norvex::Name s_is_flat{"_is_flat"};
+norvex::Name s_is_ordered{"_is_ordered"};
+norvex::Name s_location{"location"};
+norvex::Name s_definitions{"definitions"};
+norvex::Name s_pattern_objects{"pattern_objects"};
+norvex::Name s_system_pattern{"System`Pattern"};
+norvex::Name s_system_blank{"System`Blank"};
+norvex::Name s_get_attributes{"get_attributes"};
+norvex::Name s_replace_vars{"replace_vars"};
+norvex::Name s_condition{"System`Condition"};
+norvex::Name s_build_elements_properties{"_build_elements_properties"};
 norvex::Name s_complex{"System`Complex"};
 
 norvex::SlotAttr list_properties{s_elements_properties};
 norvex::SlotAttr flag_pattern_sequence{s_pattern_sequence};
+norvex::InstanceAttr a_applied_rule{s_applied_rule};
 
 // The module's imports and the objects it makes, owned by the module object.
 struct WalksState {
     Ref rule_class;
     Ref expression_class;
-    Ref elements_properties;  // ElementsProperties
-    Ref numbers_properties;   // what a List of two or more numbers is known to be
-    Ref short_properties;     // the same for a List of at most one number
+    // norvex.core.expression._ELEMENTS_PROPERTIES: the shared property sets, which the engine
+    // knows by identity (a List whose elements are known to be numbers is then not walked)
+    Ref properties_table;
     Ref symbol_null;
     Ref symbol_sequence;
     Ref symbol_return;
@@ -74,12 +97,29 @@ struct WalksState {
     Ref symbol_class;
     Ref rule_apply;     // Rule.apply, as bound at exec
     Ref pattern_match;  // ExpressionPattern.match, as bound at exec
+    Ref element_class;  // BaseElement
+    // the evaluate methods of Expression, Symbol and BaseElement, as bound at exec
+    Ref expression_evaluate;
+    Ref symbol_evaluate;
+    Ref element_evaluate;
+    Ref rule_apply_rule;       // Rule.apply_rule, as bound at exec
+    Ref element_replace_vars;  // BaseElement.replace_vars, as bound at exec
+    Ref build_properties;      // Expression._build_elements_properties, as bound at exec
+    Ref integer_class, rational_class, real_class, complex_class, string_class;
+    long flat_flag = 0, orderless_flag = 0;
+    Ref flat_value, orderless_value;  // A_FLAT, A_ORDERLESS
+    auto atom_classes() const {
+        return std::array<const Ref*, 6>{&integer_class, &rational_class, &real_class,
+                                         &complex_class, &string_class,   &symbol_class};
+    }
     auto refs() {
-        return std::tie(rule_class, expression_class, elements_properties, numbers_properties,
-                        short_properties, symbol_null, symbol_sequence, symbol_return, symbol_true,
-                        loop_break, loop_continue, depth, fully_kwnames, empty_tuple,
-                        flatten_method, expression_pattern, symbol_class, rule_apply,
-                        pattern_match);
+        return std::tie(rule_class, expression_class, properties_table, symbol_null,
+                        symbol_sequence, symbol_return, symbol_true, loop_break, loop_continue,
+                        depth, fully_kwnames, empty_tuple, flatten_method, expression_pattern,
+                        symbol_class, rule_apply, pattern_match, element_class, expression_evaluate,
+                        symbol_evaluate, element_evaluate, rule_apply_rule, element_replace_vars,
+                        build_properties, integer_class, rational_class, real_class, complex_class,
+                        string_class, flat_value, orderless_value);
     }
 };
 
@@ -101,13 +141,60 @@ Ref elements_tuple(PyObject* expr) {
     return Ref::steal(PySequence_Tuple(els.get()));
 }
 
+// Leaves the tuple t to reference counting alone when none of its items is tracked by the cyclic
+// garbage collector (atoms such as the Integers made here), as the collector itself would on its
+// next pass: a list of a million numbers is then not walked by the collections meanwhile.
+void untrack_if_atomic(PyObject* t) {
+    for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(t); i < n; ++i) {
+        PyObject* item = PyTuple_GET_ITEM(t, i);
+        if (PyObject_IS_GC(item) && PyObject_GC_IsTracked(item)) return;
+    }
+    if (PyObject_GC_IsTracked(t)) PyObject_GC_UnTrack(t);
+}
+
 Ref tuple_of(std::vector<Ref>& items) {
     Ref t = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
     if (!t) return t;
     for (size_t i = 0; i < items.size(); ++i) {
         PyTuple_SET_ITEM(t.get(), static_cast<Py_ssize_t>(i), items[i].release());
     }
+    untrack_if_atomic(t.get());
     return t;
+}
+
+// r.elements_properties, when unknown, found as Expression._build_elements_properties finds it
+// (r is a host expression), so that the rule driver that gets r from a builtin need not call
+// into the method (a walk in Python over r's elements): the shared set for whether no element is an
+// expression or a symbol, no element has r's head, and there is at most one element.
+int build_properties(PyObject* r) {
+    Ref known = list_properties.get(r);
+    if (!known) return -1;
+    if (known.get() != Py_None) return 0;
+    if (_PyType_Lookup(Py_TYPE(r), s_build_elements_properties) != state->build_properties.get()) {
+        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
+    }
+    Ref head = norvex::host::head(r);
+    Ref items = norvex::host::elements(r);
+    if (!head || !items) return -1;
+    if (!PyTuple_CheckExact(items.get())) {
+        return norvex::call_method(r, s_build_elements_properties) ? 0 : -1;
+    }
+    bool fully = true, flat = true;
+    Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items.get(), i);
+        if (is_expression(e)) {
+            fully = false;
+            Ref h = norvex::host::head(e);
+            if (!h) return -1;
+            if (h.get() == head.get()) flat = false;
+        } else if (Py_TYPE(e) == reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            fully = false;
+        }
+    }
+    PyObject* chosen =
+        PyTuple_GET_ITEM(state->properties_table.get(), 4 * fully + 2 * flat + (n <= 1));
+    return list_properties.set(r, chosen);
 }
 
 // -- which parts a rule can apply to ---------------------------------------------------------
@@ -259,8 +346,8 @@ private:
 // evaluated under the old value are then no longer taken as evaluated).
 class Binding {
 public:
-    Binding(PyObject* definition, PyObject* variable)
-        : definition_(definition), variable_(variable) {}
+    Binding(PyObject* definition, PyObject* variable, PyObject* evaluation)
+        : definition_(definition), variable_(variable), evaluation_(evaluation) {}
 
     int start() {
         if (variable_ == Py_None) return 0;
@@ -306,7 +393,10 @@ public:
 private:
     // Whether the ownvalues are still the list the last step set, holding its rule, and nothing
     // but this binding and the definition holds either: then no one can see the rule, and the
-    // next value goes into it in place (1). 0 otherwise, -1 on error.
+    // next value goes into it in place (1). 0 otherwise, -1 on error. The evaluation's
+    // _applied_rule, where the evaluator notes the rule of its last rewrite (the variable's own
+    // value, when the body ended with it), does not count: the evaluator reads only whether
+    // that rule is a system rule, and only right after it set it anew.
     int last_unshared() {
         if (!last_values_) return 0;
         Ref current = norvex::getattr(definition_, s_ownvalues);
@@ -314,9 +404,21 @@ private:
         PyObject* values = last_values_.get();
         bool same = current.get() == values;
         current.reset();
-        return same && Py_REFCNT(values) == 2 && PyList_CheckExact(values) &&
-               PyList_GET_SIZE(values) == 1 && PyList_GET_ITEM(values, 0) == last_rule_.get() &&
-               Py_REFCNT(last_rule_.get()) == 2;
+        if (!same || Py_REFCNT(values) != 2 || !PyList_CheckExact(values) ||
+            PyList_GET_SIZE(values) != 1 || PyList_GET_ITEM(values, 0) != last_rule_.get()) {
+            return 0;
+        }
+        Py_ssize_t holders = 2;
+        if (evaluation_ != nullptr) {
+            Ref applied = a_applied_rule.get(evaluation_);
+            if (!applied) {
+                if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+                PyErr_Clear();
+            } else if (applied.get() == last_rule_.get()) {
+                holders = 3;
+            }
+        }
+        return Py_REFCNT(last_rule_.get()) == holders;
     }
 
     Ref make_rule(PyObject* value) {
@@ -354,6 +456,7 @@ private:
     PyObject* definition_;
     Ref changed_;  // the definition's bound method changed, if it has one
     PyObject* variable_;
+    PyObject* evaluation_;
     Ref saved_;
     PyTypeObject* template_type_ = nullptr;  // the Rule class, while template_dict_ is held
     Ref template_dict_;
@@ -364,9 +467,10 @@ private:
 // Runs `step` for each value with the variable bound; step returns 1 to go on, 0 to stop, -1 on
 // error. The ownvalues are restored on every path.
 template <class Step>
-int each_step(PyObject* definition, PyObject* variable, PyObject* values, Steps& steps, Step step) {
+int each_step(PyObject* definition, PyObject* variable, PyObject* values, PyObject* evaluation,
+              Steps& steps, Step step) {
     if (steps.open(values) < 0) return -1;
-    Binding binding(definition, variable);
+    Binding binding(definition, variable, evaluation);
     if (binding.start() < 0) return -1;
     int r = 0;
     unsigned counter = 0;
@@ -395,7 +499,21 @@ int each_step(PyObject* definition, PyObject* variable, PyObject* values, Steps&
     return r;
 }
 
+// expr.evaluate(evaluation). The host's own methods are taken at their word without a call into
+// them: Expression.evaluate and Symbol.evaluate hand the object to the evaluation's
+// evaluate_expression and evaluate_symbol, which are called at once, and an atom whose evaluate
+// is BaseElement's is its own value.
 Ref evaluate(PyObject* expr, PyObject* evaluation) {
+    PyObject* method = _PyType_Lookup(Py_TYPE(expr), s_evaluate);
+    if (method != nullptr) {
+        if (method == state->expression_evaluate.get()) {
+            return norvex::call_method(evaluation, s_evaluate_expression, expr);
+        }
+        if (method == state->symbol_evaluate.get()) {
+            return norvex::call_method(evaluation, s_evaluate_symbol, expr);
+        }
+        if (method == state->element_evaluate.get()) return Ref::borrow(expr);
+    }
     return norvex::call_method(expr, s_evaluate, evaluation);
 }
 
@@ -417,19 +535,22 @@ PyObject* table_values(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     bool by_evaluation = a.truth(5);
     Steps steps;
     std::vector<Ref> results;
-    int r = each_step(a[0], a[1], a[2], steps, [&]() {
+    int r = each_step(a[0], a[1], a[2], evaluation, steps, [&]() {
         if (results.empty() && steps.expected() > 0) {
             results.reserve(static_cast<size_t>(steps.expected()));
         }
         Ref result = by_evaluation ? evaluate(body, evaluation) : norvex::call(body);
         if (!result) return -1;
+        norvex::build::untrack_integer(result.get());
         results.push_back(std::move(result));
         return 1;
     });
     if (r < 0) return nullptr;
     Ref items = tuple_of(results);
     if (!items) return nullptr;
-    return norvex::build::list(items.get()).release();
+    Ref list = norvex::build::list(items.get());
+    if (!list || build_properties(list.get()) < 0) return nullptr;
+    return list.release();
 }
 
 // v when result is Return[v] (Null for Return[]), else an empty Ref; -1 only on error.
@@ -468,7 +589,7 @@ PyObject* do_loop(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
     bool last = a.truth(5);
     Ref ended;
     Steps steps;
-    int r = each_step(a[0], a[1], a[2], steps, [&]() {
+    int r = each_step(a[0], a[1], a[2], evaluation, steps, [&]() {
         if (!last) {
             Ref result = norvex::call(body);
             if (!result) return -1;
@@ -517,11 +638,12 @@ PyObject* integer_list(PyObject*, PyObject* values) {
         }
         PyTuple_SET_ITEM(items.get(), i, value.release());
     }
+    untrack_if_atomic(items.get());
     Ref list = norvex::build::list(items.get());
     if (!list) return nullptr;
-    // Integers only: what _build_elements_properties would find, recorded now.
-    PyObject* properties =
-        count <= 1 ? state->short_properties.get() : state->numbers_properties.get();
+    // Integers only: what _build_elements_properties would find (fully evaluated, flat, in
+    // order only when at most one), recorded now.
+    PyObject* properties = PyTuple_GET_ITEM(state->properties_table.get(), 4 + 2 + (count <= 1));
     if (list_properties.set(list.get(), properties) < 0) return nullptr;
     return list.release();
 }
@@ -539,17 +661,30 @@ int read_limit(PyObject* value, long long& out) {
 
 // -- Select -------------------------------------------------------------------------------------
 
-norvex::Signature<5> select_signature{"select",
+norvex::Signature<6> select_signature{"select",
                                       {{{"expr"},
                                         {"crit"},
                                         {"evaluation"},
                                         {"limit", ArgType::IntOrNone, Py_None},
-                                        {"association", ArgType::Bool, Py_False}}}};
+                                        {"association", ArgType::Bool, Py_False},
+                                        {"test", ArgType::Object, Py_None}}}};
+
+// Whether `value` is an atom that is its own value (not a symbol, no expression).
+bool self_evaluating_atom(PyObject* value) {
+    return _PyType_Lookup(Py_TYPE(value), s_evaluate) == state->element_evaluate.get() &&
+           !is_expression(value);
+}
 
 // Expression(expr.head, *kept): the elements e of expr (the values of an association's rules)
 // for which crit[e] evaluates to True, at most `limit` of them.
+//
+// `test`, when given, is the predicate that crit[e] certainly comes to for an atom e that is its
+// own value (the caller has checked crit's definitions: a builtin test such as EvenQ): its truth
+// is taken without the evaluation of crit[e]. That holds until crit[e] is evaluated for another
+// element, which may run any code and change the definitions; from then on every element is
+// evaluated. A test that fails is left to the evaluation too, which reports it as it does.
 PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    norvex::Args<5> a;
+    norvex::Args<6> a;
     if (!select_signature.parse(args, nargs, kwnames, a)) return nullptr;
     PyObject* expr = a[0];
     PyObject* crit = a[1];
@@ -557,6 +692,7 @@ PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     long long limit = 0;
     if (read_limit(a[3], limit) < 0) return nullptr;
     bool association = a.truth(4);
+    PyObject* test = a[5] == Py_None ? nullptr : a[5];
     Ref head = norvex::host::head(expr);
     if (!head) return nullptr;
     Ref els = elements_tuple(expr);
@@ -577,6 +713,17 @@ PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
             }
             value = Ref::borrow(PyTuple_GET_ITEM(parts.get(), 1));
         }
+        if (test != nullptr && self_evaluating_atom(value.get())) {
+            Ref verdict = norvex::call(test, value);
+            int truth = verdict ? PyObject_IsTrue(verdict.get()) : -1;
+            if (truth >= 0) {
+                if (truth) kept.push_back(Ref::borrow(element));
+                continue;
+            }
+            if (!PyErr_ExceptionMatches(PyExc_Exception)) return nullptr;
+            PyErr_Clear();
+        }
+        test = nullptr;
         Ref call_args = Ref::steal(PyTuple_Pack(1, value.get()));
         if (!call_args) return nullptr;
         Ref call = norvex::build::expression(crit, call_args.get());
@@ -587,7 +734,9 @@ PyObject* select(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     }
     Ref items = tuple_of(kept);
     if (!items) return nullptr;
-    return norvex::build::expression(head.get(), items.get()).release();
+    Ref kept_expr = norvex::build::expression(head.get(), items.get());
+    if (!kept_expr || build_properties(kept_expr.get()) < 0) return nullptr;
+    return kept_expr.release();
 }
 
 // -- level walks --------------------------------------------------------------------------------
@@ -901,32 +1050,13 @@ PyObject* collect_parts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 
 // -- ReplaceAll ---------------------------------------------------------------------------------
 
-// The result of the first rule that applies to `part` (rule.apply(part, evaluation, fully=False)
-// not None), or an empty Ref with no error when none does.
-Ref first_rule_result(PyObject* part, PyObject* rules, const std::vector<RuleFilter>& filters,
-                      PyObject* evaluation) {
-    Py_ssize_t n = PySequence_Fast_GET_SIZE(rules);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        int may = filters[static_cast<size_t>(i)].may_match(part);
-        if (may < 0) return {};
-        if (!may) continue;
-        PyObject* rule = PySequence_Fast_GET_ITEM(rules, i);
-        Ref result = norvex::call_method_kw(rule, s_apply, state->fully_kwnames.get(), part,
-                                            evaluation, Py_False);
-        if (!result || result.get() != Py_None) return result;
-    }
-    return {};
-}
-
 // Whether flatten_pattern_sequence could change `expr`: some element below it, at any depth, is
 // a Sequence a sequence pattern made, or an object whose own method would have to say (not an
 // Expression or ListExpression with the method they were bound with). 1/0, -1 on error.
 int may_flatten(PyObject* expr) {
-    std::vector<Ref> todo;
-    todo.push_back(Ref::borrow(expr));
-    while (!todo.empty()) {
-        Ref item = std::move(todo.back());
-        todo.pop_back();
+    std::vector<Ref> todo;  // filled only when there is an expression below
+    Ref item = Ref::borrow(expr);
+    for (;; item = std::move(todo.back()), todo.pop_back()) {
         Ref els = norvex::host::elements(item.get());
         if (!els) return -1;
         if (!PyTuple_CheckExact(els.get())) return 1;
@@ -947,8 +1077,8 @@ int may_flatten(PyObject* expr) {
             }
             todo.push_back(Ref::borrow(element));
         }
+        if (todo.empty()) return 0;
     }
-    return 0;
 }
 
 // Appends to `out` what the element `element` of a rebuilt expression becomes, as
@@ -986,6 +1116,319 @@ int add_flattened(PyObject* element, PyObject* evaluation, std::vector<Ref>& out
     return 0;
 }
 
+// -- rules matched here -----------------------------------------------------------------------
+
+// A rule h[p1, ..., pn] -> rhs whose element patterns are each x_, x_k, _ or _k (k a symbol), with
+// no name twice, under a head h that is neither Flat nor Orderless, is matched here and its
+// right side built by substitution, as the rule's own apply would match and build it:
+//   - the rule is of the Rule class itself with its own apply and apply_rule, its pattern the
+//     matcher's own ExpressionPattern (all elements single) whose element patterns are of the
+//     Pattern and Blank classes the definitions name (norvex::host has no route for them);
+//   - a part matches when it is a host expression with head h and n elements, none of them a
+//     Sequence (which a blank never takes), each with the head its blank asks for;
+//   - the result is rhs with the names replaced (replace_vars: a part nothing changed in stays
+//     itself), given fresh empty options, its element properties, the Sequences that sequence
+//     patterns made spliced, its flags reset and the location of the part, as Rule.apply does.
+// Anything the walk does not read here (a right side whose substitution gives a Condition, an
+// atom or expression of another class in it, a Sequence bound) is given to the rule's apply.
+// The head's attributes are read once per walk: while every rule is matched here no code runs
+// that could change them, and the walk asks the rules themselves from the first part on that a
+// rule's apply had to decide (see first_rule_result).
+norvex::InstanceAttr a_rule_pattern{s_pattern};
+norvex::InstanceAttr a_rule_replace{s_replace};
+norvex::InstanceAttr a_pattern_varname{s_varname};
+norvex::InstanceAttr a_pattern_inner{s_pattern};
+norvex::InstanceAttr a_blank_head{norvex::host::detail::s_head};
+norvex::SlotAttr slot_options{s_options};
+norvex::SlotAttr slot_fully_evaluated{s_fully_evaluated};
+norvex::SlotAttr slot_is_flat{s_is_flat};
+norvex::SlotAttr slot_is_ordered{s_is_ordered};
+norvex::SlotAttr slot_location{s_location};
+norvex::SlotAttr symbol_name{norvex::host::detail::s_name};
+
+// Whether `obj` is one of the host's atoms itself, which have no options, flags or location.
+bool is_host_atom(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    for (const Ref* cls : state->atom_classes()) {
+        if (type == reinterpret_cast<PyTypeObject*>(cls->get())) return true;
+    }
+    return false;
+}
+
+// Depth of a right side that the substitution walks here.
+constexpr int substitution_depth = 1000;
+
+class SimpleRule {
+public:
+    using Bound = std::vector<std::pair<PyObject*, PyObject*>>;
+
+    // 1 when `rule` is simple enough, 0 when not, -1 on error.
+    int read(PyObject* rule, PyObject* evaluation) {
+        PyTypeObject* type = Py_TYPE(rule);
+        if (type != reinterpret_cast<PyTypeObject*>(state->rule_class.get()) ||
+            _PyType_Lookup(type, s_apply) != state->rule_apply.get() ||
+            _PyType_Lookup(type, s_apply_rule) != state->rule_apply_rule.get()) {
+            return 0;
+        }
+        Ref pattern = a_rule_pattern.get(rule);
+        if (!pattern) return -1;
+        PyTypeObject* pattern_type = Py_TYPE(pattern.get());
+        if (pattern_type != reinterpret_cast<PyTypeObject*>(state->expression_pattern.get()) ||
+            _PyType_Lookup(pattern_type, s_match) != state->pattern_match.get()) {
+            return 0;
+        }
+        Ref all_single, patterns, fixed;
+        int has = norvex::lookup_attr(pattern.get(), s_all_single, all_single);
+        if (has <= 0) return has;
+        if (all_single.get() != Py_True) return 0;
+        if ((has = norvex::lookup_attr(pattern.get(), s_literal_head, head_)) <= 0) return has;
+        if (Py_TYPE(head_.get()) != reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            return 0;
+        }
+        if ((has = norvex::lookup_attr(pattern.get(), s_elements, patterns)) <= 0) return has;
+        if (!PyList_CheckExact(patterns.get())) return 0;
+        if ((has = norvex::lookup_attr(pattern.get(), s_attributes, fixed)) <= 0) return has;
+        int ok = head_may_be_simple(fixed.get(), evaluation);
+        if (ok <= 0) return ok;
+        Ref classes;
+        Ref definitions = norvex::getattr(evaluation, s_definitions);
+        if (!definitions) return -1;
+        if ((has = norvex::lookup_attr(definitions.get(), s_pattern_objects, classes)) <= 0) {
+            return has;
+        }
+        if (!PyDict_Check(classes.get())) return 0;
+        PyObject* pattern_class = PyDict_GetItemWithError(classes.get(), s_system_pattern);
+        if (pattern_class == nullptr) return PyErr_Occurred() ? -1 : 0;
+        PyObject* blank_class = PyDict_GetItemWithError(classes.get(), s_system_blank);
+        if (blank_class == nullptr) return PyErr_Occurred() ? -1 : 0;
+        for (Py_ssize_t i = 0, n = PyList_GET_SIZE(patterns.get()); i < n; ++i) {
+            PyObject* p = PyList_GET_ITEM(patterns.get(), i);
+            Element element;
+            Ref blank = Ref::borrow(p);
+            if (Py_TYPE(p) == reinterpret_cast<PyTypeObject*>(pattern_class)) {
+                element.name = a_pattern_varname.get(p);
+                if (!element.name) return -1;
+                if (!PyUnicode_CheckExact(element.name.get())) return 0;
+                for (const Element& other : elements_) {
+                    if (other.name &&
+                        PyUnicode_Compare(other.name.get(), element.name.get()) == 0) {
+                        return 0;
+                    }
+                }
+                if (PyErr_Occurred()) return -1;
+                blank = a_pattern_inner.get(p);
+                if (!blank) return -1;
+            }
+            if (Py_TYPE(blank.get()) != reinterpret_cast<PyTypeObject*>(blank_class)) return 0;
+            element.head = a_blank_head.get(blank.get());
+            if (!element.head) return -1;
+            if (element.head.get() == Py_None) {
+                element.head.reset();
+            } else if (Py_TYPE(element.head.get()) !=
+                       reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+                return 0;
+            }
+            elements_.push_back(std::move(element));
+        }
+        replace_ = a_rule_replace.get(rule);
+        if (!replace_) return -1;
+        return 1;
+    }
+
+    // What the rule makes of `part`: 1 with `out` the result, 0 no match, 2 the rule's own apply
+    // is to say, -1 on error.
+    int apply(PyObject* part, PyObject* evaluation, Ref& out) const {
+        if (!norvex::build::is_plain_expression_type(Py_TYPE(part))) return 2;
+        Ref head = norvex::host::head(part);
+        if (!head) return -1;
+        if (head.get() != head_.get()) return 0;
+        Ref items = norvex::host::elements(part);
+        if (!items) return -1;
+        if (!PyTuple_CheckExact(items.get())) return 2;
+        Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+        if (n != static_cast<Py_ssize_t>(elements_.size())) return 0;
+        // the walk runs no code that could come back into this rule while it is matched
+        Bound& bound = bound_;
+        bound.clear();
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            PyObject* e = PyTuple_GET_ITEM(items.get(), i);
+            const Element& p = elements_[static_cast<size_t>(i)];
+            if (is_expression(e)) {
+                Ref h = norvex::host::head(e);
+                if (!h) return -1;
+                if (h.get() == state->symbol_sequence.get()) return 2;
+            }
+            if (p.head) {
+                Ref h = norvex::host::get_head(e);
+                if (!h) return -1;
+                if (h.get() != p.head.get()) return 0;
+            }
+            if (p.name) bound.emplace_back(p.name.get(), e);
+        }
+        Ref result;
+        int done = substitute(replace_.get(), bound, 0, result);
+        if (done != 1) return done;
+        if (!norvex::build::is_plain_expression_type(Py_TYPE(result.get())) &&
+            !is_host_atom(result.get())) {
+            return 2;
+        }
+        int conditional = norvex::host::has_form(result.get(), s_condition, 2);
+        if (conditional != 0) return conditional < 0 ? -1 : 2;
+        if (finish(part, evaluation, result) < 0) return -1;
+        out = std::move(result);
+        return 1;
+    }
+
+private:
+    struct Element {
+        Ref name;  // the pattern name, or empty for a bare blank
+        Ref head;  // the head the blank asks for, or empty
+    };
+
+    // Whether the head's attributes (the pattern's own, else the definitions') allow the
+    // matching here: neither Flat nor Orderless. 1/0, -1 on error.
+    int head_may_be_simple(PyObject* fixed, PyObject* evaluation) const {
+        long attributes = 0;
+        if (fixed != Py_None) {
+            attributes = PyLong_AsLong(fixed);
+        } else {
+            Ref definitions = norvex::getattr(evaluation, s_definitions);
+            if (!definitions) return -1;
+            if (definitions.get() == Py_None) return 0;
+            Ref name = norvex::getattr(head_.get(), norvex::host::detail::s_name);
+            if (!name) return -1;
+            Ref got = norvex::call_method(definitions.get(), s_get_attributes, name);
+            if (!got) return -1;
+            attributes = PyLong_AsLong(got.get());
+        }
+        if (attributes == -1 && PyErr_Occurred()) return -1;
+        return (attributes & (state->flat_flag | state->orderless_flag)) == 0;
+    }
+
+    // The value bound to the symbol's name (borrowed), nullptr for none: 0, -1 on error.
+    static int value_of(PyObject* symbol, const Bound& bound, PyObject*& value) {
+        value = nullptr;
+        if (bound.empty()) return 0;
+        Ref name = symbol_name.get(symbol);
+        if (!name) return -1;
+        if (!PyUnicode_Check(name.get())) return 0;
+        for (const auto& [key, v] : bound) {
+            int same = key == name.get() ? 1 : PyUnicode_Compare(key, name.get()) == 0;
+            if (PyErr_Occurred()) return -1;
+            if (same) {
+                value = v;
+                return 0;
+            }
+        }
+        return 0;
+    }
+
+    // `node` with the bound names replaced, as replace_vars gives it: 1 done, 2 a part of a kind
+    // not read here, -1 on error.
+    static int substitute(PyObject* node, const Bound& bound, int depth, Ref& out) {
+        PyTypeObject* type = Py_TYPE(node);
+        if (type == reinterpret_cast<PyTypeObject*>(state->symbol_class.get())) {
+            PyObject* v = nullptr;
+            if (value_of(node, bound, v) < 0) return -1;
+            out = Ref::borrow(v != nullptr ? v : node);
+            return 1;
+        }
+        if (!norvex::build::is_plain_expression_type(type)) {
+            if (is_expression(node) ||
+                _PyType_Lookup(type, s_replace_vars) != state->element_replace_vars.get()) {
+                return 2;
+            }
+            out = Ref::borrow(node);
+            return 1;
+        }
+        if (depth > substitution_depth) return 2;
+        Ref head = norvex::host::head(node);
+        Ref items = norvex::host::elements(node);
+        if (!head || !items) return -1;
+        if (!PyTuple_CheckExact(items.get())) return 2;
+        Ref new_head;
+        int r = substitute(head.get(), bound, depth + 1, new_head);
+        if (r != 1) return r;
+        bool changed = new_head.get() != head.get();
+        Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+        Ref replaced = Ref::steal(PyTuple_New(n));
+        if (!replaced) return -1;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            PyObject* e = PyTuple_GET_ITEM(items.get(), i);
+            Ref s;
+            r = substitute(e, bound, depth + 1, s);
+            if (r != 1) return r;
+            changed = changed || s.get() != e;
+            PyTuple_SET_ITEM(replaced.get(), i, s.release());
+        }
+        if (!changed) {
+            out = Ref::borrow(node);
+            return 1;
+        }
+        out = norvex::build::expression(new_head.get(), replaced.get());
+        return out ? 1 : -1;
+    }
+
+    // What Rule.apply does to a result before giving it back (see the class comment).
+    static int finish(PyObject* part, PyObject* evaluation, Ref& result) {
+        PyObject* r = result.get();
+        if (norvex::build::is_plain_expression_type(Py_TYPE(r))) {
+            Ref options = Ref::steal(PyDict_New());
+            if (!options || slot_options.set(r, options.get()) < 0) return -1;
+            if (build_properties(r) < 0) return -1;
+            int may = may_flatten(r);
+            if (may < 0) return -1;
+            if (may) {
+                result = norvex::call_method(r, s_flatten_pattern_sequence, evaluation);
+                if (!result) return -1;
+                r = result.get();
+                if (!norvex::build::is_plain_expression_type(Py_TYPE(r))) return 0;
+            }
+            if (slot_fully_evaluated.set(r, Py_False) < 0 || slot_is_flat.set(r, Py_False) < 0 ||
+                slot_is_ordered.set(r, Py_False) < 0) {
+                return -1;
+            }
+            Ref location = slot_location.get(part);
+            if (!location) return -1;
+            if (location.get() != Py_None && slot_location.set(r, location.get()) < 0) return -1;
+        }
+        return 0;
+    }
+
+    Ref head_;
+    Ref replace_;
+    std::vector<Element> elements_;
+    mutable Bound bound_;  // the names bound by the part being matched
+};
+
+// The result of the first rule that applies to `part` (rule.apply(part, evaluation, fully=False)
+// not None), or an empty Ref with no error when none does.
+// With `simple` (the rules as SimpleRule read them) the rules are matched here; once a rule's
+// own apply has had to decide (it may run code, as a Condition's test does, that changes what
+// they were read under), `simple` is emptied and the rest of the walk asks the rules.
+Ref first_rule_result(PyObject* part, PyObject* rules, const std::vector<RuleFilter>& filters,
+                      std::vector<SimpleRule>& simple, PyObject* evaluation) {
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(rules);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        int may = filters[static_cast<size_t>(i)].may_match(part);
+        if (may < 0) return {};
+        if (!may) continue;
+        if (!simple.empty()) {
+            Ref result;
+            int done = simple[static_cast<size_t>(i)].apply(part, evaluation, result);
+            if (done < 0) return {};
+            if (done == 1) return result;
+            if (done == 0) continue;
+            simple.clear();
+        }
+        PyObject* rule = PySequence_Fast_GET_ITEM(rules, i);
+        Ref result = norvex::call_method_kw(rule, s_apply, state->fully_kwnames.get(), part,
+                                            evaluation, Py_False);
+        if (!result || result.get() != Py_None) return result;
+    }
+    return {};
+}
+
 norvex::Signature<3> replace_signature{"replace_all", {{{"expr"}, {"rules"}, {"evaluation"}}}};
 
 // Every part of expr that one of the rules matches replaced, outermost first (the first rule
@@ -1000,6 +1443,17 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     if (!rules) return nullptr;
     std::vector<RuleFilter> filters;
     if (read_filters(rules.get(), filters) < 0) return nullptr;
+    // the rules are matched here when all of them can be (see SimpleRule)
+    std::vector<SimpleRule> simple(filters.size());
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(rules.get()); ++i) {
+        int read = simple[static_cast<size_t>(i)].read(PySequence_Fast_GET_ITEM(rules.get(), i),
+                                                       evaluation);
+        if (read < 0) return nullptr;
+        if (read == 0) {
+            simple.clear();
+            break;
+        }
+    }
     struct Frame {
         Frame(Ref p, Ref e) : part(std::move(p)), elements(std::move(e)) {}
         Ref part;
@@ -1017,7 +1471,7 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
     for (;;) {
         if (++counter % signal_interval == 0 && PyErr_CheckSignals() < 0) return nullptr;
         bool made = false;
-        Ref replaced = first_rule_result(part.get(), rules.get(), filters, evaluation);
+        Ref replaced = first_rule_result(part.get(), rules.get(), filters, simple, evaluation);
         if (PyErr_Occurred()) return nullptr;
         bool entered = false;
         if (replaced) {
@@ -1031,7 +1485,10 @@ PyObject* replace_all(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObje
         for (;;) {
             if (!entered) {
                 // `part` is what the part being walked became: give it to its parent
-                if (stack.empty()) return part.release();
+                if (stack.empty()) {
+                    if (made && build_properties(part.get()) < 0) return nullptr;
+                    return part.release();
+                }
                 Frame& parent = stack.back();
                 if (parent.next == -1) {
                     parent.next = 0;
@@ -1093,8 +1550,9 @@ PyMethodDef functions[] = {
      "do_loop(definition, variable, values, body, evaluation, last=True)\n--\n\n"
      "One level of Do: None when the loop ran through, else what it ends with."},
     {"select", NORVEX_FASTCALL(select), METH_FASTCALL | METH_KEYWORDS,
-     "select(expr, crit, evaluation, limit=None, association=False)\n--\n\n"
-     "expr with the elements e for which crit[e] evaluates to True."},
+     "select(expr, crit, evaluation, limit=None, association=False, test=None)\n--\n\n"
+     "expr with the elements e for which crit[e] evaluates to True (test(e), when given, for "
+     "an atom e)."},
     {"rebuild_levels", NORVEX_FASTCALL(rebuild_levels), METH_FASTCALL | METH_KEYWORDS,
      "rebuild_levels(expr, levels, kind, f)\n--\n\n"
      "expr with the parts at the levels changed: f[part] (kind 0), f @@ part (1), "
@@ -1115,9 +1573,17 @@ int exec_walks(PyObject* module) {
     if (norvex::import_into(
             module, {{"norvex.core.rules", "Rule", &st->rule_class},
                      {"norvex.core.expression", "Expression", &st->expression_class},
-                     {"norvex.core.expression", "ElementsProperties", &st->elements_properties},
+                     {"norvex.core.expression", "_ELEMENTS_PROPERTIES", &st->properties_table},
                      {"norvex.core.pattern", "ExpressionPattern", &st->expression_pattern},
                      {"norvex.core.symbols", "Symbol", &st->symbol_class},
+                     {"norvex.core.element", "BaseElement", &st->element_class},
+                     {"norvex.core.atoms", "Integer", &st->integer_class},
+                     {"norvex.core.atoms", "Rational", &st->rational_class},
+                     {"norvex.core.atoms", "Real", &st->real_class},
+                     {"norvex.core.atoms", "Complex", &st->complex_class},
+                     {"norvex.core.atoms", "String", &st->string_class},
+                     {"norvex.core.attributes", "A_FLAT", &st->flat_value},
+                     {"norvex.core.attributes", "A_ORDERLESS", &st->orderless_value},
                      {"norvex.core.symbols", "SymbolNull", &st->symbol_null},
                      {"norvex.core.symbols", "SymbolSequence", &st->symbol_sequence},
                      {"norvex.core.symbols", "SymbolTrue", &st->symbol_true},
@@ -1132,21 +1598,42 @@ int exec_walks(PyObject* module) {
         return -1;
     }
     if (norvex::host::bind() < 0 || norvex::build::bind() < 0) return -1;
-    // elements fully evaluated (numbers only), flat, in order only when at most one
-    st->numbers_properties =
-        norvex::call(st->elements_properties.get(), Py_True, Py_True, Py_False);
-    st->short_properties = norvex::call(st->elements_properties.get(), Py_True, Py_True, Py_True);
-    st->fully_kwnames = norvex::kwnames({s_fully});
-    st->empty_tuple = Ref::steal(PyTuple_New(0));
-    if (!st->numbers_properties || !st->short_properties || !st->fully_kwnames ||
-        !st->empty_tuple) {
+    if (!PyTuple_CheckExact(st->properties_table.get()) ||
+        PyTuple_GET_SIZE(st->properties_table.get()) != 8) {
+        PyErr_SetString(PyExc_ImportError,
+                        "norvex.builtin.walks: _ELEMENTS_PROPERTIES is not the 8 property sets");
         return -1;
     }
+    st->fully_kwnames = norvex::kwnames({s_fully});
+    st->empty_tuple = Ref::steal(PyTuple_New(0));
+    if (!st->fully_kwnames || !st->empty_tuple) return -1;
     st->flatten_method = Ref::borrow(_PyType_Lookup(
         reinterpret_cast<PyTypeObject*>(st->expression_class.get()), s_flatten_pattern_sequence));
     if (!PyType_Check(st->expression_pattern.get()) || !PyType_Check(st->symbol_class.get())) {
         PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
         return -1;
+    }
+    if (!PyType_Check(st->element_class.get())) {
+        PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
+        return -1;
+    }
+    auto lookup = [](const Ref& cls, PyObject* name) {
+        return Ref::borrow(_PyType_Lookup(reinterpret_cast<PyTypeObject*>(cls.get()), name));
+    };
+    st->expression_evaluate = lookup(st->expression_class, s_evaluate);
+    st->symbol_evaluate = lookup(st->symbol_class, s_evaluate);
+    st->element_evaluate = lookup(st->element_class, s_evaluate);
+    st->rule_apply_rule = lookup(st->rule_class, s_apply_rule);
+    st->element_replace_vars = lookup(st->element_class, s_replace_vars);
+    st->build_properties = lookup(st->expression_class, s_build_elements_properties);
+    st->flat_flag = PyLong_AsLong(st->flat_value.get());
+    st->orderless_flag = PyLong_AsLong(st->orderless_value.get());
+    if (PyErr_Occurred()) return -1;
+    for (const Ref* cls : st->atom_classes()) {
+        if (!PyType_Check(cls->get())) {
+            PyErr_SetString(PyExc_ImportError, "norvex.builtin.walks: a host class is not a class");
+            return -1;
+        }
     }
     st->rule_apply =
         Ref::borrow(_PyType_Lookup(reinterpret_cast<PyTypeObject*>(st->rule_class.get()), s_apply));

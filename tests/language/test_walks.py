@@ -15,6 +15,11 @@ CASES = [
     ("Table[{i, j}, {i, 2}, {j, 2}]", "{{{1, 1}, {1, 2}}, {{2, 1}, {2, 2}}}"),
     ("i = 5; Table[i, {i, 2}]; i", "5"),
     ("i = 7; {Catch[Table[If[i == 2, Throw[i]], {i, 3}]], i}", "{2, 7}"),
+    # a body that ends with the variable's own value and keeps what its rule says each step
+    (
+        "r = {}; Do[AppendTo[r, OwnValues[i]]; i, {i, 3}]; r",
+        "{{HoldPattern[i] :> 1}, {HoldPattern[i] :> 2}, {HoldPattern[i] :> 3}}",
+    ),
     # Do: Break ends the whole loop of several iterators, Continue the step, Return the loop
     ("Reap[Do[If[i == 2, Break[]]; Sow[i], {i, 3}, {j, 2}]]", "{Null, {{1, 1}}}"),
     ("Reap[Do[If[j == 1, Continue[]]; Sow[{i, j}], {i, 2}, {j, 2}]]", "{Null, {{{1, 2}, {2, 2}}}}"),
@@ -65,6 +70,14 @@ CASES = [
     ("Select[{1, 2, 3}, EvenQ, 0]", "{}"),
     ("Select[{1, 2, 3, 4}, EvenQ, Infinity]", "{2, 4}"),
     ("Select[<|a -> 1, b -> 2|>, EvenQ]", "<|b -> 2|>"),
+    # a builtin test is taken at its word for atoms while its definitions are the builtin's
+    ('Select[{1, "a", 2.5, 4, x, 6}, EvenQ]', "{4, 6}"),
+    ("Unprotect[EvenQ]; EvenQ[2] = False; Select[{1, 2, 4}, EvenQ]", "{4}"),
+    ("Unprotect[OddQ]; OddQ[n_] := n > 1; Select[{1, 2, 3}, OddQ]", "{2, 3}"),
+    (
+        "f[x_] := (Unprotect[EvenQ]; EvenQ[4] = False; x); Select[Hold[2, f[3], 4], EvenQ]",
+        "Hold[2]",
+    ),
     # Cases, Position, Count, MemberQ, FreeQ, Level
     ("Cases[{f[1], {f[2]}}, f[x_] -> x, Infinity]", "{1, 2}"),
     ("Cases[{1, 2, 3, 4}, _?EvenQ, {1}, 1]", "{2}"),
@@ -99,6 +112,23 @@ CASES = [
     ("{1/2, 3} /. Rational[n_, d_] :> d", "{2, 3}"),
     ("{1 + 2 I} /. Complex[a_, b_] -> b", "{2}"),
     ("a /. x_ + y_. -> {x, y}", "{a, 0}"),
+    # rules of blanks alone, as the walk matches them itself
+    ("{f[1], f[a, b], g[1], f[]} /. f[x_] -> g[x]", "{g[1], f[a, b], g[1], f[]}"),
+    ("{f[1, 2], f[a, a], f[a, 1.5]} /. f[x_, y_Integer] -> {y, x}", "{{2, 1}, f[a, a], f[a, 1.5]}"),
+    ("{f[1], f[2]} /. f[x_] :> g[x] /; x > 1", "{f[1], g[2]}"),
+    ("Hold[f[Sequence[1, 2]]] /. f[x_] -> g[x]", "Hold[g[Sequence[1, 2]]]"),
+    ("{f[1], f[2]} /. f[_] -> 0", "{0, 0}"),
+    ("f[h[1]] /. f[x_] -> g[x, {x}, x[1]]", "g[h[1], {h[1]}, h[1][1]]"),
+    ("{f[1], g[2]} /. {f[x_] -> x, g[y_?EvenQ] -> -y}", "{1, -2}"),
+    ("{f[1], f[a], f[1.5]} /. f[x_Real] -> r[x]", "{f[1], f[a], r[1.5]}"),
+    ("{f[1]} /. f[x_] :> Sequence[x, x]", "{1, 1}"),
+    ("f[f[1]] /. f[x_] -> g[x]", "g[f[1]]"),
+    ("SetAttributes[fl, Flat]; fl[1, 2, 3] /. fl[x_, y_] -> {x, y}", "{1, fl[2, 3]}"),
+    (
+        "SetAttributes[o, Orderless]; {o[2, 1], o[a]} /. o[x_Symbol, y_] -> {x, y}",
+        "{o[1, 2], o[a]}",
+    ),
+    ("{f[x, x], f[1, 2]} /. f[a_, a_] -> same[a]", "{same[x], f[1, 2]}"),
     # ReplaceRepeated
     (
         "ReplaceRepeated[x, x -> x + 1, MaxIterations -> 3]",

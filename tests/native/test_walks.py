@@ -215,7 +215,7 @@ def test_a_loop_can_be_interrupted():
         from norvex.session import Session
         s = Session()
         threading.Timer(0.5, lambda: signal.raise_signal(signal.SIGINT)).start()
-        print(s.run("i = 3; Do[Null, {i, 10^6}]; Do[Null, {i, 10^6}]; i"))
+        print(s.run("i = 3; Do[Null, {i, 10^6}, {j, 100}]; i"))
         print(s.run("i"))
         """
     )
@@ -274,3 +274,47 @@ def test_the_walks_agree_with_the_python_walks(seed):
 
 def _indexed(f, part, position):
     return Expression(f, part, ListExpression(*map(Integer, position)))
+
+
+def _made_alike(a, b) -> bool:
+    """Whether a and b are the same expression with the same slots (options, flags, location,
+    element properties) at every part."""
+    if not a.sameQ(b):
+        return False
+    if not isinstance(a, Expression):
+        return True
+    ours, theirs = _slots(a), _slots(b)
+    for name in ("head", "_hash", "_order"):
+        ours.pop(name, None)
+        theirs.pop(name, None)
+    if ours != theirs:
+        return False
+    return _made_alike(a.head, b.head) and all(
+        _made_alike(p, q) for p, q in zip(a.elements, b.elements, strict=True)
+    )
+
+
+@pytest.mark.parametrize("seed", range(30))
+def test_rules_matched_in_the_walk_give_what_their_apply_gives(seed):
+    from norvex.builtin.replacement import _replace_all
+
+    session = Session()
+    evaluation = session.evaluation
+    rng = random.Random(seed)
+    expr = _random_expression(rng, 5)
+    y = Symbol("Global`y")
+    x_, y_integer = (
+        Expression(Pattern, x, Expression(Blank)),
+        Expression(Pattern, y, Expression(Blank, Symbol("System`Integer"))),
+    )
+    rules = [
+        Rule(Expression(f, x_), Expression(g, x, x)),
+        Rule(Expression(g, x_, y_integer), ListExpression(y, x)),
+        Rule(Expression(SymbolList, Expression(Blank)), Integer(3)),
+    ]
+    ours, theirs = walks.replace_all(expr, rules, evaluation), _replace_all(expr, rules, evaluation)
+    # the whole gets its element properties from the rule driver of ReplaceAll in any case
+    for whole in (ours, theirs):
+        if isinstance(whole, Expression) and whole.elements_properties is None:
+            whole._build_elements_properties()
+    assert _made_alike(ours, theirs)

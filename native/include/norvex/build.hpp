@@ -17,7 +17,9 @@
 // again while it is built.
 //
 // The direct route allocates the object with its type's tp_alloc and fills the slots with what
-// the class's __init__ stores: head, elements, then None or False in the others. It is taken
+// the class's __init__ stores: head, elements, then None or False in the others. An Integer whose
+// class holds nothing but the value slot is allocated by _PyObject_GC_New, which neither zeroes
+// nor tracks it: the slot is filled at once. It is taken
 // only while everything it stands for is as bind() saw it:
 //   - the class's __slots__ is exactly the tuple below (checked once, at bind: another layout
 //     turns the direct route off for good, and every object is made by calling the class);
@@ -78,6 +80,9 @@ struct State {
     Made expression, list, integer;
     Py_ssize_t offsets[n_expression_slots] = {};
     Py_ssize_t integer_value = -1;
+    // Integer is a collected class whose objects hold their value slot and nothing else (no
+    // __dict__, no __weakref__): they are then made by _PyObject_GC_New, untracked, unzeroed
+    bool integer_bare = false;
     PyObject* symbol_list = nullptr;  // owned
 };
 
@@ -193,6 +198,11 @@ inline int bind() {
     }
     s.integer_value = host::detail::member_offset(s.integer.type, "value");
     if (s.integer_value < 0) return -1;
+    PyTypeObject* it = s.integer.type;
+    s.integer_bare =
+        PyType_IS_GC(it) && it->tp_itemsize == 0 && it->tp_dictoffset == 0 &&
+        it->tp_weaklistoffset == 0 &&
+        it->tp_basicsize == s.integer_value + static_cast<Py_ssize_t>(sizeof(PyObject*));
     // A ListExpression is an Expression with the same slots and head List.
     if (!PyType_IsSubtype(s.list.type, s.expression.type)) s.list.layout_known = false;
     s.symbol_list = symbol_list.release();
@@ -205,7 +215,16 @@ inline Ref integer_from(PyObject* value) {
     using namespace detail;
     State& s = state();
     if (s.bound && PyLong_CheckExact(value) && direct(s.integer)) {
-        Ref obj = Ref::steal(s.integer.type->tp_alloc(s.integer.type, 0));
+        PyTypeObject* type = s.integer.type;
+        if (s.integer_bare) {
+            // the object is its header and the value slot: allocated untracked, nothing to
+            // clear, the slot filled at once
+            PyObject* obj = _PyObject_GC_New(type);
+            if (obj == nullptr) return {};
+            slot_at(obj, s.integer_value) = Py_NewRef(value);
+            return Ref::steal(obj);
+        }
+        Ref obj = Ref::steal(type->tp_alloc(type, 0));
         if (!obj) return obj;
         slot_at(obj.get(), s.integer_value) = Py_NewRef(value);
         if (PyObject_IS_GC(obj.get())) PyObject_GC_UnTrack(obj.get());
@@ -213,6 +232,18 @@ inline Ref integer_from(PyObject* value) {
     }
     if (!s.bound) return Ref::steal(PyErr_Format(PyExc_RuntimeError, "norvex: build not bound"));
     return call(reinterpret_cast<PyObject*>(s.integer.type), value);
+}
+
+// Leaves an Integer holding an int to reference counting alone, as the direct route makes them:
+// such an object can be part of no cycle, and a long list of them that is being built is then
+// not walked by every collection. Anything else is left as it is.
+inline void untrack_integer(PyObject* obj) {
+    using namespace detail;
+    State& s = state();
+    if (!s.bound || Py_TYPE(obj) != s.integer.type || !s.integer.layout_known) return;
+    if (!PyObject_GC_IsTracked(obj)) return;
+    PyObject* value = slot_at(obj, s.integer_value);
+    if (value != nullptr && PyLong_CheckExact(value)) PyObject_GC_UnTrack(obj);
 }
 
 inline Ref integer(long long value) {

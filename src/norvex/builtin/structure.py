@@ -3,6 +3,8 @@ Level, Map (f /@ expr), MapAll, MapIndexed, Apply (f @@ expr, f @@@ expr), Scan,
 builtins that pick parts by a pattern or a test: Select, Cases, DeleteCases, Position,
 Count, MemberQ, FreeQ."""
 
+from collections.abc import Callable
+
 from norvex.builtin.associations import is_association
 from norvex.builtin.levels import (
     INFINITE,
@@ -19,7 +21,7 @@ from norvex.builtin.levels import (
 )
 from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer
-from norvex.core.builtin import Builtin
+from norvex.core.builtin import Builtin, Test
 from norvex.core.element import BaseElement
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
@@ -381,7 +383,8 @@ class Select(Builtin):
             return None
         association = is_association(expr)
         if walks is not None:
-            return walks.select(expr, crit, evaluation, _limit(limit), association)
+            test = _builtin_test(crit, evaluation)
+            return walks.select(expr, crit, evaluation, _limit(limit), association, test)
         kept = []
         for element in expr.elements:
             if limit is not None and len(kept) >= limit:
@@ -390,6 +393,31 @@ class Select(Builtin):
             if Expression(crit, value).evaluate(evaluation) is SymbolTrue:
                 kept.append(element)
         return Expression(expr.head, *kept)
+
+
+def _builtin_test(crit: BaseElement, evaluation) -> Callable | None:
+    """The predicate of a builtin test such as EvenQ when crit names one whose definitions are
+    the builtin's own: crit[e] of an atom e then evaluates to True exactly when it holds. None
+    otherwise (a user rule or own value for crit, a changed True or False, no room for one more
+    level of evaluation)."""
+    if type(crit) is not Symbol:
+        return None
+    definitions = evaluation.definitions
+    if definitions is None or evaluation._depth + 1 >= evaluation.recursion_limit:
+        return None
+    definition = definitions.get_definition(crit.name, create=False)
+    if definition is None or definition.ownvalues or not definition.downvalues:
+        return None
+    builtin = definition.builtin
+    if not isinstance(builtin, Test) or type(builtin).eval is not Test.eval:
+        return None
+    # user rules come before the system ones: the first is then the builtin's eval
+    function = getattr(definition.downvalues[0], "function", None)
+    if getattr(function, "__func__", None) is not Test.eval or function.__self__ is not builtin:
+        return None
+    if definitions.get_ownvalues("System`True") or definitions.get_ownvalues("System`False"):
+        return None
+    return builtin.test
 
 
 def _is_rule(element: BaseElement) -> bool:
