@@ -342,8 +342,8 @@ private:
 // shared: matching never changes it). When the last step's rule and its list are held by nothing
 // but the definition (the body kept no reference to them, and set no other value), the next
 // value is put into that rule instead: no one can tell the two apart, once the definition's
-// `changed()` has noted the new value as setting its ownvalues notes it (expressions marked
-// evaluated under the old value are then no longer taken as evaluated).
+// `changed()` has noted the change as setting its ownvalues would (expressions marked evaluated
+// under the old value are then no longer taken as evaluated).
 class Binding {
 public:
     Binding(PyObject* definition, PyObject* variable, PyObject* evaluation)
