@@ -211,6 +211,7 @@ struct EngineState {
     Ref recursion_exc, iteration_exc, pass_through, function_attributes, properties_table,
         sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
         evaluate_symbol_method;
+    Ref sym_set, sym_set_delayed, assign_at_once;
     // the values Expression.__init__ gives the slots other than head and elements
     Ref expression_defaults;  // a tuple, parallel to expression_slot_offsets
     auto refs() {
@@ -222,7 +223,8 @@ struct EngineState {
             sym_power, sym_condition, sym_less, sym_greater, sym_less_equal, sym_greater_equal,
             sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
             function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
-            evaluate_expression_method, evaluate_symbol_method, expression_defaults);
+            evaluate_expression_method, evaluate_symbol_method, sym_set, sym_set_delayed,
+            assign_at_once, expression_defaults);
     }
 };
 
@@ -1409,6 +1411,65 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
     return 0;
 }
 
+// -- assignments ------------------------------------------------------------------------------
+
+// Set and SetDelayed of the commonest left sides, a symbol (its value) or h[a1, ...] with atoms
+// ai that are not symbols (a memoised value), go straight to the host's
+// norvex.builtin.assignment.assign_at_once while their head has only its builtin rules: it
+// makes and files the rule as the builtin would, without the builtin rule's matching, its dict
+// of bindings and the builtin's tests of every other kind of left side. It answers False, and
+// does nothing, for what it leaves to the builtin (a Protected symbol, the symbols of System`
+// such as $RecursionLimit, h[key] = v for a symbol h with a value), which then takes its usual
+// way, messages included.
+
+// Whether `lhs` has one of the two forms, made of the host's classes (the host checks the rest).
+bool assignable_at_once(PyObject* lhs) {
+    if (is_symbol(lhs)) return true;
+    if (!is_a(lhs, layout.expression) || !is_expr(lhs)) return false;
+    if (!is_symbol(slot(lhs, layout.head))) return false;
+    PyObject* items = slot(lhs, layout.elements);
+    for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(items); i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        if (!(is_a(e, layout.integer) || is_a(e, layout.string) || is_a(e, layout.real) ||
+              is_a(e, layout.rational) || is_a(e, layout.complex))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `head`[lhs, rhs] (items) with head Set or SetDelayed, whose down values are `rules`: 1
+// assigned (result: what the builtin gives, as its rule's result would be finished), 0 not
+// here, -1 error.
+int assign_at_once(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<Item>& items,
+                   PyObject* rules, Ref& result) {
+    bool delayed = head == state->sym_set_delayed.get();
+    if (!delayed && head != state->sym_set.get()) return 0;
+    if (items.size() != 2 || !assignable_at_once(items[0].element.get())) return 0;
+    if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
+    Ref first = Ref::borrow(PyList_GET_ITEM(rules, 0));
+    Ref system = a_rule_system.get(first.get());
+    if (!system) return -1;
+    if (system.get() != Py_True) return 0;  // a user's rule comes first
+    if (!state->assign_at_once) {
+        // the builtins import the evaluation package, which imports this module
+        Ref helper = norvex::import_from("norvex.builtin.assignment", "assign_at_once");
+        if (!helper) return -1;
+        state->assign_at_once = std::move(helper);
+    }
+    PyObject* rhs = items[1].element.get();
+    Ref done = norvex::call(state->assign_at_once.get(), ctx.definitions, items[0].element, rhs,
+                            delayed ? Py_True : Py_False);
+    if (!done) return -1;
+    int truth = PyObject_IsTrue(done.get());
+    if (truth <= 0) return truth;
+    Ref value = Ref::borrow(delayed ? state->sym_null.get() : rhs);
+    if (finish(ctx, expr, value, false) < 0) return -1;
+    if (a_applied_rule.set(ctx.evaluation, first.get()) < 0) return -1;
+    result = std::move(value);
+    return 1;
+}
+
 // Evaluation._apply_definitions: 1 rewritten, 0 not, -1 error.
 int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<Item>& items,
                       long attributes, Ref& result) {
@@ -1445,6 +1506,8 @@ int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vecto
     if (!name) return -1;
     Ref rules = get_rules(ctx, name.get(), DOWN);
     if (!rules) return -1;
+    int assigned = assign_at_once(ctx, expr, head, items, rules.get(), result);
+    if (assigned != 0) return assigned;
     int truth = PyObject_IsTrue(rules.get());
     if (truth <= 0) return truth;
     return apply_rules(ctx, expr, rules.get(), fully, attributes, result);
@@ -1925,7 +1988,9 @@ int exec_engine(PyObject* module) {
         {&st->sym_less_equal, "System`LessEqual"},
         {&st->sym_greater_equal, "System`GreaterEqual"},
         {&st->sym_equal, "System`Equal"},
-        {&st->sym_unequal, "System`Unequal"}};
+        {&st->sym_unequal, "System`Unequal"},
+        {&st->sym_set, "System`Set"},
+        {&st->sym_set_delayed, "System`SetDelayed"}};
     for (const auto& [member, name] : comparisons) {
         Ref text = Ref::steal(PyUnicode_FromString(name));
         if (!text) return -1;
