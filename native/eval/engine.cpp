@@ -49,6 +49,7 @@ constexpr long A_HOLD_FIRST = 1L << 4;
 constexpr long A_HOLD_REST = 1L << 5;
 constexpr long A_LISTABLE = 1L << 6;
 constexpr long A_ORDERLESS = 1L << 13;
+constexpr long A_PROTECTED = 1L << 14;
 constexpr long A_SEQUENCE_HOLD = 1L << 16;
 
 // Room the stack must keep below a level of evaluation: what the host code called from it
@@ -1422,6 +1423,10 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
 // such as $RecursionLimit, h[key] = v for a symbol h with a value), which then takes its usual
 // way, messages included.
 
+norvex::Name s_delayed{"delayed"};
+norvex::Name s_add{"add"};
+norvex::Name s_system_context{"System`"};
+
 // Whether `lhs` has one of the two forms, made of the host's classes (the host checks the rest).
 bool assignable_at_once(PyObject* lhs) {
     if (is_symbol(lhs)) return true;
@@ -1438,6 +1443,62 @@ bool assignable_at_once(PyObject* lhs) {
     return true;
 }
 
+// The rule Rule(lhs, value) makes for an assignment, with the `delayed` mark that Definition
+// shows, from the pattern object of lhs made already: its attributes in the order the Rule
+// constructor gives them (the host's assignment.value_rule makes the same).
+Ref value_rule(PyObject* pattern, PyObject* value, bool delayed) {
+    PyTypeObject* type = reinterpret_cast<PyTypeObject*>(state->rule_class.get());
+    Ref no_arguments = Ref::steal(PyTuple_New(0));
+    if (!no_arguments) return {};
+    Ref rule = Ref::steal(type->tp_new(type, no_arguments.get(), nullptr));
+    if (!rule) return {};
+    if (PyObject_SetAttr(rule.get(), s_location, Py_None) < 0 ||
+        PyObject_SetAttr(rule.get(), s_pattern, pattern) < 0 ||
+        PyObject_SetAttr(rule.get(), s_system, Py_False) < 0 ||
+        PyObject_SetAttr(rule.get(), s_replace, value) < 0 ||
+        PyObject_SetAttr(rule.get(), s_delayed, delayed ? Py_True : Py_False) < 0) {
+        return {};
+    }
+    return rule;
+}
+
+// `symbol` = value while the symbol's one own value is a Rule whose pattern is the symbol's
+// atom pattern (the value of an earlier `symbol = ...`): the new rule shares that pattern and
+// goes to the list's own add (RuleList.add), which puts it in the old one's place. 1 done, 0
+// the host's helper is to do it, -1 error.
+int replace_own_value(Ctx& ctx, PyObject* symbol, PyObject* value, bool delayed) {
+    if (!ctx.table) return 0;
+    Ref name = symbol_name(symbol);
+    if (!name) return -1;
+    if (!PyUnicode_Check(name.get())) return 0;
+    Py_ssize_t system = PyUnicode_Tailmatch(name.get(), s_system_context, 0, PY_SSIZE_T_MAX, -1);
+    if (system != 0) return system < 0 ? -1 : 0;
+    PyObject* d = definition_of(ctx, name.get());
+    if (d == nullptr) return PyErr_Occurred() ? -1 : 0;
+    Ref definition = Ref::borrow(d);
+    Ref attributes = a_def_attributes.get(d);
+    if (!attributes) return -1;
+    long flags = PyLong_AsLong(attributes.get());
+    if (flags == -1 && PyErr_Occurred()) return -1;
+    if (flags & A_PROTECTED) return 0;
+    Ref rules = a_def_ownvalues.get(d);
+    if (!rules) return -1;
+    if (!is_a(rules.get(), layout.rule_list) || PyList_GET_SIZE(rules.get()) != 1) return 0;
+    Ref old = Ref::borrow(PyList_GET_ITEM(rules.get(), 0));
+    if (Py_TYPE(old.get()) != reinterpret_cast<PyTypeObject*>(state->rule_class.get())) return 0;
+    Ref pattern = a_rule_pattern.get(old.get());
+    if (!pattern) return -1;
+    if (Py_TYPE(pattern.get()) != reinterpret_cast<PyTypeObject*>(state->atom_pattern.get()))
+        return 0;
+    Ref expr = a_pattern_expr.get(pattern.get());
+    if (!expr) return -1;
+    if (expr.get() != symbol) return 0;
+    Ref rule = value_rule(pattern.get(), value, delayed);
+    if (!rule) return -1;
+    Ref done = norvex::call_method(rules.get(), s_add, rule);
+    return done ? 1 : -1;
+}
+
 // `head`[lhs, rhs] (items) with head Set or SetDelayed, whose down values are `rules`: 1
 // assigned (result: what the builtin gives, as its rule's result would be finished), 0 not
 // here, -1 error.
@@ -1451,18 +1512,23 @@ int assign_at_once(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<I
     Ref system = a_rule_system.get(first.get());
     if (!system) return -1;
     if (system.get() != Py_True) return 0;  // a user's rule comes first
-    if (!state->assign_at_once) {
-        // the builtins import the evaluation package, which imports this module
-        Ref helper = norvex::import_from("norvex.builtin.assignment", "assign_at_once");
-        if (!helper) return -1;
-        state->assign_at_once = std::move(helper);
-    }
+    PyObject* lhs = items[0].element.get();
     PyObject* rhs = items[1].element.get();
-    Ref done = norvex::call(state->assign_at_once.get(), ctx.definitions, items[0].element, rhs,
-                            delayed ? Py_True : Py_False);
-    if (!done) return -1;
-    int truth = PyObject_IsTrue(done.get());
-    if (truth <= 0) return truth;
+    int done = is_symbol(lhs) ? replace_own_value(ctx, lhs, rhs, delayed) : 0;
+    if (done < 0) return -1;
+    if (!done) {
+        if (!state->assign_at_once) {
+            // the builtins import the evaluation package, which imports this module
+            Ref helper = norvex::import_from("norvex.builtin.assignment", "assign_at_once");
+            if (!helper) return -1;
+            state->assign_at_once = std::move(helper);
+        }
+        Ref assigned = norvex::call(state->assign_at_once.get(), ctx.definitions, lhs, rhs,
+                                    delayed ? Py_True : Py_False);
+        if (!assigned) return -1;
+        done = PyObject_IsTrue(assigned.get());
+        if (done <= 0) return done;
+    }
     Ref value = Ref::borrow(delayed ? state->sym_null.get() : rhs);
     if (finish(ctx, expr, value, false) < 0) return -1;
     if (a_applied_rule.set(ctx.evaluation, first.get()) < 0) return -1;
@@ -1935,7 +2001,7 @@ PyMethodDef noop_def = {"_noop", noop, METH_NOARGS, nullptr};
 int exec_engine(PyObject* module) {
     EngineState* st = norvex::make_state<EngineState>(module);
     if (st == nullptr) return -1;
-    Ref flat, orderless;
+    Ref flat, orderless, is_protected;
     if (norvex::import_into(
             module,
             {{"norvex.core.expression", "Expression", &st->expression},
@@ -1966,6 +2032,7 @@ int exec_engine(PyObject* module) {
              {"norvex.core.pattern", "ExpressionPattern", &st->expression_pattern},
              {"norvex.core.attributes", "A_FLAT", &flat},
              {"norvex.core.attributes", "A_ORDERLESS", &orderless},
+             {"norvex.core.attributes", "A_PROTECTED", &is_protected},
              {"norvex.core.evaluation.definitions", "Definitions", &st->definitions_class},
              {"norvex.core.evaluation.definitions", "RuleList", &st->rule_list},
              {"norvex.core.evaluation.evaluator", "RecursionLimitExceeded", &st->recursion_exc},
@@ -1975,7 +2042,8 @@ int exec_engine(PyObject* module) {
              {"builtins", "sorted", &st->sorted_fn}}) < 0) {
         return -1;
     }
-    if (PyLong_AsLong(flat.get()) != A_FLAT || PyLong_AsLong(orderless.get()) != A_ORDERLESS) {
+    if (PyLong_AsLong(flat.get()) != A_FLAT || PyLong_AsLong(orderless.get()) != A_ORDERLESS ||
+        PyLong_AsLong(is_protected.get()) != A_PROTECTED) {
         if (!PyErr_Occurred()) {
             PyErr_SetString(PyExc_ImportError,
                             "norvex.core.evaluation.engine: the attribute flags have changed");

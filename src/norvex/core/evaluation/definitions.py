@@ -141,6 +141,10 @@ def _condition_of(rule):
     return None
 
 
+def _is_condition(replace) -> bool:
+    return isinstance(replace, Expression) and replace.head is SymbolCondition
+
+
 def _same_definition(a, b) -> bool:
     """Whether rule `b` defines what rule `a` defines, so that `b` replaces `a`."""
     if a.system != b.system:
@@ -294,15 +298,16 @@ class RuleList(list):
         precedence keys."""
         if len(self) == 1 and not rule.system and not self.indexed:
             # The commonest change of all, a symbol's value replaced by the next one, which
-            # shares the pattern of the one before: the same left side and precedence key.
+            # shares the pattern of the one before: the same left side and precedence key
+            # (neither value being a Condition, which would change the key).
             existing = list.__getitem__(self, 0)
             if (
                 existing.pattern is rule.pattern
                 and type(rule) is _rule_class()
                 and type(existing) is type(rule)
                 and not existing.system
-                and _condition_of(existing) is None
-                and _condition_of(rule) is None
+                and not _is_condition(existing.replace)
+                and not _is_condition(rule.replace)
             ):
                 list.__setitem__(self, 0, rule)
                 return
