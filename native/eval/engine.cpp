@@ -17,7 +17,10 @@
 //     built by substitution, as the rule's apply would; any other rule is applied by its own
 //     `apply`;
 //   - Plus, Times and Power of integers are worked out here while the head has only its
-//     builtin rules.
+//     builtin rules;
+//   - Set and SetDelayed of a symbol or of h[literal atoms] go straight to the host's
+//     assign_at_once while they have only their builtin rules (a symbol's next value is made
+//     here).
 // Everything else calls the host: Python builtins keep working unchanged.
 //
 // The C stack: each level of evaluation checks the room left on the thread's stack and ends a

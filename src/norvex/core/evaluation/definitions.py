@@ -142,6 +142,7 @@ def _condition_of(rule):
 
 
 def _is_condition(replace) -> bool:
+    """Whether a rule's replacement is a Condition (which gives the rule a key of its own)."""
     return isinstance(replace, Expression) and replace.head is SymbolCondition
 
 

@@ -193,11 +193,16 @@ class ExpressionPattern(BasePattern):
         self.expr = expr
         self.attributes = attributes
         head = expr.head
-        self.head = head_pattern = BasePattern.create(head, evaluation=evaluation)
         # The head atom when the head pattern is literal: then the head is compared, not matched.
-        literal = getattr(head_pattern, "literal_atom", None)
-        if type(head_pattern) is AtomPattern:
+        if isinstance(head, Atom):
+            # what BasePattern.create makes of an atom (the commonest head, a symbol)
+            self.head = AtomPattern(head, evaluation)
             literal = head
+        else:
+            self.head = head_pattern = BasePattern.create(head, evaluation=evaluation)
+            literal = getattr(head_pattern, "literal_atom", None)
+            if type(head_pattern) is AtomPattern:
+                literal = head
         self.literal_head = literal
         self.head_name = literal.name if type(literal) is Symbol else None
         if _all_atoms(expr.elements):
