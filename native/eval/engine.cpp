@@ -1429,6 +1429,12 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
 norvex::Name s_delayed{"delayed"};
 norvex::Name s_add{"add"};
 norvex::Name s_system_context{"System`"};
+// Readers of their own for the attributes read here (of Set's rule, of a Rule, of an atom
+// pattern): the loop's readers meet several classes in turn, and each keeps the class it last
+// met.
+norvex::InstanceAttr a_value_pattern{s_pattern};
+norvex::InstanceAttr a_atom_pattern_expr{s_expr};
+norvex::InstanceAttr a_assignment_rule_system{s_system};
 
 // Whether `lhs` has one of the two forms, made of the host's classes (the host checks the rest).
 bool assignable_at_once(PyObject* lhs) {
@@ -1489,11 +1495,11 @@ int replace_own_value(Ctx& ctx, PyObject* symbol, PyObject* value, bool delayed)
     if (!is_a(rules.get(), layout.rule_list) || PyList_GET_SIZE(rules.get()) != 1) return 0;
     Ref old = Ref::borrow(PyList_GET_ITEM(rules.get(), 0));
     if (Py_TYPE(old.get()) != reinterpret_cast<PyTypeObject*>(state->rule_class.get())) return 0;
-    Ref pattern = a_rule_pattern.get(old.get());
+    Ref pattern = a_value_pattern.get(old.get());
     if (!pattern) return -1;
     if (Py_TYPE(pattern.get()) != reinterpret_cast<PyTypeObject*>(state->atom_pattern.get()))
         return 0;
-    Ref expr = a_pattern_expr.get(pattern.get());
+    Ref expr = a_atom_pattern_expr.get(pattern.get());
     if (!expr) return -1;
     if (expr.get() != symbol) return 0;
     Ref rule = value_rule(pattern.get(), value, delayed);
@@ -1512,7 +1518,7 @@ int assign_at_once(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<I
     if (items.size() != 2 || !assignable_at_once(items[0].element.get())) return 0;
     if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
     Ref first = Ref::borrow(PyList_GET_ITEM(rules, 0));
-    Ref system = a_rule_system.get(first.get());
+    Ref system = a_assignment_rule_system.get(first.get());
     if (!system) return -1;
     if (system.get() != Py_True) return 0;  // a user's rule comes first
     PyObject* lhs = items[0].element.get();
