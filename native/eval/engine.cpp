@@ -17,7 +17,10 @@
 //     built by substitution, as the rule's apply would; any other rule is applied by its own
 //     `apply`;
 //   - Plus, Times and Power of integers are worked out here while the head has only its
-//     builtin rules.
+//     builtin rules;
+//   - Set and SetDelayed of a symbol or of h[literal atoms] go straight to the host's
+//     assign_at_once while they have only their builtin rules (a symbol's next value is made
+//     here).
 // Everything else calls the host: Python builtins keep working unchanged.
 //
 // The C stack: each level of evaluation checks the room left on the thread's stack and ends a
@@ -49,6 +52,7 @@ constexpr long A_HOLD_FIRST = 1L << 4;
 constexpr long A_HOLD_REST = 1L << 5;
 constexpr long A_LISTABLE = 1L << 6;
 constexpr long A_ORDERLESS = 1L << 13;
+constexpr long A_PROTECTED = 1L << 14;
 constexpr long A_SEQUENCE_HOLD = 1L << 16;
 
 // Room the stack must keep below a level of evaluation: what the host code called from it
@@ -71,6 +75,7 @@ norvex::Name s_current_expression{"current_expression"};
 norvex::Name s_applied_rule{"_applied_rule"};
 norvex::Name s_definitions_dict{"_definitions"};
 norvex::Name s_version{"version"};
+norvex::Name s_final{"final"};
 norvex::Name s_attributes{"attributes"};
 norvex::Name s_ownvalues{"ownvalues"};
 norvex::Name s_downvalues{"downvalues"};
@@ -211,6 +216,7 @@ struct EngineState {
     Ref recursion_exc, iteration_exc, pass_through, function_attributes, properties_table,
         sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
         evaluate_symbol_method;
+    Ref sym_set, sym_set_delayed, assign_at_once;
     // norvex.core.evaluation.version.Version: its slot `current` holds a definitions version
     Ref version_class;
     // the values Expression.__init__ gives the slots other than head and elements
@@ -224,7 +230,8 @@ struct EngineState {
             sym_power, sym_condition, sym_less, sym_greater, sym_less_equal, sym_greater_equal,
             sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
             function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
-            evaluate_expression_method, evaluate_symbol_method, expression_defaults, version_class);
+            evaluate_expression_method, evaluate_symbol_method, sym_set, sym_set_delayed,
+            assign_at_once, expression_defaults, version_class);
     }
 };
 
@@ -1504,6 +1511,141 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
     return 0;
 }
 
+// -- assignments ------------------------------------------------------------------------------
+
+// Set and SetDelayed of the commonest left sides, a symbol (its value) or h[a1, ...] with atoms
+// ai that are not symbols (a memoised value), go straight to the host's
+// norvex.builtin.assignment.assign_at_once while their head has only its builtin rules: it
+// makes and files the rule as the builtin would, without the builtin rule's matching, its dict
+// of bindings and the builtin's tests of every other kind of left side. It answers False, and
+// does nothing, for what it leaves to the builtin (a Protected symbol, the symbols of System`
+// such as $RecursionLimit, h[key] = v for a symbol h with a value), which then takes its usual
+// way, messages included.
+
+norvex::Name s_delayed{"delayed"};
+norvex::Name s_add{"add"};
+norvex::Name s_system_context{"System`"};
+// Readers of their own for the attributes read here (of Set's rule, of a Rule, of an atom
+// pattern): the loop's readers meet several classes in turn, and each keeps the class it last
+// met.
+norvex::InstanceAttr a_value_pattern{s_pattern};
+norvex::InstanceAttr a_atom_pattern_expr{s_expr};
+norvex::InstanceAttr a_assignment_rule_system{s_system};
+
+// Whether `lhs` has one of the two forms, made of the host's classes (the host checks the rest).
+bool assignable_at_once(PyObject* lhs) {
+    if (is_symbol(lhs)) return true;
+    if (!is_a(lhs, layout.expression) || !is_expr(lhs)) return false;
+    if (!is_symbol(slot(lhs, layout.head))) return false;
+    PyObject* items = slot(lhs, layout.elements);
+    for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(items); i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        if (!(is_a(e, layout.integer) || is_a(e, layout.string) || is_a(e, layout.real) ||
+              is_a(e, layout.rational) || is_a(e, layout.complex))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rule Rule(lhs, value) makes for an assignment, with the `delayed` mark that Definition
+// shows, from the pattern object of lhs made already: its attributes in the order the Rule
+// constructor gives them (the host's assignment.value_rule makes the same).
+Ref value_rule(PyObject* pattern, PyObject* value, bool delayed) {
+    PyTypeObject* type = reinterpret_cast<PyTypeObject*>(state->rule_class.get());
+    Ref no_arguments = Ref::steal(PyTuple_New(0));
+    if (!no_arguments) return {};
+    Ref rule = Ref::steal(type->tp_new(type, no_arguments.get(), nullptr));
+    if (!rule) return {};
+    if (PyObject_SetAttr(rule.get(), s_location, Py_None) < 0 ||
+        PyObject_SetAttr(rule.get(), s_pattern, pattern) < 0 ||
+        PyObject_SetAttr(rule.get(), s_system, Py_False) < 0 ||
+        PyObject_SetAttr(rule.get(), s_replace, value) < 0 ||
+        PyObject_SetAttr(rule.get(), s_delayed, delayed ? Py_True : Py_False) < 0) {
+        return {};
+    }
+    return rule;
+}
+
+// `symbol` = value while the symbol's one own value is a Rule whose pattern is the symbol's
+// atom pattern (the value of an earlier `symbol = ...`): the new rule shares that pattern and
+// goes to the list's own add (RuleList.add), which puts it in the old one's place. 1 done, 0
+// the host's helper is to do it, -1 error.
+int replace_own_value(Ctx& ctx, PyObject* symbol, PyObject* value, bool delayed) {
+    if (!ctx.table) return 0;
+    Ref name = symbol_name(symbol);
+    if (!name) return -1;
+    if (!PyUnicode_Check(name.get())) return 0;
+    Py_ssize_t system = PyUnicode_Tailmatch(name.get(), s_system_context, 0, PY_SSIZE_T_MAX, -1);
+    if (system != 0) return system < 0 ? -1 : 0;
+    PyObject* d = definition_of(ctx, name.get());
+    if (d == nullptr) return PyErr_Occurred() ? -1 : 0;
+    Ref definition = Ref::borrow(d);
+    Ref attributes = a_def_attributes.get(d);
+    if (!attributes) return -1;
+    long flags = PyLong_AsLong(attributes.get());
+    if (flags == -1 && PyErr_Occurred()) return -1;
+    if (flags & A_PROTECTED) return 0;
+    Ref rules = a_def_ownvalues.get(d);
+    if (!rules) return -1;
+    if (!is_a(rules.get(), layout.rule_list) || PyList_GET_SIZE(rules.get()) != 1) return 0;
+    Ref old = Ref::borrow(PyList_GET_ITEM(rules.get(), 0));
+    if (Py_TYPE(old.get()) != reinterpret_cast<PyTypeObject*>(state->rule_class.get())) return 0;
+    Ref pattern = a_value_pattern.get(old.get());
+    if (!pattern) return -1;
+    if (Py_TYPE(pattern.get()) != reinterpret_cast<PyTypeObject*>(state->atom_pattern.get()))
+        return 0;
+    Ref expr = a_atom_pattern_expr.get(pattern.get());
+    if (!expr) return -1;
+    if (expr.get() != symbol) return 0;
+    Ref rule = value_rule(pattern.get(), value, delayed);
+    if (!rule) return -1;
+    Ref done = norvex::call_method(rules.get(), s_add, rule);
+    return done ? 1 : -1;
+}
+
+// `head`[lhs, rhs] (items) with head Set or SetDelayed, whose down values are `rules`: 1
+// assigned (result: what the builtin gives, as its rule's result would be finished), 0 not
+// here, -1 error.
+int assign_at_once(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<Item>& items,
+                   PyObject* rules, Ref& result) {
+    bool delayed = head == state->sym_set_delayed.get();
+    if (!delayed && head != state->sym_set.get()) return 0;
+    if (items.size() != 2 || !assignable_at_once(items[0].element.get())) return 0;
+    if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
+    Ref first = Ref::borrow(PyList_GET_ITEM(rules, 0));
+    Ref system = a_assignment_rule_system.get(first.get());
+    if (!system) return -1;
+    if (system.get() != Py_True) return 0;  // a user's rule comes first
+    PyObject* lhs = items[0].element.get();
+    PyObject* rhs = items[1].element.get();
+    int done = is_symbol(lhs) ? replace_own_value(ctx, lhs, rhs, delayed) : 0;
+    if (done < 0) return -1;
+    if (!done) {
+        if (!state->assign_at_once) {
+            // the builtins import the evaluation package, which imports this module
+            Ref helper = norvex::import_from("norvex.builtin.assignment", "assign_at_once");
+            if (!helper) return -1;
+            state->assign_at_once = std::move(helper);
+        }
+        Ref assigned = norvex::call(state->assign_at_once.get(), ctx.definitions, lhs, rhs,
+                                    delayed ? Py_True : Py_False);
+        if (!assigned) return -1;
+        done = PyObject_IsTrue(assigned.get());
+        if (done <= 0) return done;
+    }
+    Ref value = Ref::borrow(delayed ? state->sym_null.get() : rhs);
+    if (!delayed && isinstance_expression(rhs)) {
+        // what Set gives back is not evaluated again (Evaluation.final)
+        value = norvex::call_method(ctx.evaluation, s_final, rhs);
+        if (!value) return -1;
+    }
+    if (finish(ctx, expr, value, false) < 0) return -1;
+    if (a_applied_rule.set(ctx.evaluation, first.get()) < 0) return -1;
+    result = std::move(value);
+    return 1;
+}
+
 // Evaluation._apply_definitions: 1 rewritten, 0 not, -1 error.
 int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<Item>& items,
                       long attributes, Ref& result) {
@@ -1540,6 +1682,8 @@ int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vecto
     if (!name) return -1;
     Ref rules = get_rules(ctx, name.get(), DOWN);
     if (!rules) return -1;
+    int assigned = assign_at_once(ctx, expr, head, items, rules.get(), result);
+    if (assigned != 0) return assigned;
     int truth = PyObject_IsTrue(rules.get());
     if (truth <= 0) return truth;
     return apply_rules(ctx, expr, rules.get(), fully, attributes, result);
@@ -1993,7 +2137,7 @@ PyMethodDef noop_def = {"_noop", noop, METH_NOARGS, nullptr};
 int exec_engine(PyObject* module) {
     EngineState* st = norvex::make_state<EngineState>(module);
     if (st == nullptr) return -1;
-    Ref flat, orderless;
+    Ref flat, orderless, is_protected;
     if (norvex::import_into(
             module,
             {{"norvex.core.expression", "Expression", &st->expression},
@@ -2024,6 +2168,7 @@ int exec_engine(PyObject* module) {
              {"norvex.core.pattern", "ExpressionPattern", &st->expression_pattern},
              {"norvex.core.attributes", "A_FLAT", &flat},
              {"norvex.core.attributes", "A_ORDERLESS", &orderless},
+             {"norvex.core.attributes", "A_PROTECTED", &is_protected},
              {"norvex.core.evaluation.definitions", "Definitions", &st->definitions_class},
              {"norvex.core.evaluation.definitions", "RuleList", &st->rule_list},
              {"norvex.core.evaluation.evaluator", "RecursionLimitExceeded", &st->recursion_exc},
@@ -2034,7 +2179,8 @@ int exec_engine(PyObject* module) {
              {"builtins", "sorted", &st->sorted_fn}}) < 0) {
         return -1;
     }
-    if (PyLong_AsLong(flat.get()) != A_FLAT || PyLong_AsLong(orderless.get()) != A_ORDERLESS) {
+    if (PyLong_AsLong(flat.get()) != A_FLAT || PyLong_AsLong(orderless.get()) != A_ORDERLESS ||
+        PyLong_AsLong(is_protected.get()) != A_PROTECTED) {
         if (!PyErr_Occurred()) {
             PyErr_SetString(PyExc_ImportError,
                             "norvex.core.evaluation.engine: the attribute flags have changed");
@@ -2047,7 +2193,9 @@ int exec_engine(PyObject* module) {
         {&st->sym_less_equal, "System`LessEqual"},
         {&st->sym_greater_equal, "System`GreaterEqual"},
         {&st->sym_equal, "System`Equal"},
-        {&st->sym_unequal, "System`Unequal"}};
+        {&st->sym_unequal, "System`Unequal"},
+        {&st->sym_set, "System`Set"},
+        {&st->sym_set_delayed, "System`SetDelayed"}};
     for (const auto& [member, name] : comparisons) {
         Ref text = Ref::steal(PyUnicode_FromString(name));
         if (!text) return -1;

@@ -161,6 +161,42 @@ def test_memoised_values_are_indexed():
     assert rules.indexed == 300 and literal_key(two) in rules.index
 
 
+@pytest.mark.parametrize("pure", ["0", "1"])
+def test_assignments_file_rules_as_the_rule_class_makes_them(pure):
+    """The values Set and SetDelayed file at once are rules as Rule(lhs, rhs) makes them (and
+    the mark Definition reads), in lists whose precedence keys and index are what indexing
+    them anew gives: on both loops."""
+    done = run_python(
+        """
+from norvex.core.evaluation.definitions import RuleList
+from norvex.core.rules import Rule
+from norvex.session import Session
+session = Session()
+session.evaluate(
+    "x = 1; x = 2; x := 3; f[2] = 2; f[1] = 1; f[n_] := n; f[1] = 0; f[3] := 3; f[2] =.;"
+    "Do[s = i; g[i] = s, {i, 5}]; g[3] = 0"
+)
+definitions = session.definitions
+for name, kind in [("x", "ownvalues"), ("f", "downvalues"), ("s", "ownvalues"),
+                   ("g", "downvalues")]:
+    rules = getattr(definitions.get_definition("Global`" + name), kind)
+    fresh = RuleList(list(rules))
+    assert type(rules) is RuleList
+    assert (rules.keys, rules.index, rules.indexed) == (fresh.keys, fresh.index, fresh.indexed)
+    for rule in rules:
+        made = Rule(rule.pattern.expr, rule.replace, evaluation=session.evaluation)
+        made.delayed = rule.delayed
+        assert type(rule) is Rule and list(vars(rule)) == list(vars(made)), vars(rule)
+        assert (rule.location, rule.system, rule.pattern_precedence) == (
+            made.location, made.system, made.pattern_precedence)
+print(session.run("{x, f[1], f[2], f[3], s, g[3], g[5], Definition[x]}"))
+""",
+        {"NORVEX_PURE_PYTHON": pure},
+    )
+    assert done.returncode == 0, done.stderr[-3000:]
+    assert done.stdout.split("\n")[0] == "{3, 0, 2, 3, 5, 0, 5, x := 3}"
+
+
 _LEFT_SIDES = [
     "f[1]", "f[2]", "f[1.]", "f[\"a\"]", "f[a]", "f[x_]", "f[x_Integer]", "f[1, 2]",
     "f[x_, 2]", "HoldPattern[f[1]]", "f[1/2]",

@@ -113,3 +113,45 @@ test_values = language_test(
         ("g /: h[g[x_]] := x^2; Definition[g]", "g /: h[g[x_]] := x^2"),
     ]
 )
+
+# The values and memoised values that Set and SetDelayed file at once, and the left sides that
+# take the general way (Protected and System` symbols, h[key] for an h with a value, a user's
+# rule for Set, an up value of the symbol).
+test_set_values = language_test(
+    [
+        ("x = 1; x = 2; {x, OwnValues[x]}", "{2, {HoldPattern[x] :> 2}}"),
+        ("x = 1; y = x; x = 2; {x, y}", "{2, 1}"),
+        ("x = 5; x := 6; {Definition[x], x}", "{x := 6, 6}"),
+        ("x := 1 /; c; x = 2; OwnValues[x]", "{HoldPattern[x] :> 1 /; c, HoldPattern[x] :> 2}"),
+        ("x = 1; x =.; x = 2; OwnValues[x]", "{HoldPattern[x] :> 2}"),
+        ("x = 1; Block[{x = 5}, x = 7; x] + x", "8"),
+        ("Module[{t}, t = 1; t = t + 1; t]", "2"),
+        ("x = Unevaluated[1 + 1]; OwnValues[x]", "{HoldPattern[x] :> 1 + 1}"),
+        ("Protect[x]; x = 1", "1", ["Set::wrsym: Symbol x is Protected."]),
+        ("Protect[x]; x := 1", "$Failed", ["SetDelayed::wrsym: Symbol x is Protected."]),
+        ("$IterationLimit = 30; i1 = i2; i2 = i1; i1", "i2"),
+        ("f[1] = 2; f[1] = 3; {f[1], DownValues[f]}", "{3, {HoldPattern[f[1]] :> 3}}"),
+        (
+            'f[2] = b; f[1] = a; f[n_] := n; f["s"] = c; f[1/2] = d; f[1.5] = e; f[I] = g; '
+            "DownValues[f][[All, 1]]",
+            "{HoldPattern[f[I]], HoldPattern[f[1 / 2]], HoldPattern[f[1]], HoldPattern[f[1.5]], "
+            "HoldPattern[f[2]], HoldPattern[f[s]], HoldPattern[f[n_]]}",
+        ),
+        (
+            "f[1, 2] = 3; f[1, 2] = 4; f[2, 1] = 5; {f[1, 2], DownValues[f]}",
+            "{4, {HoldPattern[f[1, 2]] :> 4, HoldPattern[f[2, 1]] :> 5}}",
+        ),
+        ("f[1] = 1; f[2] = 2; f[1] =.; f[1] = 5; {f[1], f[2]}", "{5, 2}"),
+        ("f[1] = 1; f[1] := 2; Definition[f]", "f[1] := 2"),
+        ("SetAttributes[g, Orderless]; g[2, 1] = 5; {g[1, 2], g[2, 1]}", "{5, 5}"),
+        ('a = <|"k" -> 1|>; a["k"] = 2; a', "<|k -> 2|>"),
+        ("Protect[h]; h[1] = 2", "2", ["Set::wrsym: Symbol h is Protected."]),
+        ("g /: Set[g, v_] := (saved = v; v); g = 5; {saved, OwnValues[g]}", "{5, {}}"),
+        ("Unprotect[Set]; Set[q, v_] := (r = v); q = 3; {r, q}", "{3, q}"),
+        (
+            "fib[0] = 0; fib[1] = 1; fib[n_] := fib[n] = fib[n - 1] + fib[n - 2]; fib[40]; "
+            "fib[40] = 0; {fib[41], Length[DownValues[fib]], DownValues[fib][[{3, 41, 43}, 1]]}",
+            "{63245986, 43, {HoldPattern[fib[2]], HoldPattern[fib[40]], HoldPattern[fib[n_]]}}",
+        ),
+    ]
+)

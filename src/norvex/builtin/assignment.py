@@ -1,6 +1,9 @@
 """Assignments: `lhs = rhs` and `lhs := rhs` make rules of the symbols they concern."""
 
+import functools
+
 from norvex.builtin.option_settings import option_list
+from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import (
     A_HOLD_ALL,
     A_HOLD_ALL_COMPLETE,
@@ -14,9 +17,10 @@ from norvex.core.attributes import (
 )
 from norvex.core.builtin import Builtin, pattern_lookup_name
 from norvex.core.element import BaseElement
-from norvex.core.evaluation.definitions import ALL_FORMS
+from norvex.core.evaluation.definitions import ALL_FORMS, insert_rule
 from norvex.core.evaluation.evaluator import LIMIT_SYMBOLS
 from norvex.core.expression import Expression
+from norvex.core.pattern import AtomPattern, BasePattern, ExpressionPattern
 from norvex.core.symbols import Symbol, SymbolNull
 from norvex.core.systemsymbols import (
     SymbolCondition,
@@ -134,6 +138,84 @@ def _assign_rule(lhs: Expression, rhs: BaseElement, evaluation, operator: str) -
         rhs = _with_option_owner(rhs, owner)
     definitions.add_rule(name, _made_rule(lhs, rhs, operator), "downvalues")
     return True
+
+
+# Atoms that evaluate to themselves: h[a1, ...] of these is a memoised value (f[2] = 5).
+_LITERALS = frozenset({Integer, Rational, Real, Complex, String})
+
+
+def assign_at_once(definitions, lhs: BaseElement, rhs: BaseElement, delayed: bool) -> bool:
+    """`lhs = rhs` (`lhs := rhs` when `delayed`) for the commonest left sides, without the
+    tests of the general path: a symbol (its value), or h[a1, ...] with atoms ai that are not
+    symbols and a symbol h without a value (a memoised value). False, with nothing done, for
+    any other left side, a Protected symbol, and the symbols of System` (among them the limits
+    the evaluator reads, such as $RecursionLimit): the general path, with its messages, takes
+    those. The native engine calls this for Set and SetDelayed while they have only their
+    builtin rules."""
+    if definitions is None:
+        return False
+    if type(lhs) is Symbol:
+        name = lhs.name
+        if name.startswith("System`"):
+            return False
+        definition = definitions.get_definition(name)
+        rules = definition.ownvalues
+        pattern = _own_value_pattern(rules, lhs)
+    elif type(lhs) is Expression:
+        head = lhs.head
+        if type(head) is not Symbol:
+            return False
+        for element in lhs.elements:
+            if type(element) not in _LITERALS:
+                return False
+        name = head.name
+        if name.startswith("System`"):
+            return False
+        definition = definitions.get_definition(name)
+        # with a value, h[key] = v may be a change of the association h holds
+        if definition.ownvalues:
+            return False
+        rules = definition.downvalues
+        pattern = ExpressionPattern(lhs)
+    else:
+        return False
+    if definition.attributes & A_PROTECTED:
+        return False
+    insert_rule(rules, value_rule(pattern, rhs, delayed))
+    # the list may be a plain one, which does not note the change itself
+    definition.changed()
+    return True
+
+
+def _own_value_pattern(rules: list, symbol: Symbol) -> AtomPattern:
+    """The pattern of a value of `symbol`: the one of its present value (the symbol's only
+    own value, as a rule `symbol -> value` leaves it), else a new one."""
+    if len(rules) == 1:
+        pattern = rules[0].pattern
+        if type(pattern) is AtomPattern and pattern.expr is symbol:
+            return pattern
+    return AtomPattern(symbol)
+
+
+@functools.cache
+def _rule_class() -> type:
+    # norvex.core.rules imports the evaluation package, which imports the builtins
+    from norvex.core.rules import Rule
+
+    return Rule
+
+
+def value_rule(pattern: BasePattern, rhs: BaseElement, delayed: bool):
+    """The rule `Rule(lhs, rhs)` makes for an assignment (with its `delayed` mark, which
+    `Definition` shows), from the pattern object of lhs made already."""
+    rule_class = _rule_class()
+    rule = rule_class.__new__(rule_class)
+    rule.location = None
+    rule.pattern = pattern
+    rule.system = False
+    rule.replace = rhs
+    rule.delayed = delayed
+    return rule
 
 
 def _made_rule(lhs: BaseElement, rhs: BaseElement, operator: str):
@@ -294,7 +376,9 @@ class Set(Builtin):
         "Set[lhs_, rhs_]"
         from norvex.builtin.parts import assign_key, assign_part
 
-        if lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
+        if assign_at_once(evaluation.definitions, lhs, rhs, False):
+            pass
+        elif lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
             assign_part(lhs, rhs, evaluation)
         elif isinstance(lhs, Expression) and assign_key(lhs, rhs, evaluation):
             pass
@@ -318,6 +402,8 @@ class SetDelayed(Builtin):
 
     def eval(self, lhs, rhs, evaluation):
         "SetDelayed[lhs_, rhs_]"
+        if assign_at_once(evaluation.definitions, lhs, rhs, True):
+            return SymbolNull
         if assign(lhs, rhs, evaluation, "SetDelayed"):
             return SymbolNull
         return SymbolFailed

@@ -174,6 +174,11 @@ def _condition_of(rule):
     return None
 
 
+def _is_condition(replace) -> bool:
+    """Whether a rule's replacement is a Condition (which gives the rule a key of its own)."""
+    return isinstance(replace, Expression) and replace.head is SymbolCondition
+
+
 def _same_definition(a, b) -> bool:
     """Whether rule `b` defines what rule `a` defines, so that `b` replaces `a`."""
     if a.system != b.system:
@@ -234,7 +239,8 @@ def _expression_key(expr):
         return None
     keys = [expr.head]
     for element in expr.elements:
-        key = _atom_key(element)
+        # integers, the commonest arguments of memoised values, first
+        key = (Integer, element.value) if type(element) is Integer else _atom_key(element)
         if key is None:
             return None if type(element) in _HOST_EXPRESSIONS else _UNKNOWN
         keys.append(key)
@@ -266,10 +272,13 @@ def _rule_key(rule):
     pattern = rule.pattern
     if type(pattern) is not ExpressionPattern or pattern.attributes is not None:
         return None
-    if any(type(element) is not AtomPattern for element in pattern.elements):
-        return None
-    if _condition_of(rule) is not None:
-        return None
+    for element in pattern.elements:
+        if type(element) is not AtomPattern:
+            return None
+    replace = rule.replace
+    if isinstance(replace, Expression) and replace.head is SymbolCondition:
+        if len(replace.elements) == 2:
+            return None
     return literal_key(pattern.expr)
 
 
@@ -325,25 +334,44 @@ class RuleList(list):
         precedence keys."""
         if self.version is not None:
             self.version.changed()
+        if len(self) == 1 and not rule.system and not self.indexed:
+            # The commonest change of all, a symbol's value replaced by the next one, which
+            # shares the pattern of the one before: the same left side and precedence key
+            # (neither value being a Condition, which would change the key).
+            existing = list.__getitem__(self, 0)
+            if (
+                existing.pattern is rule.pattern
+                and type(rule) is _rule_class()
+                and type(existing) is type(rule)
+                and not existing.system
+                and not _is_condition(existing.replace)
+                and not _is_condition(rule.replace)
+            ):
+                list.__setitem__(self, 0, rule)
+                return
         key = _rule_key(rule)
         count = self.indexed
         keys = self.keys
-        precedence = _precedence_key(rule)
         if not rule.system:
             existing = self.index.get(key) if key is not None else None
             if existing is not None and _same_definition(existing, rule):
-                position = list.index(self, existing)
+                precedence = _precedence_key(rule)
+                position = self._position_in_run(existing, precedence)
                 list.__setitem__(self, position, rule)
                 keys[position] = precedence
                 self.index[key] = rule
                 return
             for position in range(count if key is not None else 0, len(self)):
-                if _same_definition(self[position], rule):
+                existing = self[position]
+                if key is not None and not _may_be_literal(existing):
+                    continue
+                if _same_definition(existing, rule):
                     list.__setitem__(self, position, rule)
-                    keys[position] = precedence
+                    keys[position] = _precedence_key(rule)
                     if position < count:
                         self._reindex()
                     return
+        precedence = _precedence_key(rule)
         position = len(self)
         while position > count and _key_precedes(precedence, keys[position - 1]):
             position -= 1
@@ -366,6 +394,34 @@ class RuleList(list):
         keys.insert(position, precedence)
         if position < count:
             self._reindex()
+
+    def _position_in_run(self, rule, precedence) -> int:
+        """The place of `rule`, one of the indexed run, whose precedence key is `precedence`:
+        found by bisection of the run's keys, which are in order, else by a search."""
+        try:
+            position = bisect.bisect_left(self.keys, precedence, 0, self.indexed)
+        except TypeError:
+            position = -1
+        for place in range(max(position, 0), self.indexed):
+            if list.__getitem__(self, place) is rule:
+                return place
+            if position < 0 or self.keys[place] != precedence:
+                break
+        return list.index(self, rule)
+
+
+def _may_be_literal(rule) -> bool:
+    """Whether the left side of `rule` may be the same as h[a1, ...] with atoms ai, a memoised
+    value's: not when it is an atom, or has an expression among its elements (f[n_])."""
+    lhs = _lhs(rule)
+    if not isinstance(lhs, Expression):
+        return False
+    if type(lhs).sameQ is not Expression.sameQ:
+        return True
+    for element in lhs.elements:
+        if isinstance(element, Expression) and type(element).sameQ is Expression.sameQ:
+            return False
+    return True
 
 
 def _key_precedes(a, b) -> bool:

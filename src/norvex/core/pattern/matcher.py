@@ -193,11 +193,16 @@ class ExpressionPattern(BasePattern):
         self.expr = expr
         self.attributes = attributes
         head = expr.head
-        self.head = head_pattern = BasePattern.create(head, evaluation=evaluation)
         # The head atom when the head pattern is literal: then the head is compared, not matched.
-        literal = getattr(head_pattern, "literal_atom", None)
-        if type(head_pattern) is AtomPattern:
+        if isinstance(head, Atom):
+            # what BasePattern.create makes of an atom (the commonest head, a symbol)
+            self.head = AtomPattern(head, evaluation)
             literal = head
+        else:
+            self.head = head_pattern = BasePattern.create(head, evaluation=evaluation)
+            literal = getattr(head_pattern, "literal_atom", None)
+            if type(head_pattern) is AtomPattern:
+                literal = head
         self.literal_head = literal
         self.head_name = literal.name if type(literal) is Symbol else None
         if _all_atoms(expr.elements):
@@ -252,21 +257,23 @@ class ExpressionPattern(BasePattern):
 
     def _init_literal_elements(self, expr, evaluation) -> None:
         """What the general set-up below works out, for elements that are all atoms (literal
-        element patterns, as in a memoised value f[2]): each takes one element, at its place."""
+        element patterns, as in a memoised value f[2]): each takes one element, at its place.
+        The lists that depend on the number of elements only are shared by all such patterns
+        (the matcher reads them, never changes them): a memoised value is made quickly."""
         items = expr.elements
         n = len(items)
         self.elements = [AtomPattern(e, evaluation) for e in items]
-        self.bounds = [(1, 1)] * n
-        self.least_after = self.orderless_least_after = list(range(n, -1, -1))
+        shape = _LITERAL_SHAPES[n] if n < len(_LITERAL_SHAPES) else _literal_shape(n)
+        self.bounds, self.least_after, self.no_runs, self.orderless_order, self.non_literals = shape
+        self.orderless_least_after = self.least_after
+        self.run_takers = self.no_runs
         self.most_total = n
         self.can_omit = False
         self.all_single = True
         self.positional = [(i, e, None) for i, e in enumerate(items)]
-        self.non_literals = []
-        self.no_runs = [False] * n
-        self.run_takers = [False] * n
-        self.orderless_order = list(range(n))
-        self.repeats_previous = [j > 0 and items[j].sameQ(items[j - 1]) for j in range(n)]
+        self.repeats_previous = (
+            self.no_runs if n < 2 else [j > 0 and items[j].sameQ(items[j - 1]) for j in range(n)]
+        )
 
     @property
     def pattern_precedence(self) -> tuple:
@@ -274,7 +281,7 @@ class ExpressionPattern(BasePattern):
             LITERAL_PATTERN_SORT_KEY,
             BASIC_EXPRESSION_PATTERN_SORT_KEY,
             self.head.pattern_precedence,
-            tuple(element.pattern_precedence for element in self.elements),
+            tuple([element.pattern_precedence for element in self.elements]),
         )
 
     def head_attributes(self, evaluation) -> int:
@@ -683,8 +690,20 @@ def _needs_own_head(pattern) -> bool:
     return type(head) is Symbol and head is not SymbolRational and head is not SymbolComplex
 
 
+def _literal_shape(n: int) -> tuple:
+    """bounds, least_after, no_runs (also run_takers), orderless_order and non_literals of an
+    expression pattern of `n` literal elements."""
+    return ([(1, 1)] * n, list(range(n, -1, -1)), [False] * n, list(range(n)), [])
+
+
+_LITERAL_SHAPES = tuple(_literal_shape(n) for n in range(8))
+
+
 def _all_atoms(items) -> bool:
-    return all(isinstance(item, Atom) for item in items)
+    for item in items:
+        if not isinstance(item, Atom):
+            return False
+    return True
 
 
 def _has_condition(expr) -> bool:
