@@ -12,6 +12,7 @@ NOMEM = (
     "General::nomem: The current computation was aborted because there was insufficient memory "
     "available to complete the computation."
 )
+OVFL = "Overflow::ovfl: Overflow occurred in computation."
 TERMS = " + ".join(f"a{k}" for k in range(1, 21))
 DEEP = "f[0] = 0; f[k_] := f[k - 1] + 1"
 
@@ -52,6 +53,12 @@ PROBES = [
         [],
     ),
     ([], ["MemoryConstrained[Length[Range[10^6]], 10^5, big]"], "big\n", []),
+    # exact numbers that double their size each step end in Overflow[] before a step hangs
+    ([], ["x = 7; Do[x = x*x, {40}]"], "", [OVFL]),
+    ([], ["TimeConstrained[x = 7; While[True, x = x*x], 5]"], "$Aborted\n", [OVFL]),
+    ([], ["x = 2/3; Do[x = x*x, {40}]"], "", [OVFL]),
+    ([], ["x = 1/3; Do[x = x + 1/(Denominator[x] + 1), {40}]"], "", [OVFL]),
+    ([], ["x = 1 + I/3; Do[x = x^3, {40}]"], "", [OVFL]),
     ([], ["$RecursionLimit = Infinity;", f"{DEEP}; f[5000]"], "5000\n", []),
     (
         [],
