@@ -120,6 +120,7 @@ norvex::Name s_imag{"imag"};
 norvex::Name s_numerator{"numerator"};
 norvex::Name s_denominator{"denominator"};
 norvex::Name s_fraction{"Fraction"};
+norvex::Name s_gcd{"gcd"};
 norvex::Name s_system_pattern{"System`Pattern"};
 norvex::Name s_system_blank{"System`Blank"};
 
@@ -1225,14 +1226,43 @@ constexpr size_t PRODUCT_RUN = 16;
 // fractions.Fraction, the value of a Rational, and the ints 0 and 1 the sums and products
 // start from.
 norvex::Kept fraction_type, int_zero, int_one;
+// math.gcd, which Fraction reduces with.
+norvex::Kept gcd_function;
+// The slots _numerator and _denominator of a Fraction, found at load (-1 when it has none;
+// then its properties and its constructor serve), and whether they are all it holds.
+Py_ssize_t fraction_numerator = -1, fraction_denominator = -1;
+bool fraction_alloc = false;
 
 int init_arithmetic() {
     Ref fractions = Ref::steal(PyImport_ImportModule("fractions"));
     if (!fractions) return -1;
     fraction_type = norvex::getattr(fractions.get(), s_fraction);
+    if (!fraction_type) return -1;
+    Ref math = Ref::steal(PyImport_ImportModule("math"));
+    if (!math) return -1;
+    gcd_function = norvex::getattr(math.get(), s_gcd);
     int_zero = Ref::steal(PyLong_FromLong(0));
     int_one = Ref::steal(PyLong_FromLong(1));
-    return fraction_type && int_zero && int_one ? 0 : -1;
+    if (!gcd_function || !int_zero || !int_one) return -1;
+    // Fraction's own slots, where it has them and nothing else
+    PyTypeObject* type = reinterpret_cast<PyTypeObject*>(fraction_type.get());
+    Py_ssize_t numerator = hd::member_offset(type, "_numerator");
+    Py_ssize_t denominator = numerator < 0 ? -1 : hd::member_offset(type, "_denominator");
+    if (numerator < 0 || denominator < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    fraction_numerator = numerator;
+    fraction_denominator = denominator;
+    int members = 0;
+    for (PyTypeObject* t = type; t != nullptr; t = t->tp_base) {
+        if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || t->tp_members == nullptr) continue;
+        for (PyMemberDef* m = t->tp_members; m->name != nullptr; ++m) {
+            if (m->type == Py_T_OBJECT_EX) ++members;
+        }
+    }
+    fraction_alloc = members == 2 && type->tp_dictoffset == 0;
+    return 0;
 }
 
 enum Arithmetic { NONE, PLUS, TIMES, POWER, COMPARISON };
@@ -1301,19 +1331,111 @@ long long bits_of(PyObject* integer) {
     return bits < 0 ? -1 : static_cast<long long>(bits);
 }
 
-// The bits of an integer or a fraction as _exact_size counts them: numerator and denominator.
-long long exact_size(PyObject* value, NumberKind kind) {
+// A rational value in lowest terms, the denominator positive (1 for an integer).
+struct Exact {
+    Ref num, den;
+};
+
+// The numerator and denominator of an int or a Fraction.
+int exact_of(PyObject* value, NumberKind kind, Exact& out) {
     if (kind == INTEGER) {
-        long long bits = bits_of(value);
-        return bits < 0 ? -1 : bits + 1;
+        out.num = Ref::borrow(value);
+        out.den = Ref::borrow(int_one.get());
+        return 0;
     }
-    Ref numerator = norvex::getattr(value, s_numerator);
-    if (!numerator) return -1;
-    Ref denominator = norvex::getattr(value, s_denominator);
-    if (!denominator) return -1;
-    long long n = bits_of(numerator.get());
-    long long d = bits_of(denominator.get());
+    if (fraction_numerator >= 0) {
+        PyObject* n = slot(value, fraction_numerator);
+        PyObject* d = slot(value, fraction_denominator);
+        if (n != nullptr && d != nullptr && PyLong_CheckExact(n) && PyLong_CheckExact(d)) {
+            out.num = Ref::borrow(n);
+            out.den = Ref::borrow(d);
+            return 0;
+        }
+    }
+    out.num = norvex::getattr(value, s_numerator);
+    if (!out.num) return -1;
+    out.den = norvex::getattr(value, s_denominator);
+    return out.den ? 0 : -1;
+}
+
+// Whether the int `v` is 1: 1 yes, 0 no, -1 error.
+int is_one(PyObject* v) {
+    int overflow = 0;
+    long value = PyLong_AsLongAndOverflow(v, &overflow);
+    if (value == -1 && PyErr_Occurred()) return -1;
+    return overflow == 0 && value == 1;
+}
+
+// The bits of an exact value as _exact_size counts them: numerator and denominator; -1 error.
+long long exact_size(const Exact& x) {
+    long long n = bits_of(x.num.get());
+    long long d = bits_of(x.den.get());
     return n < 0 || d < 0 ? -1 : n + d;
+}
+
+Ref gcd(PyObject* a, PyObject* b) {
+    PyObject* args[] = {a, b};
+    return Ref::steal(PyObject_Vectorcall(gcd_function.get(), args, 2, nullptr));
+}
+
+// a + b or a * b of exact values, in lowest terms as Fraction's _add and _mul make them
+// (a denominator of 1 takes no greatest common divisor): 0 done, -1 error.
+int exact_step(Arithmetic kind, Exact& a, const Exact& b) {
+    int whole_a = is_one(a.den.get());
+    int whole_b = is_one(b.den.get());
+    if (whole_a < 0 || whole_b < 0) return -1;
+    if (whole_a && whole_b) {
+        a.num = Ref::steal(kind == PLUS ? PyNumber_Add(a.num.get(), b.num.get())
+                                        : PyNumber_Multiply(a.num.get(), b.num.get()));
+        return a.num ? 0 : -1;
+    }
+    if (kind == TIMES) {
+        // na / da * nb / db with the common factors of na, db and of nb, da taken out first
+        Ref na = Ref::borrow(a.num.get()), da = Ref::borrow(a.den.get());
+        Ref nb = Ref::borrow(b.num.get()), db = Ref::borrow(b.den.get());
+        for (auto [n, d] : {std::pair{&na, &db}, std::pair{&nb, &da}}) {
+            Ref g = gcd(n->get(), d->get());
+            if (!g) return -1;
+            int one = is_one(g.get());
+            if (one < 0) return -1;
+            if (one) continue;
+            *n = Ref::steal(PyNumber_FloorDivide(n->get(), g.get()));
+            if (!*n) return -1;
+            *d = Ref::steal(PyNumber_FloorDivide(d->get(), g.get()));
+            if (!*d) return -1;
+        }
+        a.num = Ref::steal(PyNumber_Multiply(na.get(), nb.get()));
+        if (!a.num) return -1;
+        a.den = Ref::steal(PyNumber_Multiply(db.get(), da.get()));
+        return a.den ? 0 : -1;
+    }
+    // na / da + nb / db through g = gcd(da, db), as Knuth gives it
+    Ref g = gcd(a.den.get(), b.den.get());
+    if (!g) return -1;
+    Ref s = Ref::steal(PyNumber_FloorDivide(a.den.get(), g.get()));
+    if (!s) return -1;
+    Ref db_g = Ref::steal(PyNumber_FloorDivide(b.den.get(), g.get()));
+    if (!db_g) return -1;
+    Ref left = Ref::steal(PyNumber_Multiply(a.num.get(), db_g.get()));
+    if (!left) return -1;
+    Ref right = Ref::steal(PyNumber_Multiply(b.num.get(), s.get()));
+    if (!right) return -1;
+    Ref t = Ref::steal(PyNumber_Add(left.get(), right.get()));
+    if (!t) return -1;
+    Ref g2 = gcd(t.get(), g.get());
+    if (!g2) return -1;
+    int one = is_one(g2.get());
+    if (one < 0) return -1;
+    Ref db = Ref::borrow(b.den.get());
+    if (!one) {
+        t = Ref::steal(PyNumber_FloorDivide(t.get(), g2.get()));
+        if (!t) return -1;
+        db = Ref::steal(PyNumber_FloorDivide(db.get(), g2.get()));
+        if (!db) return -1;
+    }
+    a.num = std::move(t);
+    a.den = Ref::steal(PyNumber_Multiply(s.get(), db.get()));
+    return a.den ? 0 : -1;
 }
 
 // Rational(value) or Real(value) made in place when the value is all that __init__ would set
@@ -1335,25 +1457,31 @@ Ref new_real(double value) {
     if (!v) return v;
     return new_atom(layout.real, layout.real_alloc, layout.real_value, v.get(), state->real.get());
 }
-// The exact atom of an int or a Fraction: an Integer when the denominator is 1 (from_fraction).
-Ref new_exact(PyObject* value) {
-    if (PyLong_CheckExact(value)) return new_integer(value);
-    Ref denominator = norvex::getattr(value, s_denominator);
-    if (!denominator) return denominator;
-    int one = PyObject_RichCompareBool(denominator.get(), int_one.get(), Py_EQ);
-    if (one < 0) return {};
-    if (one) {
-        Ref numerator = norvex::getattr(value, s_numerator);
-        if (!numerator) return numerator;
-        return new_integer(numerator.get());
+// The exact atom of a value in lowest terms: an Integer when the denominator is 1, else a
+// Rational of the Fraction (from_fraction).
+Ref new_exact(const Exact& x) {
+    int whole = is_one(x.den.get());
+    if (whole < 0) return {};
+    if (whole) return new_integer(x.num.get());
+    Ref fraction;
+    if (fraction_alloc) {
+        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(fraction_type.get());
+        fraction = Ref::steal(type->tp_alloc(type, 0));
+        if (!fraction) return fraction;
+        set_slot(fraction.get(), fraction_numerator, x.num.get());
+        set_slot(fraction.get(), fraction_denominator, x.den.get());
+    } else {
+        fraction = norvex::call(fraction_type.get(), x.num.get(), x.den.get());
+        if (!fraction) return fraction;
     }
-    return new_atom(layout.rational, layout.rational_alloc, layout.rational_value, value,
+    return new_atom(layout.rational, layout.rational_alloc, layout.rational_value, fraction.get(),
                     state->rational.get());
 }
 
-// float(value) of an int or a Fraction: 1 done, 0 beyond the machine reals, -1 error.
-int as_double(PyObject* value, double& out) {
-    Ref f = Ref::steal(PyNumber_Float(value));
+// float(x) of an exact value, numerator / denominator as Fraction's float() divides: 1 done,
+// 0 beyond the machine reals, -1 error.
+int exact_as_double(const Exact& x, double& out) {
+    Ref f = Ref::steal(PyNumber_TrueDivide(x.num.get(), x.den.get()));
     if (!f) {
         if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return -1;
         PyErr_Clear();
@@ -1415,17 +1543,18 @@ int integers_combine(Arithmetic kind, const std::vector<PyObject*>& values, Ref&
 // 0 left to the builtin, -1 error.
 int numbers_combine(Arithmetic kind, const std::vector<PyObject*>& values,
                     const std::vector<NumberKind>& kinds, Ref& result) {
+    std::vector<Exact> exacts(values.size());
     long long size = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         if (kinds[i] == MACHINE_REAL) continue;
-        int zero = kinds[i] == INTEGER ? PyObject_Not(values[i]) : 0;
-        if (zero < 0) return -1;
-        long long s = zero ? 2 : exact_size(values[i], kinds[i]);
+        if (exact_of(values[i], kinds[i], exacts[i]) < 0) return -1;
+        long long s = exact_size(exacts[i]);
         if (s < 0) return -1;
         size += s;
     }
     if (size > MAX_FRACTION_BITS) return 0;
-    Ref exact = Ref::borrow(kind == PLUS ? int_zero.get() : int_one.get());
+    Exact exact{Ref::borrow(kind == PLUS ? int_zero.get() : int_one.get()),
+                Ref::borrow(int_one.get())};
     bool inexact = false;
     double total = 0.0;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -1433,23 +1562,21 @@ int numbers_combine(Arithmetic kind, const std::vector<PyObject*>& values,
         if (kinds[i] == MACHINE_REAL) {
             x = PyFloat_AS_DOUBLE(values[i]);
             if (!inexact) {
-                int fits = as_double(exact.get(), total);
+                int fits = exact_as_double(exact, total);
                 if (fits <= 0) return fits;
                 inexact = true;
             }
         } else if (inexact) {
-            int fits = as_double(values[i], x);
+            int fits = exact_as_double(exacts[i], x);
             if (fits <= 0) return fits;
         } else {
-            exact = Ref::steal(kind == PLUS ? PyNumber_Add(exact.get(), values[i])
-                                            : PyNumber_Multiply(exact.get(), values[i]));
-            if (!exact) return -1;
+            if (exact_step(kind, exact, exacts[i]) < 0) return -1;
             continue;
         }
         total = kind == PLUS ? total + x : total * x;
     }
     if (!inexact) {
-        result = new_exact(exact.get());
+        result = new_exact(exact);
         return result ? 1 : -1;
     }
     if (!std::isfinite(total)) return 0;  // Overflow[], as the builtin gives it
@@ -1495,29 +1622,57 @@ int numbers_power(const Item& base_item, const Item& exponent_item, Ref& result)
             return result ? 1 : -1;
         }
         if (base_kind == MACHINE_REAL) return float_power(base, exponent, result);
-        // an exact base: Fraction ** int, within the builtin's bound (_power_fits)
-        long long size = exact_size(base, base_kind);
+        // an exact base: numerator and denominator to the power, within the builtin's bound
+        // (_power_fits); a negative exponent turns the fraction over, the sign to the top
+        Exact x;
+        if (exact_of(base, base_kind, x) < 0) return -1;
+        long long size = exact_size(x);
         if (size < 0) return -1;
         if (size > MAX_EXACT_BITS / (e < 0 ? -e : e)) return 0;
-        Ref fraction =
-            base_kind == FRACTION ? Ref::borrow(base) : norvex::call(fraction_type.get(), base);
-        if (!fraction) return -1;
-        Ref value = Ref::steal(PyNumber_Power(fraction.get(), exponent, Py_None));
-        if (!value) return -1;
-        result = new_exact(value.get());
+        if (e < 0) {
+            std::swap(x.num, x.den);
+            int negative = PyObject_RichCompareBool(x.den.get(), int_zero.get(), Py_LT);
+            if (negative < 0) return -1;
+            if (negative) {
+                x.num = Ref::steal(PyNumber_Negative(x.num.get()));
+                if (!x.num) return -1;
+                x.den = Ref::steal(PyNumber_Negative(x.den.get()));
+                if (!x.den) return -1;
+            }
+        }
+        Ref magnitude = Ref::steal(PyLong_FromLongLong(e < 0 ? -e : e));
+        if (!magnitude) return -1;
+        for (Ref* part : {&x.num, &x.den}) {
+            *part = Ref::steal(PyNumber_Power(part->get(), magnitude.get(), Py_None));
+            if (!*part) return -1;
+        }
+        result = new_exact(x);
         return result ? 1 : -1;
     }
     if (base_kind != MACHINE_REAL && exponent_kind != MACHINE_REAL) return 0;  // exact: SymPy
     // float(base) ** float(exponent), where no complex number comes of it
     double e, b;
-    int fits = exponent_kind == MACHINE_REAL ? (e = PyFloat_AS_DOUBLE(exponent), 1)
-                                             : as_double(exponent, e);
+    Exact exact;
+    int fits = 1;
+    if (exponent_kind == MACHINE_REAL) {
+        e = PyFloat_AS_DOUBLE(exponent);
+    } else if (exact_of(exponent, exponent_kind, exact) < 0) {
+        return -1;
+    } else {
+        fits = exact_as_double(exact, e);
+    }
     if (fits <= 0) return fits;
     if (!std::isfinite(e)) return 0;
     int negative = PyObject_RichCompareBool(base, int_zero.get(), Py_LT);
     if (negative < 0) return -1;
     if (negative && e != std::trunc(e)) return 0;
-    fits = base_kind == MACHINE_REAL ? (b = PyFloat_AS_DOUBLE(base), 1) : as_double(base, b);
+    if (base_kind == MACHINE_REAL) {
+        b = PyFloat_AS_DOUBLE(base);
+    } else if (exact_of(base, base_kind, exact) < 0) {
+        return -1;
+    } else {
+        fits = exact_as_double(exact, b);
+    }
     if (fits <= 0) return fits;
     Ref base_float = Ref::steal(PyFloat_FromDouble(b));
     if (!base_float) return -1;

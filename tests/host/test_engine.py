@@ -67,6 +67,9 @@ PROGRAMS = [
     "s = 0; Do[s = s + 1.5 i, {i, 1000}]; t = 0; Do[t = t + 1/i, {i, 100}]; InputForm[{s, t}]",
     "Unprotect[Plus]; Plus[1.5, 2] = three; Protect[Plus]; {1.5 + 2, 2.5 + 2, 1/2 + 1/3}",
     "x = 7; Do[x = x x, {30}]; y = 2/3; Do[y = y y, {30}]; {Head[x], Head[y]}",
+    "Table[{a + b, a b, a - b, a / b}, {a, {-7/3, -1/2, 0, 3/4, 5, 22/7}}, {b, {-5/6, 1/3, 9/4}}]",
+    "Table[a^n, {a, {-7/3, -1/2, 3/4, 5, 22/7, -2, 1}}, {n, -3, 3}]",
+    "InputForm[Table[{x + a, x a, x^a, a^x}, {x, {-2.5, 0.1, 3.}}, {a, {-7/3, 1/2, 3, 22/7}}]]",
 ]
 
 
