@@ -16,8 +16,8 @@
 //     or _h (no condition, h neither Flat nor Orderless) is matched here and its right side
 //     built by substitution, as the rule's apply would; any other rule is applied by its own
 //     `apply`;
-//   - Plus, Times and Power of integers are worked out here while the head has only its
-//     builtin rules.
+//   - Plus, Times and Power of integers, rationals and machine reals are worked out here, as
+//     the builtins would, while the head has only its builtin rules.
 // Everything else calls the host: Python builtins keep working unchanged.
 //
 // The C stack: each level of evaluation checks the room left on the thread's stack and ends a
@@ -1206,8 +1206,8 @@ int try_simple_function(Ctx& ctx, PyObject* rule, PyObject* expr, long attribute
 //   - integers, fractions (the value of a Rational) and machine reals mixed: the fold of
 //     numbers.py's _fold, from an exact 0 or 1; a step of two exact values stays exact, a step
 //     with a machine real is float arithmetic on the exact value made a float by its float();
-//   - a power with an integer exponent of a fraction or a machine real, and a power of a
-//     positive base, or one with a whole exponent, where a machine real is part: the Python
+//   - a power with an integer exponent of an exact number or a machine real, and a power of
+//     a positive base, or one with a whole exponent, where a machine real is part: the Python
 //     operations power_of_numbers uses.
 // Whatever asks for a message (Overflow, 0^-1), a complex result, a result beyond the machine
 // reals, arbitrary-precision reals or complex numbers is left to the builtin, as is every exact
@@ -1325,7 +1325,7 @@ NumberKind number_kind(PyObject* obj, PyObject*& value) {
     return NOT_HERE;
 }
 
-// The bits of a nonzero integer, or -1 with an error.
+// The bits of an integer's magnitude (0 for 0), or -1 with an error.
 long long bits_of(PyObject* integer) {
     int64_t bits = _PyLong_NumBits(integer);
     return bits < 0 ? -1 : static_cast<long long>(bits);
@@ -1612,7 +1612,7 @@ int numbers_power(const Item& base_item, const Item& exponent_item, Ref& result)
         int overflow = 0;
         long long e = PyLong_AsLongLongAndOverflow(exponent, &overflow);
         if (e == -1 && PyErr_Occurred()) return -1;
-        if (overflow != 0) return 0;
+        if (overflow != 0 || e == LLONG_MIN) return 0;  // |e| must fit
         if (e == 1) {
             result = Ref::borrow(base_item.element.get());
             return 1;

@@ -6,6 +6,10 @@ one inexact number makes the result inexact, and a complex number with an exact 
 part is a real number again (`I^2` is -1) while an inexact one stays complex (`0.0 I`). Like
 terms and like factors are collected; the evaluator has sorted the elements already, and the
 result keeps the canonical order. Exact powers of numbers that are not whole go through SymPy.
+
+An exact sum, product or power that would pass the size bounds below is refused with
+Overflow[] before it is worked out: nothing interrupts one operation on Python integers, so a
+loop that doubles a number's size each step would otherwise hang in its last step.
 """
 
 import math
