@@ -3,6 +3,8 @@ child process held to a time and an address-space limit, gives its message and `
 its result), and the next input of the same run shows that the session still works."""
 
 import resource
+import selectors
+import signal
 import subprocess
 import sys
 
@@ -96,3 +98,24 @@ def test_a_runaway_evaluation_ends_and_the_session_goes_on(options, inputs, outp
         output + "2\n",
         messages,
     )
+
+
+def test_an_endless_loop_of_squares_reports_the_overflow_and_yields_to_an_interrupt():
+    """x = 7; While[True, x = x*x] runs on with Overflow[] after the message: Ctrl-C ends it."""
+    arguments = [sys.executable, "-m", "norvex", "-e", "x = 7; While[True, x = x*x]", "-e", "1 + 1"]
+    with subprocess.Popen(
+        arguments,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        preexec_fn=_held_to_limits,
+    ) as child:
+        with selectors.DefaultSelector() as selector:
+            selector.register(child.stderr, selectors.EVENT_READ)
+            reported = selector.select(_SECONDS)
+        if not reported:
+            child.kill()
+        message = child.stderr.readline() if reported else None
+        child.send_signal(signal.SIGINT)
+        output, rest = child.communicate(timeout=_SECONDS)
+    assert (message, child.returncode, output, rest) == (OVFL + "\n", 0, "$Aborted\n2\n", "")
