@@ -58,6 +58,8 @@ CASES = [
     ("a = (2/3)^(10^6); a a", "Overflow[]", [OVFL]),
     ("1/3^(10^6) + 1/2^(10^6)", "Overflow[]", [OVFL]),
     ("(1/2 + I/3)^(10^6)", "Overflow[]", [OVFL]),
+    ("(1 + 2 I)^(-10^6)", "Overflow[]", [OVFL]),
+    ("Re[(1 + 2 I)^(-2)]", "-3 / 25"),
     # like terms and factors
     ("a + a", "2 a"),
     ("x + 2 x + y - y", "3 x"),

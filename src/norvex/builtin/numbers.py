@@ -422,8 +422,9 @@ def _exact_integer_power(parts: tuple, exponent: int) -> tuple:
     return result
 
 
-# Powers of complex numbers with fractional parts are worked out by squaring fractions, each
-# step reduced by greatest common divisors: at this many bits that takes about a second.
+# Powers of complex numbers with fractional parts, and negative powers of complex numbers, are
+# worked out by squaring fractions, each step reduced by greatest common divisors: at this many
+# bits that takes about a second.
 MAX_FRACTION_POWER_BITS = 1 << 19
 
 
@@ -432,7 +433,7 @@ def _power_fits(parts: tuple, exponent: int) -> bool:
     if bits > MAX_EXACT_BITS:
         return False
     real, imag, is_complex = parts
-    whole = real.denominator == 1 and imag.denominator == 1
+    whole = exponent > 0 and real.denominator == 1 and imag.denominator == 1
     return not is_complex or whole or bits <= MAX_FRACTION_POWER_BITS
 
 
