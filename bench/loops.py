@@ -5,6 +5,7 @@
 
 import json
 import sys
+from fractions import Fraction
 
 from bench.timing import best_of
 
@@ -12,6 +13,8 @@ STEPS = 10**5
 LOOPS = {
     "Do[s = s + i, {i, 10^5}]": "s = 0; Do[s = s + i, {i, 10^5}]",
     "Do[Null, {i, 10^5}]": "Do[Null, {i, 10^5}]",
+    "Do[s = s + 1.5*i, {i, 10^5}]": "s = 0; Do[s = s + 1.5*i, {i, 10^5}]",
+    "Do[s = s + i/2, {i, 10^5}]": "s = 0; Do[s = s + i/2, {i, 10^5}]",
 }
 
 
@@ -27,9 +30,25 @@ def _plain_python_empty() -> None:
         pass
 
 
+def _plain_python_real_sum() -> float:
+    s = 0.0
+    for i in range(1, STEPS + 1):
+        s = s + 1.5 * i
+    return s
+
+
+def _plain_python_fraction_sum() -> Fraction:
+    s = Fraction(0)
+    for i in range(1, STEPS + 1):
+        s = s + Fraction(i, 2)
+    return s
+
+
 PLAIN = {
     "Do[s = s + i, {i, 10^5}]": _plain_python_sum,
     "Do[Null, {i, 10^5}]": _plain_python_empty,
+    "Do[s = s + 1.5*i, {i, 10^5}]": _plain_python_real_sum,
+    "Do[s = s + i/2, {i, 10^5}]": _plain_python_fraction_sum,
 }
 
 

@@ -16,8 +16,8 @@
 //     or _h (no condition, h neither Flat nor Orderless) is matched here and its right side
 //     built by substitution, as the rule's apply would; any other rule is applied by its own
 //     `apply`;
-//   - Plus, Times and Power of integers are worked out here while the head has only its
-//     builtin rules;
+//   - Plus, Times and Power of integers, rationals and machine reals are worked out here, as
+//     the builtins would, while the head has only its builtin rules;
 //   - Set and SetDelayed of a symbol or of h[literal atoms] go straight to the host's
 //     assign_at_once while they have only their builtin rules (a symbol's next value is made
 //     here).
@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
@@ -63,8 +64,6 @@ constexpr unsigned SIGNAL_INTERVAL = 2048;
 // Depth of the right side of a rule that the substitution walks in C++; deeper parts are
 // given to the host's replace_vars.
 constexpr int SUBSTITUTION_DEPTH = 1000;
-// Exact powers larger than this many bits are left to the builtin (which reports Overflow).
-constexpr long long MAX_EXACT_POWER_BITS = 1LL << 23;
 
 norvex::Name s_definitions{"definitions"};
 norvex::Name s_depth{"_depth"};
@@ -122,6 +121,10 @@ norvex::Name s_value{"value"};
 norvex::Name s_precision{"precision"};
 norvex::Name s_real{"real"};
 norvex::Name s_imag{"imag"};
+norvex::Name s_numerator{"numerator"};
+norvex::Name s_denominator{"denominator"};
+norvex::Name s_fraction{"Fraction"};
+norvex::Name s_gcd{"gcd"};
 norvex::Name s_system_pattern{"System`Pattern"};
 norvex::Name s_system_blank{"System`Blank"};
 
@@ -252,6 +255,8 @@ struct Layout {
     Py_ssize_t index = -1, indexed = -1;
     std::vector<Py_ssize_t> expression_slots;  // every slot but head and elements
     bool integer_alloc = false;                // Integer has the one slot `value`
+    bool rational_alloc = false;               // Rational has the one slot `value`
+    bool real_alloc = false;                   // Real has the slots `value` and `precision`
 };
 Layout layout;
 
@@ -1296,10 +1301,75 @@ int try_simple_function(Ctx& ctx, PyObject* rule, PyObject* expr, long attribute
 }
 
 // -- arithmetic -------------------------------------------------------------------------------
+//
+// Plus, Times and Power of numbers (and comparisons of integers) while the head has only its
+// builtin rules are worked out here exactly as numbers.py works them out, or left to it:
+//   - integers: Python's own operations; a product of many factors by halves, as _product;
+//   - integers, fractions (the value of a Rational) and machine reals mixed: the fold of
+//     numbers.py's _fold, from an exact 0 or 1; a step of two exact values stays exact, a step
+//     with a machine real is float arithmetic on the exact value made a float by its float();
+//   - a power with an integer exponent of an exact number or a machine real, and a power of
+//     a positive base, or one with a whole exponent, where a machine real is part: the Python
+//     operations power_of_numbers uses.
+// Whatever asks for a message (Overflow, 0^-1), a complex result, a result beyond the machine
+// reals, arbitrary-precision reals or complex numbers is left to the builtin, as is every exact
+// result that passes the builtin's size bounds: the bounds are checked before the operation.
+
+// Exact results larger than this many bits are left to the builtin, which reports Overflow
+// (numbers.py's MAX_EXACT_BITS).
+constexpr long long MAX_EXACT_BITS = 1LL << 23;
+// Sums and products with a fraction are worked out here while their operands take no more
+// than this many bits together: then no order of the steps reaches the builtin's bounds
+// (numbers.py: _step_fits), so that the two never disagree.
+constexpr long long MAX_FRACTION_BITS = 1LL << 20;
+// Products of more integers than this are taken by halves.
+constexpr size_t PRODUCT_RUN = 16;
+
+// fractions.Fraction, the value of a Rational, and the ints 0 and 1 the sums and products
+// start from.
+norvex::Kept fraction_type, int_zero, int_one;
+// math.gcd, which Fraction reduces with.
+norvex::Kept gcd_function;
+// The slots _numerator and _denominator of a Fraction, found at load (-1 when it has none;
+// then its properties and its constructor serve), and whether they are all it holds.
+Py_ssize_t fraction_numerator = -1, fraction_denominator = -1;
+bool fraction_alloc = false;
+
+int init_arithmetic() {
+    Ref fractions = Ref::steal(PyImport_ImportModule("fractions"));
+    if (!fractions) return -1;
+    fraction_type = norvex::getattr(fractions.get(), s_fraction);
+    if (!fraction_type) return -1;
+    Ref math = Ref::steal(PyImport_ImportModule("math"));
+    if (!math) return -1;
+    gcd_function = norvex::getattr(math.get(), s_gcd);
+    int_zero = Ref::steal(PyLong_FromLong(0));
+    int_one = Ref::steal(PyLong_FromLong(1));
+    if (!gcd_function || !int_zero || !int_one) return -1;
+    // Fraction's own slots, where it has them and nothing else
+    PyTypeObject* type = reinterpret_cast<PyTypeObject*>(fraction_type.get());
+    Py_ssize_t numerator = hd::member_offset(type, "_numerator");
+    Py_ssize_t denominator = numerator < 0 ? -1 : hd::member_offset(type, "_denominator");
+    if (numerator < 0 || denominator < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    fraction_numerator = numerator;
+    fraction_denominator = denominator;
+    int members = 0;
+    for (PyTypeObject* t = type; t != nullptr; t = t->tp_base) {
+        if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || t->tp_members == nullptr) continue;
+        for (PyMemberDef* m = t->tp_members; m->name != nullptr; ++m) {
+            if (m->type == Py_T_OBJECT_EX) ++members;
+        }
+    }
+    fraction_alloc = members == 2 && type->tp_dictoffset == 0;
+    return 0;
+}
 
 enum Arithmetic { NONE, PLUS, TIMES, POWER, COMPARISON };
 
-// What `head` does with integers here, and for a comparison its operator (Py_LT ...; Unequal
+// What `head` does with numbers here, and for a comparison its operator (Py_LT ...; Unequal
 // is Py_NE, which asks every pair to differ).
 Arithmetic arithmetic_of(PyObject* head, int& op) {
     if (head == state->sym_plus.get()) return PLUS;
@@ -1332,17 +1402,406 @@ int integers_compare(const std::vector<Item>& items, int op) {
     return 1;
 }
 
-// Plus, Times, Power or a comparison of integers while the head has its builtin rules only:
-// 1 done, 0 not here, -1 error.
-int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject* rules,
-                       Ref& result) {
+// The numbers the arithmetic here takes; anything else is left to the builtin.
+enum NumberKind { NOT_HERE, INTEGER, FRACTION, MACHINE_REAL };
+
+// The kind of `obj` and its value (a borrowed int, Fraction or float).
+NumberKind number_kind(PyObject* obj, PyObject*& value) {
+    if (is_integer(obj)) {
+        value = slot(obj, layout.integer_value);
+        return INTEGER;
+    }
+    if (is_a(obj, layout.rational)) {
+        value = slot(obj, layout.rational_value);
+        return value != nullptr &&
+                       reinterpret_cast<PyObject*>(Py_TYPE(value)) == fraction_type.get()
+                   ? FRACTION
+                   : NOT_HERE;
+    }
+    if (is_a(obj, layout.real)) {
+        value = slot(obj, layout.real_value);
+        PyObject* precision = slot(obj, layout.real_precision);
+        return value != nullptr && PyFloat_CheckExact(value) && precision == Py_None ? MACHINE_REAL
+                                                                                     : NOT_HERE;
+    }
+    return NOT_HERE;
+}
+
+// The bits of an integer's magnitude (0 for 0), or -1 with an error.
+long long bits_of(PyObject* integer) {
+    int64_t bits = _PyLong_NumBits(integer);
+    return bits < 0 ? -1 : static_cast<long long>(bits);
+}
+
+// A rational value in lowest terms, the denominator positive (1 for an integer).
+struct Exact {
+    Ref num, den;
+};
+
+// The numerator and denominator of an int or a Fraction.
+int exact_of(PyObject* value, NumberKind kind, Exact& out) {
+    if (kind == INTEGER) {
+        out.num = Ref::borrow(value);
+        out.den = Ref::borrow(int_one.get());
+        return 0;
+    }
+    if (fraction_numerator >= 0) {
+        PyObject* n = slot(value, fraction_numerator);
+        PyObject* d = slot(value, fraction_denominator);
+        if (n != nullptr && d != nullptr && PyLong_CheckExact(n) && PyLong_CheckExact(d)) {
+            out.num = Ref::borrow(n);
+            out.den = Ref::borrow(d);
+            return 0;
+        }
+    }
+    out.num = norvex::getattr(value, s_numerator);
+    if (!out.num) return -1;
+    out.den = norvex::getattr(value, s_denominator);
+    return out.den ? 0 : -1;
+}
+
+// Whether the int `v` is 1: 1 yes, 0 no, -1 error.
+int is_one(PyObject* v) {
+    int overflow = 0;
+    long value = PyLong_AsLongAndOverflow(v, &overflow);
+    if (value == -1 && PyErr_Occurred()) return -1;
+    return overflow == 0 && value == 1;
+}
+
+// The bits of an exact value as _exact_size counts them: numerator and denominator; -1 error.
+long long exact_size(const Exact& x) {
+    long long n = bits_of(x.num.get());
+    long long d = bits_of(x.den.get());
+    return n < 0 || d < 0 ? -1 : n + d;
+}
+
+Ref gcd(PyObject* a, PyObject* b) {
+    PyObject* args[] = {a, b};
+    return Ref::steal(PyObject_Vectorcall(gcd_function.get(), args, 2, nullptr));
+}
+
+// a + b or a * b of exact values, in lowest terms as Fraction's _add and _mul make them
+// (a denominator of 1 takes no greatest common divisor): 0 done, -1 error.
+int exact_step(Arithmetic kind, Exact& a, const Exact& b) {
+    int whole_a = is_one(a.den.get());
+    int whole_b = is_one(b.den.get());
+    if (whole_a < 0 || whole_b < 0) return -1;
+    if (whole_a && whole_b) {
+        a.num = Ref::steal(kind == PLUS ? PyNumber_Add(a.num.get(), b.num.get())
+                                        : PyNumber_Multiply(a.num.get(), b.num.get()));
+        return a.num ? 0 : -1;
+    }
+    if (kind == TIMES) {
+        // na / da * nb / db with the common factors of na, db and of nb, da taken out first
+        Ref na = Ref::borrow(a.num.get()), da = Ref::borrow(a.den.get());
+        Ref nb = Ref::borrow(b.num.get()), db = Ref::borrow(b.den.get());
+        for (auto [n, d] : {std::pair{&na, &db}, std::pair{&nb, &da}}) {
+            Ref g = gcd(n->get(), d->get());
+            if (!g) return -1;
+            int one = is_one(g.get());
+            if (one < 0) return -1;
+            if (one) continue;
+            *n = Ref::steal(PyNumber_FloorDivide(n->get(), g.get()));
+            if (!*n) return -1;
+            *d = Ref::steal(PyNumber_FloorDivide(d->get(), g.get()));
+            if (!*d) return -1;
+        }
+        a.num = Ref::steal(PyNumber_Multiply(na.get(), nb.get()));
+        if (!a.num) return -1;
+        a.den = Ref::steal(PyNumber_Multiply(db.get(), da.get()));
+        return a.den ? 0 : -1;
+    }
+    // na / da + nb / db through g = gcd(da, db), as Knuth gives it
+    Ref g = gcd(a.den.get(), b.den.get());
+    if (!g) return -1;
+    Ref s = Ref::steal(PyNumber_FloorDivide(a.den.get(), g.get()));
+    if (!s) return -1;
+    Ref db_g = Ref::steal(PyNumber_FloorDivide(b.den.get(), g.get()));
+    if (!db_g) return -1;
+    Ref left = Ref::steal(PyNumber_Multiply(a.num.get(), db_g.get()));
+    if (!left) return -1;
+    Ref right = Ref::steal(PyNumber_Multiply(b.num.get(), s.get()));
+    if (!right) return -1;
+    Ref t = Ref::steal(PyNumber_Add(left.get(), right.get()));
+    if (!t) return -1;
+    Ref g2 = gcd(t.get(), g.get());
+    if (!g2) return -1;
+    int one = is_one(g2.get());
+    if (one < 0) return -1;
+    Ref db = Ref::borrow(b.den.get());
+    if (!one) {
+        t = Ref::steal(PyNumber_FloorDivide(t.get(), g2.get()));
+        if (!t) return -1;
+        db = Ref::steal(PyNumber_FloorDivide(db.get(), g2.get()));
+        if (!db) return -1;
+    }
+    a.num = std::move(t);
+    a.den = Ref::steal(PyNumber_Multiply(s.get(), db.get()));
+    return a.den ? 0 : -1;
+}
+
+// Rational(value) or Real(value) made in place when the value is all that __init__ would set
+// (a machine real's precision is None), else by calling the class.
+Ref new_atom(HostClass& c, bool in_place, Py_ssize_t value_slot, PyObject* value,
+             PyObject* constructor) {
+    if (in_place && unchanged(c)) {
+        PyTypeObject* type = c.type;
+        Ref obj = Ref::steal(type->tp_alloc(type, 0));
+        if (!obj) return obj;
+        set_slot(obj.get(), value_slot, value);
+        if (type == layout.real.type) set_slot(obj.get(), layout.real_precision, Py_None);
+        return obj;
+    }
+    return norvex::call(constructor, value);
+}
+Ref new_real(double value) {
+    Ref v = Ref::steal(PyFloat_FromDouble(value));
+    if (!v) return v;
+    return new_atom(layout.real, layout.real_alloc, layout.real_value, v.get(), state->real.get());
+}
+// The exact atom of a value in lowest terms: an Integer when the denominator is 1, else a
+// Rational of the Fraction (from_fraction).
+Ref new_exact(const Exact& x) {
+    int whole = is_one(x.den.get());
+    if (whole < 0) return {};
+    if (whole) return new_integer(x.num.get());
+    Ref fraction;
+    if (fraction_alloc) {
+        PyTypeObject* type = reinterpret_cast<PyTypeObject*>(fraction_type.get());
+        fraction = Ref::steal(type->tp_alloc(type, 0));
+        if (!fraction) return fraction;
+        set_slot(fraction.get(), fraction_numerator, x.num.get());
+        set_slot(fraction.get(), fraction_denominator, x.den.get());
+    } else {
+        fraction = norvex::call(fraction_type.get(), x.num.get(), x.den.get());
+        if (!fraction) return fraction;
+    }
+    return new_atom(layout.rational, layout.rational_alloc, layout.rational_value, fraction.get(),
+                    state->rational.get());
+}
+
+// float(x) of an exact value, numerator / denominator as Fraction's float() divides: 1 done,
+// 0 beyond the machine reals, -1 error.
+int exact_as_double(const Exact& x, double& out) {
+    Ref f = Ref::steal(PyNumber_TrueDivide(x.num.get(), x.den.get()));
+    if (!f) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return -1;
+        PyErr_Clear();
+        return 0;
+    }
+    out = PyFloat_AS_DOUBLE(f.get());
+    return 1;
+}
+
+// The product of the ints values[first, last), by halves.
+Ref product_of(const std::vector<PyObject*>& values, size_t first, size_t last) {
+    if (last - first > PRODUCT_RUN) {
+        size_t middle = first + (last - first) / 2;
+        Ref left = product_of(values, first, middle);
+        if (!left) return left;
+        Ref right = product_of(values, middle, last);
+        if (!right) return right;
+        return Ref::steal(PyNumber_Multiply(left.get(), right.get()));
+    }
+    Ref total = Ref::borrow(values[first]);
+    for (size_t i = first + 1; i < last; ++i) {
+        total = Ref::steal(PyNumber_Multiply(total.get(), values[i]));
+        if (!total) return total;
+    }
+    return total;
+}
+
+// Plus or Times of integers: 1 done, 0 left to the builtin, -1 error.
+int integers_combine(Arithmetic kind, const std::vector<PyObject*>& values, Ref& result) {
+    if (kind == PLUS) {
+        Ref total = Ref::borrow(values[0]);
+        for (size_t i = 1; i < values.size(); ++i) {
+            total = Ref::steal(PyNumber_Add(total.get(), values[i]));
+            if (!total) return -1;
+        }
+        result = new_integer(total.get());
+        return result ? 1 : -1;
+    }
+    long long bits = 0;
+    for (PyObject* v : values) {
+        int zero = PyObject_Not(v);
+        if (zero < 0) return -1;
+        if (zero) {
+            result = new_integer(v);
+            return result ? 1 : -1;
+        }
+        long long b = bits_of(v);
+        if (b < 0) return -1;
+        bits += b;
+    }
+    if (bits > MAX_EXACT_BITS) return 0;
+    Ref total = product_of(values, 0, values.size());
+    if (!total) return -1;
+    result = new_integer(total.get());
+    return result ? 1 : -1;
+}
+
+// Plus or Times of numbers of which one at least is no integer, as numbers.py's _fold: 1 done,
+// 0 left to the builtin, -1 error.
+int numbers_combine(Arithmetic kind, const std::vector<PyObject*>& values,
+                    const std::vector<NumberKind>& kinds, Ref& result) {
+    std::vector<Exact> exacts(values.size());
+    long long size = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (kinds[i] == MACHINE_REAL) continue;
+        if (exact_of(values[i], kinds[i], exacts[i]) < 0) return -1;
+        long long s = exact_size(exacts[i]);
+        if (s < 0) return -1;
+        size += s;
+    }
+    if (size > MAX_FRACTION_BITS) return 0;
+    Exact exact{Ref::borrow(kind == PLUS ? int_zero.get() : int_one.get()),
+                Ref::borrow(int_one.get())};
+    bool inexact = false;
+    double total = 0.0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        double x;
+        if (kinds[i] == MACHINE_REAL) {
+            x = PyFloat_AS_DOUBLE(values[i]);
+            if (!inexact) {
+                int fits = exact_as_double(exact, total);
+                if (fits <= 0) return fits;
+                inexact = true;
+            }
+        } else if (inexact) {
+            int fits = exact_as_double(exacts[i], x);
+            if (fits <= 0) return fits;
+        } else {
+            if (exact_step(kind, exact, exacts[i]) < 0) return -1;
+            continue;
+        }
+        total = kind == PLUS ? total + x : total * x;
+    }
+    if (!inexact) {
+        result = new_exact(exact);
+        return result ? 1 : -1;
+    }
+    if (!std::isfinite(total)) return 0;  // Overflow[], as the builtin gives it
+    result = new_real(total);
+    return result ? 1 : -1;
+}
+
+// PyNumber_Power(base, exponent) as a machine real: 1 done, 0 when Python raises an arithmetic
+// error (the builtin's messages) or the result is no finite float, -1 other errors.
+int float_power(PyObject* base, PyObject* exponent, Ref& result) {
+    Ref value = Ref::steal(PyNumber_Power(base, exponent, Py_None));
+    if (!value) {
+        if (!PyErr_ExceptionMatches(PyExc_ArithmeticError)) return -1;
+        PyErr_Clear();
+        return 0;
+    }
+    if (!PyFloat_CheckExact(value.get()) || !std::isfinite(PyFloat_AS_DOUBLE(value.get())))
+        return 0;
+    result = new_real(PyFloat_AS_DOUBLE(value.get()));
+    return result ? 1 : -1;
+}
+
+// base ^ exponent for numbers, as power() and power_of_numbers work it out: 1 done, 0 left to
+// the builtin, -1 error.
+int numbers_power(const Item& base_item, const Item& exponent_item, Ref& result) {
+    PyObject *base, *exponent;
+    NumberKind base_kind = number_kind(base_item.element.get(), base);
+    NumberKind exponent_kind = number_kind(exponent_item.element.get(), exponent);
+    if (base_kind == NOT_HERE || exponent_kind == NOT_HERE) return 0;
+    int zero = base_kind == FRACTION ? 0 : PyObject_Not(base);
+    if (zero != 0) return zero < 0 ? -1 : 0;  // 0 ^ y: the builtin's messages and cases
+    if (exponent_kind == INTEGER) {
+        int overflow = 0;
+        long long e = PyLong_AsLongLongAndOverflow(exponent, &overflow);
+        if (e == -1 && PyErr_Occurred()) return -1;
+        if (overflow != 0 || e == LLONG_MIN) return 0;  // |e| must fit
+        if (e == 1) {
+            result = Ref::borrow(base_item.element.get());
+            return 1;
+        }
+        if (e == 0) {
+            result = new_integer(int_one.get());
+            return result ? 1 : -1;
+        }
+        if (base_kind == MACHINE_REAL) return float_power(base, exponent, result);
+        // an exact base: numerator and denominator to the power, within the builtin's bound
+        // (_power_fits); a negative exponent turns the fraction over, the sign to the top
+        Exact x;
+        if (exact_of(base, base_kind, x) < 0) return -1;
+        long long size = exact_size(x);
+        if (size < 0) return -1;
+        if (size > MAX_EXACT_BITS / (e < 0 ? -e : e)) return 0;
+        if (e < 0) {
+            std::swap(x.num, x.den);
+            int negative = PyObject_RichCompareBool(x.den.get(), int_zero.get(), Py_LT);
+            if (negative < 0) return -1;
+            if (negative) {
+                x.num = Ref::steal(PyNumber_Negative(x.num.get()));
+                if (!x.num) return -1;
+                x.den = Ref::steal(PyNumber_Negative(x.den.get()));
+                if (!x.den) return -1;
+            }
+        }
+        Ref magnitude = Ref::steal(PyLong_FromLongLong(e < 0 ? -e : e));
+        if (!magnitude) return -1;
+        for (Ref* part : {&x.num, &x.den}) {
+            *part = Ref::steal(PyNumber_Power(part->get(), magnitude.get(), Py_None));
+            if (!*part) return -1;
+        }
+        result = new_exact(x);
+        return result ? 1 : -1;
+    }
+    if (base_kind != MACHINE_REAL && exponent_kind != MACHINE_REAL) return 0;  // exact: SymPy
+    // float(base) ** float(exponent), where no complex number comes of it
+    double e, b;
+    Exact exact;
+    int fits = 1;
+    if (exponent_kind == MACHINE_REAL) {
+        e = PyFloat_AS_DOUBLE(exponent);
+    } else if (exact_of(exponent, exponent_kind, exact) < 0) {
+        return -1;
+    } else {
+        fits = exact_as_double(exact, e);
+    }
+    if (fits <= 0) return fits;
+    if (!std::isfinite(e)) return 0;
+    int negative = PyObject_RichCompareBool(base, int_zero.get(), Py_LT);
+    if (negative < 0) return -1;
+    if (negative && e != std::trunc(e)) return 0;
+    if (base_kind == MACHINE_REAL) {
+        b = PyFloat_AS_DOUBLE(base);
+    } else if (exact_of(base, base_kind, exact) < 0) {
+        return -1;
+    } else {
+        fits = exact_as_double(exact, b);
+    }
+    if (fits <= 0) return fits;
+    Ref base_float = Ref::steal(PyFloat_FromDouble(b));
+    if (!base_float) return -1;
+    Ref exponent_float = Ref::steal(PyFloat_FromDouble(e));
+    if (!exponent_float) return -1;
+    return float_power(base_float.get(), exponent_float.get(), result);
+}
+
+// Plus, Times, Power of numbers or a comparison of integers while the head has its builtin
+// rules only: 1 done, 0 not here, -1 error. `ordered`: the items are in the order the builtin
+// takes them (sums and products of machine reals depend on it).
+int number_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject* rules, Ref& result,
+                      bool ordered = true) {
     int op = 0;
     Arithmetic kind = arithmetic_of(head, op);
     if (kind == NONE || items.empty()) return 0;
     if (kind == POWER && items.size() != 2) return 0;
-    for (const Item& item : items) {
-        if (!is_integer(item.element.get())) return 0;
+    std::vector<PyObject*> values(items.size());
+    std::vector<NumberKind> kinds(items.size());
+    bool all_integers = true, any_real = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        kinds[i] = number_kind(items[i].element.get(), values[i]);
+        if (kinds[i] == NOT_HERE) return 0;
+        all_integers = all_integers && kinds[i] == INTEGER;
+        any_real = any_real || kinds[i] == MACHINE_REAL;
     }
+    if (!all_integers && (kind == COMPARISON || (kind != POWER && any_real && !ordered))) return 0;
     if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
     Ref system = a_rule_system.get(PyList_GET_ITEM(rules, 0));
     if (!system) return -1;
@@ -1353,17 +1812,18 @@ int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject*
         result = Ref::borrow(holds ? state->sym_true.get() : state->sym_false.get());
         return 1;
     }
-    if (items.size() == 1) {
+    if (items.size() == 1 && all_integers) {
         result = Ref::borrow(items[0].element.get());
         return 1;
     }
-    if (kind == POWER) {
-        PyObject* base = slot(items[0].element.get(), layout.integer_value);
-        PyObject* exponent = slot(items[1].element.get(), layout.integer_value);
+    if (kind == POWER && all_integers) {
+        PyObject* base = values[0];
+        PyObject* exponent = values[1];
         int overflow = 0;
         long long e = PyLong_AsLongLongAndOverflow(exponent, &overflow);
         if (overflow != 0 || e < 0) {
             PyErr_Clear();
+            if (overflow == 0 && e < 0) return numbers_power(items[0], items[1], result);
             return 0;
         }
         int zero = PyObject_Not(base);
@@ -1372,27 +1832,23 @@ int integer_arithmetic(PyObject* head, const std::vector<Item>& items, PyObject*
             result = Ref::borrow(items[0].element.get());
             return 1;
         }
-        long long bits = static_cast<long long>(_PyLong_NumBits(base)) + 1;
-        if (bits < 0 || (e > 0 && bits > MAX_EXACT_POWER_BITS / e)) return 0;
+        long long bits = bits_of(base);
+        if (bits < 0) return -1;
+        if (e > 0 && bits + 1 > MAX_EXACT_BITS / e) return 0;
         Ref value = Ref::steal(PyNumber_Power(base, exponent, Py_None));
         if (!value) return -1;
         result = new_integer(value.get());
         return result ? 1 : -1;
     }
-    Ref total = Ref::borrow(slot(items[0].element.get(), layout.integer_value));
-    for (size_t i = 1; i < items.size(); ++i) {
-        PyObject* v = slot(items[i].element.get(), layout.integer_value);
-        total = Ref::steal(kind == PLUS ? PyNumber_Add(total.get(), v)
-                                        : PyNumber_Multiply(total.get(), v));
-        if (!total) return -1;
-    }
-    result = new_integer(total.get());
-    return result ? 1 : -1;
+    if (kind == POWER) return numbers_power(items[0], items[1], result);
+    if (all_integers) return integers_combine(kind, values, result);
+    return numbers_combine(kind, values, kinds, result);
 }
 
-// Plus, Times or Power of integers in one step, as the loop would evaluate them (the head is
-// the symbol itself when it has no own values; integers are held or not alike, carry no up
-// values and are in order for the arithmetic): 1 done, 0 not so, -1 error.
+// Plus, Times or Power of numbers in one step, as the loop would evaluate them (the head is
+// the symbol itself when it has no own values; numbers are held or not alike and carry no up
+// values; a sum or product of machine reals is left to the loop, which orders it first):
+// 1 done, 0 not so, -1 error.
 int arithmetic_at_once(Ctx& ctx, PyObject* expr, Ref& result) {
     PyObject* head = slot(expr, layout.head);
     int op = 0;
@@ -1403,7 +1859,8 @@ int arithmetic_at_once(Ctx& ctx, PyObject* expr, Ref& result) {
     items.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
         PyObject* e = PyTuple_GET_ITEM(elements, i);
-        if (!is_integer(e)) return 0;
+        PyObject* value;
+        if (number_kind(e, value) == NOT_HERE) return 0;
         items.push_back({Ref::borrow(e), Ref()});
     }
     Ref name = symbol_name(head);
@@ -1414,7 +1871,7 @@ int arithmetic_at_once(Ctx& ctx, PyObject* expr, Ref& result) {
     if (truth != 0) return truth < 0 ? -1 : 0;
     Ref rules = get_rules(ctx, name.get(), DOWN);
     if (!rules) return -1;
-    return integer_arithmetic(head, items, rules.get(), result);
+    return number_arithmetic(head, items, rules.get(), result, false);
 }
 
 // -- rules ------------------------------------------------------------------------------------
@@ -1833,7 +2290,7 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
         Ref rules = get_rules(ctx, name.get(), DOWN);
         if (!rules) return -1;
         Ref result;
-        int done = integer_arithmetic(new_head.get(), items, rules.get(), result);
+        int done = number_arithmetic(new_head.get(), items, rules.get(), result);
         if (done < 0) return -1;
         if (done) {
             if (a_applied_rule.set(ctx.evaluation, PyList_GET_ITEM(rules.get(), 0)) < 0) return -1;
@@ -2246,15 +2703,21 @@ int exec_engine(PyObject* module) {
         *o.out = offset_of(o.type, o.name);
         if (*o.out < 0) return -1;
     }
-    // Integer objects are made in place when `value` is all they hold.
-    int n_members = 0;
-    for (PyTypeObject* t = layout.integer.type; t != nullptr; t = t->tp_base) {
-        if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || t->tp_members == nullptr) continue;
-        for (PyMemberDef* m = t->tp_members; m->name != nullptr; ++m) {
-            if (m->type == Py_T_OBJECT_EX) ++n_members;
+    // Number atoms are made in place when their slots are all they hold.
+    auto only_slots = [](PyTypeObject* type, int count) {
+        int n_members = 0;
+        for (PyTypeObject* t = type; t != nullptr; t = t->tp_base) {
+            if (!(t->tp_flags & Py_TPFLAGS_HEAPTYPE) || t->tp_members == nullptr) continue;
+            for (PyMemberDef* m = t->tp_members; m->name != nullptr; ++m) {
+                if (m->type == Py_T_OBJECT_EX) ++n_members;
+            }
         }
-    }
-    layout.integer_alloc = n_members == 1 && layout.integer.type->tp_dictoffset == 0;
+        return n_members == count && type->tp_dictoffset == 0;
+    };
+    layout.integer_alloc = only_slots(layout.integer.type, 1);
+    layout.rational_alloc = only_slots(layout.rational.type, 1);
+    layout.real_alloc = only_slots(layout.real.type, 2);
+    if (init_arithmetic() < 0) return -1;
     if (read_expression_defaults(st) < 0) return -1;
     if (!PyTuple_Check(st->properties_table.get()) ||
         PyTuple_GET_SIZE(st->properties_table.get()) != 8) {

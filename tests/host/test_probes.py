@@ -3,6 +3,8 @@ child process held to a time and an address-space limit, gives its message and `
 its result), and the next input of the same run shows that the session still works."""
 
 import resource
+import selectors
+import signal
 import subprocess
 import sys
 
@@ -12,6 +14,7 @@ NOMEM = (
     "General::nomem: The current computation was aborted because there was insufficient memory "
     "available to complete the computation."
 )
+OVFL = "Overflow::ovfl: Overflow occurred in computation."
 TERMS = " + ".join(f"a{k}" for k in range(1, 21))
 DEEP = "f[0] = 0; f[k_] := f[k - 1] + 1"
 
@@ -52,6 +55,12 @@ PROBES = [
         [],
     ),
     ([], ["MemoryConstrained[Length[Range[10^6]], 10^5, big]"], "big\n", []),
+    # exact numbers that double their size each step end in Overflow[] before a step hangs
+    ([], ["x = 7; Do[x = x*x, {40}]"], "", [OVFL]),
+    ([], ["TimeConstrained[x = 7; While[True, x = x*x], 5]"], "$Aborted\n", [OVFL]),
+    ([], ["x = 2/3; Do[x = x*x, {40}]"], "", [OVFL]),
+    ([], ["x = 1/3; Do[x = x + 1/(Denominator[x] + 1), {40}]"], "", [OVFL]),
+    ([], ["x = 1 + I/3; Do[x = x^3, {40}]"], "", [OVFL]),
     ([], ["$RecursionLimit = Infinity;", f"{DEEP}; f[5000]"], "5000\n", []),
     (
         [],
@@ -89,3 +98,24 @@ def test_a_runaway_evaluation_ends_and_the_session_goes_on(options, inputs, outp
         output + "2\n",
         messages,
     )
+
+
+def test_an_endless_loop_of_squares_reports_the_overflow_and_yields_to_an_interrupt():
+    """x = 7; While[True, x = x*x] runs on with Overflow[] after the message: Ctrl-C ends it."""
+    arguments = [sys.executable, "-m", "norvex", "-e", "x = 7; While[True, x = x*x]", "-e", "1 + 1"]
+    with subprocess.Popen(
+        arguments,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        preexec_fn=_held_to_limits,
+    ) as child:
+        with selectors.DefaultSelector() as selector:
+            selector.register(child.stderr, selectors.EVENT_READ)
+            reported = selector.select(_SECONDS)
+        if not reported:
+            child.kill()
+        message = child.stderr.readline() if reported else None
+        child.send_signal(signal.SIGINT)
+        output, rest = child.communicate(timeout=_SECONDS)
+    assert (message, child.returncode, output, rest) == (OVFL + "\n", 0, "$Aborted\n2\n", "")

@@ -50,6 +50,16 @@ CASES = [
     ("1.5 - 1.5", "0."),
     ("1.*^308 * 10.", "Overflow[]"),
     ("3. ^ -20", "2.86797 × 10 ^ -10"),
+    ("10^400 + 1.5", "Overflow[]"),
+    # exact results past the size bound are refused before they are worked out
+    ("IntegerLength[2^100000 * 3^100000]", "77816"),
+    ("IntegerLength[Times @@ Range[10^5]] == IntegerLength[100000!]", "True"),
+    ("a = 10^(10^6); a a a", "Overflow[]", [OVFL]),
+    ("a = (2/3)^(10^6); a a", "Overflow[]", [OVFL]),
+    ("1/3^(10^6) + 1/2^(10^6)", "Overflow[]", [OVFL]),
+    ("(1/2 + I/3)^(10^6)", "Overflow[]", [OVFL]),
+    ("(1 + 2 I)^(-10^6)", "Overflow[]", [OVFL]),
+    ("Re[(1 + 2 I)^(-2)]", "-3 / 25"),
     # like terms and factors
     ("a + a", "2 a"),
     ("x + 2 x + y - y", "3 x"),

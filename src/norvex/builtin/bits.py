@@ -5,7 +5,7 @@ import operator
 from functools import reduce
 
 from norvex.builtin.integers import integer_values, overflow
-from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
+from norvex.builtin.numbers import MAX_EXACT_BITS
 from norvex.core.atoms import Integer
 from norvex.core.attributes import (
     A_FLAT,
@@ -95,7 +95,7 @@ class BitNot(Builtin):
 def _shift(n, k, evaluation, direction: int):
     """n shifted by k bits to the left (direction 1) or to the right (-1)."""
     shift = k.value * direction
-    if shift > 0 and n.value and n.value.bit_length() + shift > MAX_EXACT_POWER_BITS:
+    if shift > 0 and n.value and n.value.bit_length() + shift > MAX_EXACT_BITS:
         return overflow(evaluation)
     return Integer(n.value << shift if shift >= 0 else n.value >> -shift)
 

@@ -9,7 +9,7 @@ too long to work out end in Overflow[], as powers and factorials do.
 import math
 
 from norvex.builtin.integers import integer_values, overflow
-from norvex.builtin.numbers import MAX_EXACT_FACTORIAL, MAX_EXACT_POWER_BITS
+from norvex.builtin.numbers import MAX_EXACT_BITS, MAX_EXACT_FACTORIAL
 from norvex.core.atoms import Integer, Number, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_NUMERIC_FUNCTION, A_ORDERLESS, A_PROTECTED
 from norvex.core.builtin import MPMathFunction
@@ -22,7 +22,7 @@ MAX_STIRLING = 2000
 MAX_BERNOULLI = 20000
 MAX_PARTITIONS = 10**8
 # Fibonacci and Lucas numbers grow by log2 of the golden ratio bits a step.
-MAX_FIBONACCI = int(MAX_EXACT_POWER_BITS / math.log2((1 + math.sqrt(5)) / 2))
+MAX_FIBONACCI = int(MAX_EXACT_BITS / math.log2((1 + math.sqrt(5)) / 2))
 
 
 # SymPy works out symbolic and exact non-integer arguments up to this size.
@@ -113,7 +113,7 @@ class Binomial(_Counting):
 
     def exact(self, values, evaluation):
         n, k = values
-        if _binomial_bits(n, k) > MAX_EXACT_POWER_BITS:
+        if _binomial_bits(n, k) > MAX_EXACT_BITS:
             return overflow(evaluation)
         return Integer(_binomial(n, k))
 

@@ -10,7 +10,7 @@ from fractions import Fraction
 from math import gcd
 
 from norvex.builtin.integers import exact_value, overflow
-from norvex.builtin.numbers import MAX_EXACT_POWER_BITS
+from norvex.builtin.numbers import MAX_EXACT_BITS
 from norvex.core.atoms import Integer, Rational, Real
 from norvex.core.attributes import A_LISTABLE, A_PROTECTED
 from norvex.core.builtin import Builtin
@@ -327,7 +327,7 @@ class DivisorSigma(Builtin):
         "DivisorSigma[k_Integer, n_Integer]"
         if k.value < 0:
             return None
-        if k.value * abs(n.value).bit_length() > MAX_EXACT_POWER_BITS:
+        if k.value * abs(n.value).bit_length() > MAX_EXACT_BITS:
             return overflow(evaluation)
         value = _positive_factorable(n, evaluation, "DivisorSigma")
         return None if value is None else Integer(int(sympy.divisor_sigma(value, k.value)))

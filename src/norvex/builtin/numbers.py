@@ -6,6 +6,10 @@ one inexact number makes the result inexact, and a complex number with an exact 
 part is a real number again (`I^2` is -1) while an inexact one stays complex (`0.0 I`). Like
 terms and like factors are collected; the evaluator has sorted the elements already, and the
 result keeps the canonical order. Exact powers of numbers that are not whole go through SymPy.
+
+An exact sum, product or power that would pass the size bounds below is refused with
+Overflow[] before it is worked out: nothing interrupts one operation on Python integers, so a
+loop that doubles a number's size each step would otherwise hang in its last step.
 """
 
 import math
@@ -131,7 +135,60 @@ def _machine(number) -> Number:
     return number
 
 
-def add_numbers(numbers) -> Number:
+# Exact results whose size would pass this many bits are not worked out but give Overflow[]:
+# making one takes about a second, and nothing interrupts an operation on Python integers.
+MAX_EXACT_BITS = 1 << 23
+# Adding or multiplying fractions reduces them by greatest common divisors, whose time grows with
+# the product of the operands' sizes in bits: about half a second at this product.
+MAX_FRACTION_WORK = 1 << 40
+
+
+def _exact_size(parts: tuple) -> int:
+    """The bits an exact number takes: numerator and denominator of its larger part."""
+    real, imag, _ = parts
+    return max(
+        abs(real.numerator).bit_length() + real.denominator.bit_length(),
+        abs(imag.numerator).bit_length() + imag.denominator.bit_length(),
+    )
+
+
+def _step_fits(a: tuple, b: tuple) -> bool:
+    """Whether the sum or product of the numbers `a` and `b` (as _parts gives them) is within
+    the bounds; inexact arithmetic always is."""
+    if any(type(part) is float for part in (a[0], a[1], b[0], b[1])):
+        return True
+    size_a, size_b = _exact_size(a), _exact_size(b)
+    if size_a + size_b > MAX_EXACT_BITS:
+        return False
+    whole = all(part.denominator == 1 for part in (a[0], a[1], b[0], b[1]))
+    return whole or size_a * size_b <= MAX_FRACTION_WORK
+
+
+def _fold(combine, start: tuple, numbers, evaluation) -> Number:
+    """`numbers` combined from `start` one after the other, as far as the bounds allow."""
+    total = start
+    try:
+        for number in numbers:
+            parts = _parts(number)
+            if not _step_fits(total, parts):
+                return _overflow(evaluation)
+            total = combine(total, parts)
+    except OverflowError:
+        # An exact number beyond the largest machine real met an inexact one.
+        return Expression(SymbolOverflow)
+    return _number(*total)
+
+
+def _product(values: list) -> int:
+    """The product of the integers `values`, by halves: one factor after the other takes time
+    growing with the square of their number."""
+    if len(values) <= 16:
+        return math.prod(values)
+    middle = len(values) // 2
+    return _product(values[:middle]) * _product(values[middle:])
+
+
+def add_numbers(numbers, evaluation) -> Number:
     precision = _precision_of(numbers)
     if precision is not None:
         return _precise(mpmath.fsum, numbers, precision)
@@ -139,24 +196,23 @@ def add_numbers(numbers) -> Number:
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
         return Integer(sum(number.value for number in numbers))
-    total = (Fraction(0), Fraction(0), False)
-    for number in numbers:
-        total = _add(total, _parts(number))
-    return _number(*total)
+    return _fold(_add, (Fraction(0), Fraction(0), False), numbers, evaluation)
 
 
-def multiply_numbers(numbers) -> Number:
+def multiply_numbers(numbers, evaluation) -> Number:
     precision = _precision_of(numbers)
     if precision is not None:
         return _precise(mpmath.fprod, numbers, precision)
     numbers = [_machine(number) for number in numbers]
     kinds = {type(number) for number in numbers}
     if kinds == {Integer}:
-        return Integer(math.prod(number.value for number in numbers))
-    product = (Fraction(1), Fraction(0), False)
-    for number in numbers:
-        product = _multiply(product, _parts(number))
-    return _number(*product)
+        values = [number.value for number in numbers]
+        if 0 in values:
+            return Integer0
+        if sum(value.bit_length() for value in values) > MAX_EXACT_BITS:
+            return _overflow(evaluation)
+        return Integer(_product(values))
+    return _fold(_multiply, (Fraction(1), Fraction(0), False), numbers, evaluation)
 
 
 def _is_inexact(element) -> bool:
@@ -215,13 +271,15 @@ def plus(elements, evaluation):
         else:
             known.append(coefficient)
     result = []
-    number = add_numbers(numbers) if numbers else None
+    number = add_numbers(numbers, evaluation) if numbers else None
     inexact_zero = number is not None and type(number) is Real and number.value == 0.0
     if number is not None and not number.is_zero:
         result.append(number)
     for rest in order:
         coefficients = terms[rest]
-        coefficient = coefficients[0] if len(coefficients) == 1 else add_numbers(coefficients)
+        coefficient = (
+            coefficients[0] if len(coefficients) == 1 else add_numbers(coefficients, evaluation)
+        )
         if _is_exact_zero(coefficient):
             continue
         if coefficient.is_zero:
@@ -280,7 +338,7 @@ def _join_roots(factors: list, numbers: list, evaluation) -> list:
         if len(group) == 1:
             joined.append(factor)
             continue
-        base = multiply_numbers([power.elements[0] for power in group])
+        base = multiply_numbers([power.elements[0] for power in group], evaluation)
         result = Expression(SymbolPower, base, exponent).evaluate(evaluation)
         parts = result.elements if result.has_form("Times", None) else (result,)
         for part in parts:
@@ -321,7 +379,7 @@ def times(elements, evaluation):
         elif not _is_one(joined):
             factors.append(joined)
     factors = _join_roots(factors, numbers, evaluation)
-    number = multiply_numbers(numbers) if numbers else Integer1
+    number = multiply_numbers(numbers, evaluation) if numbers else Integer1
     if number.is_zero and not isinstance(number, Complex) and factors:
         # 0 x is 0, 0. x is 0.
         return number
@@ -364,17 +422,19 @@ def _exact_integer_power(parts: tuple, exponent: int) -> tuple:
     return result
 
 
-# Exact powers whose result would take more bits than this are not worked out.
-MAX_EXACT_POWER_BITS = 1 << 23
+# Powers of complex numbers with fractional parts, and negative powers of complex numbers, are
+# worked out by squaring fractions, each step reduced by greatest common divisors: at this many
+# bits that takes about a second.
+MAX_FRACTION_POWER_BITS = 1 << 19
 
 
-def _exact_power_bits(parts: tuple, exponent: int) -> int:
-    real, imag, _ = parts
-    size = max(
-        abs(real.numerator).bit_length() + real.denominator.bit_length(),
-        abs(imag.numerator).bit_length() + imag.denominator.bit_length(),
-    )
-    return size * abs(exponent)
+def _power_fits(parts: tuple, exponent: int) -> bool:
+    bits = _exact_size(parts) * abs(exponent)
+    if bits > MAX_EXACT_BITS:
+        return False
+    real, imag, is_complex = parts
+    whole = exponent > 0 and real.denominator == 1 and imag.denominator == 1
+    return not is_complex or whole or bits <= MAX_FRACTION_POWER_BITS
 
 
 def _overflow(evaluation):
@@ -405,7 +465,7 @@ def power_of_numbers(base: Number, exponent: Number, evaluation):
                     return _overflow(evaluation)
                 return Complex(Real(value.real), Real(value.imag))
             return Real(float(value))
-        if _exact_power_bits(parts, exponent.value) > MAX_EXACT_POWER_BITS:
+        if not _power_fits(parts, exponent.value):
             return _overflow(evaluation)
         return _number(*_exact_integer_power(parts, exponent.value))
     if base.is_exact() and exponent.is_exact():
