@@ -193,6 +193,14 @@ test_time = language_test(
         ("TimeConstrained[Simplify[Sum[Sin[k x]^2/k!, {k, 1, 60}]], 0.3, slow]", "slow"),
         ("TimeConstrained[Pause[5]; done, 0.2]", "$Aborted"),
         ("TimeConstrained[Pause[0.01]; done, 5]", "done"),
+        # waits beyond what the clock can sleep in one go, and endless ones, are stopped too
+        ("TimeConstrained[Pause[10^20]; done, 0.2]", "$Aborted"),
+        ("TimeConstrained[Pause[Infinity], 0.2, late]", "late"),
+        (
+            "Pause[x]",
+            "Pause[x]",
+            ["Pause::numnm: Non-negative machine-sized number expected at position 1 in Pause[x]."],
+        ),
         (
             "Pause[-1]",
             "Pause[-1]",
