@@ -494,8 +494,9 @@ class Evaluation:
         outer_options = self.options
         try:
             iterations = 0
-            # whether a user definition rewrote the expression: Return[v] in its result ends it
-            by_definition = False
+            # the heads of the calls user definitions rewrote, outermost first: Return[v] in
+            # the result ends them, as Return[v, h] does for a head h among them
+            callers: list | None = None
             while True:
                 options = getattr(expr, "options", None)
                 if options:
@@ -503,13 +504,15 @@ class Evaluation:
                     self.options = options
                 new, final = self._rewrite(expr)
                 if final:
-                    return _returned(new) if by_definition else new
+                    return _returned(new, callers) if callers else new
                 rule = self._applied_rule
                 if rule is not None and not rule.system:
-                    by_definition = True
+                    if callers is None:
+                        callers = []
+                    callers.append(_called(expr))
                 if not isinstance(new, Expression):
                     new = new.evaluate(self)
-                    return _returned(new) if by_definition else new
+                    return _returned(new, callers) if callers else new
                 iterations += 1
                 if iterations > self.iteration_limit:
                     raise IterationLimitExceeded(self.iteration_limit)
@@ -740,11 +743,25 @@ def returned_value(result: BaseElement) -> BaseElement | None:
     return None
 
 
-def _returned(result: BaseElement) -> BaseElement:
-    """What a user definition gives for its evaluated result: v for Return[v], Null for
-    Return[]."""
+def _called(expr: Expression) -> BaseElement:
+    """The symbol a call is made to: f for f[x] and for f[x][y]."""
+    head = expr.head
+    while isinstance(head, Expression):
+        head = head.head
+    return head
+
+
+def _returned(result: BaseElement, callers: list) -> BaseElement:
+    """What user definitions of the heads `callers` give for their evaluated result: v for
+    Return[v] and for Return[v, h] with h among them, Null for Return[]."""
     value = returned_value(result)
-    return result if value is None else value
+    if value is not None:
+        return value
+    if result.has_form("System`Return", 2):
+        target = result.elements[1]
+        if any(target is head for head in callers):
+            return result.elements[0]
+    return result
 
 
 def _function_attributes(function: Expression) -> int:
