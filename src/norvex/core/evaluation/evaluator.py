@@ -68,8 +68,11 @@ LIMIT_SYMBOLS = frozenset({"System`$RecursionLimit", "System`$IterationLimit", "
 _PYTHON_FRAMES_PER_LEVEL = 20
 _PYTHON_FRAMES_SPARE = 5000
 # With no limit on the levels ($RecursionLimit = Infinity) Python's stack is given this many
-# frames: its guard still ends an evaluation too deep for the machine.
-_PYTHON_FRAMES_UNLIMITED = 10**7
+# frames: its guard then ends an evaluation too deep for the machine. Python 3.12's frames live
+# on the heap, so this, not the C stack, bounds the Python loop: some 50 000 levels of a plain
+# recursion, which a few seconds reach (10**7 frames took a minute and 5 GB to run out); the
+# native loop's C stack ends at about 12 000.
+_PYTHON_FRAMES_UNLIMITED = 2 * 10**5
 
 
 class _InterpreterSetting:
