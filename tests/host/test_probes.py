@@ -15,6 +15,9 @@ NOMEM = (
     "available to complete the computation."
 )
 TERMS = " + ".join(f"a{k}" for k in range(1, 21))
+# Expressions 10^4 deep, given unevaluated to the builtins that compute with SymPy
+SINES = "Unevaluated[" + "Sin[" * 10**4 + "x" + "]" * 10**4 + "]"
+SUMS = "Unevaluated[" + "1 + x (" * 10**4 + "1" + ")" * 10**4 + "]"
 DEEP = "f[0] = 0; f[k_] := f[k - 1] + 1"
 
 # A probe: the options, the inputs, the standard output and the messages expected.
@@ -61,6 +64,20 @@ PROBES = [
         "$Aborted\n",
         ["$RecursionLimit::reclim: Recursion depth of 200 exceeded."],
     ),
+]
+
+DEEP_TEXT = "The expression is nested too deeply to be computed."
+PROBES += [
+    ([], [text], "$Aborted\n", [f"{text.split('[')[0]}::deep: {DEEP_TEXT}"])
+    for text in [
+        f"Simplify[{SINES}]",
+        f"D[{SINES}, x]",
+        f"Integrate[{SUMS}, x]",
+        f"Expand[{SUMS}]",
+        f"Factor[{SUMS}]",
+        f"N[{SINES}]",
+        f"N[{SUMS}, 30]",
+    ]
 ]
 
 _SECONDS = 30

@@ -150,6 +150,7 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
     ("System`General", "argmu"): "`1` called with 1 argument; `2` or more arguments are expected.",
     ("System`General", "optx"): "Unknown option `1` in `2`.",
     ("System`General", "interr"): "Evaluation of `1` failed: `2`.",
+    ("System`General", "deep"): "The expression is nested too deeply to be computed.",
     ("System`General", "wrsym"): "Symbol `1` is Protected.",
     ("System`General", "string"): "String expected at position `1` in `2`.",
     ("System`General", "sym"): "Argument `1` at position `2` is expected to be a symbol.",
