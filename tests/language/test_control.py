@@ -52,6 +52,7 @@ test_do = language_test(
         # bounds far beyond machine reals are counted exactly
         ("n = 0; Do[n = n + 1, {i, 10^18, 10^18 + 3}]; n", "4"),
         ("Reap[Do[Sow[i], {i, 1, 2, 2/3}]]", "{Null, {{1, 5 / 3}}}"),
+        ("Reap[Do[Sow[i], {i, 1, 3, Infinity}]]", "{Null, {{1}}}"),
         ("Reap[Do[Sow[{i, j}], {i, 2}, {j, i, 2}]]", "{Null, {{{1, 1}, {1, 2}, {2, 2}}}}"),
         (
             "Reap[Do[Sow[i j k], {i, 2}, {j, 2}, {k, {1, 10}}]]",

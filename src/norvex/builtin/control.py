@@ -146,10 +146,13 @@ def _steps(low, high, step, evaluation):
         first, by = low.value, step.value
         # ints, made into Integers as they are used (by is not 0: _span has no span for it)
         return range(first, first + (span + 1) * by, by)
+    # the first value is low itself, also for an infinite step (where 0 step is Indeterminate)
     return (
         Expression("System`Plus", low, Expression("System`Times", Integer(k), step)).evaluate(
             evaluation
         )
+        if k
+        else low
         for k in range(span + 1)
     )
 

@@ -140,8 +140,12 @@ def add_numbers(numbers) -> Number:
     if kinds == {Integer}:
         return Integer(sum(number.value for number in numbers))
     total = (Fraction(0), Fraction(0), False)
-    for number in numbers:
-        total = _add(total, _parts(number))
+    try:
+        for number in numbers:
+            total = _add(total, _parts(number))
+    except OverflowError:
+        # an exact number beyond the largest machine real, with a machine real
+        return Expression(SymbolOverflow)
     return _number(*total)
 
 
@@ -154,8 +158,11 @@ def multiply_numbers(numbers) -> Number:
     if kinds == {Integer}:
         return Integer(math.prod(number.value for number in numbers))
     product = (Fraction(1), Fraction(0), False)
-    for number in numbers:
-        product = _multiply(product, _parts(number))
+    try:
+        for number in numbers:
+            product = _multiply(product, _parts(number))
+    except OverflowError:
+        return Expression(SymbolOverflow)
     return _number(*product)
 
 
