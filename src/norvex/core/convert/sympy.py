@@ -31,11 +31,11 @@ from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 from norvex.core.systemsymbols import (
+    SymbolAborted,
     SymbolConditionalExpression,
     SymbolDirectedInfinity,
     SymbolFactorial,
     SymbolIndeterminate,
-    SymbolAborted,
     SymbolPiecewise,
 )
 
