@@ -74,7 +74,6 @@ norvex::Name s_current_expression{"current_expression"};
 norvex::Name s_applied_rule{"_applied_rule"};
 norvex::Name s_definitions_dict{"_definitions"};
 norvex::Name s_version{"version"};
-norvex::Name s_final{"final"};
 norvex::Name s_attributes{"attributes"};
 norvex::Name s_ownvalues{"ownvalues"};
 norvex::Name s_downvalues{"downvalues"};
@@ -579,8 +578,9 @@ Ref eval_any(Ctx& ctx, PyObject* obj) {
     return norvex::call_method(obj, s_evaluate, ctx.evaluation);
 }
 
-// v for Return[v], Null for Return[], else the result itself.
-Ref returned(Ref result) {
+// What user definitions of the heads `callers` give for their result: v for Return[v] and
+// for Return[v, h] with h among the callers, Null for Return[], else the result itself.
+Ref returned(Ref result, const std::vector<Ref>& callers) {
     if (!isinstance_expression(result.get())) return result;
     Ref keep;
     PyObject* head = head_of(result.get(), keep);
@@ -591,7 +591,26 @@ Ref returned(Ref result) {
     Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
     if (n == 0) return Ref::borrow(state->sym_null.get());
     if (n == 1) return Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), 0));
+    if (n == 2) {
+        PyObject* target = PySequence_Fast_GET_ITEM(items.get(), 1);
+        for (const Ref& caller : callers) {
+            if (caller.get() == target)
+                return Ref::borrow(PySequence_Fast_GET_ITEM(items.get(), 0));
+        }
+    }
     return result;
+}
+
+// The symbol a call is made to: f for f[x] and for f[x][y].
+Ref called(PyObject* expr) {
+    Ref head = Ref::borrow(expr);
+    while (isinstance_expression(head.get())) {
+        Ref keep;
+        PyObject* h = head_of(head.get(), keep);
+        if (h == nullptr) return {};
+        head = Ref::borrow(h);
+    }
+    return head;
 }
 
 // -- inert data -------------------------------------------------------------------------------
@@ -2092,11 +2111,6 @@ int assign_at_once(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<I
         if (done <= 0) return done;
     }
     Ref value = Ref::borrow(delayed ? state->sym_null.get() : rhs);
-    if (!delayed && isinstance_expression(rhs)) {
-        // what Set gives back is not evaluated again (Evaluation.final)
-        value = norvex::call_method(ctx.evaluation, s_final, rhs);
-        if (!value) return -1;
-    }
     if (finish(ctx, expr, value, false) < 0) return -1;
     if (a_applied_rule.set(ctx.evaluation, first.get()) < 0) return -1;
     result = std::move(value);
@@ -2374,7 +2388,8 @@ int count_iteration(Ctx& ctx, long long& iterations) {
 Ref loop(Ctx& ctx, PyObject* expr) {
     Ref current = Ref::borrow(expr);
     long long iterations = 0;
-    bool by_definition = false;
+    // the heads of the calls user definitions rewrote, as the Python loop keeps them
+    std::vector<Ref> callers;
     for (;;) {
         Ref options;
         PyObject* cur = current.get();
@@ -2392,7 +2407,7 @@ Ref loop(Ctx& ctx, PyObject* expr) {
         Ref next;
         bool final = false;
         if (rewrite(ctx, cur, next, final) < 0) return {};
-        if (final) return by_definition ? returned(std::move(next)) : std::move(next);
+        if (final) return callers.empty() ? std::move(next) : returned(std::move(next), callers);
         Ref rule = a_applied_rule.get(ctx.evaluation);
         if (!rule) return {};
         if (rule.get() != Py_None) {
@@ -2400,12 +2415,16 @@ Ref loop(Ctx& ctx, PyObject* expr) {
             if (!system) return {};
             int is_system = PyObject_IsTrue(system.get());
             if (is_system < 0) return {};
-            if (!is_system) by_definition = true;
+            if (!is_system) {
+                Ref caller = called(cur);
+                if (!caller) return {};
+                callers.push_back(std::move(caller));
+            }
         }
         if (!isinstance_expression(next.get())) {
             Ref value = eval_any(ctx, next.get());
             if (!value) return {};
-            return by_definition ? returned(std::move(value)) : std::move(value);
+            return callers.empty() ? std::move(value) : returned(std::move(value), callers);
         }
         if (count_iteration(ctx, iterations) < 0) return {};
         current = std::move(next);

@@ -2,6 +2,8 @@
 child process held to a time and an address-space limit, gives its message and `$Aborted` (or
 its result), and the next input of the same run shows that the session still works."""
 
+import os
+import re
 import resource
 import selectors
 import signal
@@ -16,6 +18,9 @@ NOMEM = (
 )
 OVFL = "Overflow::ovfl: Overflow occurred in computation."
 TERMS = " + ".join(f"a{k}" for k in range(1, 21))
+# Expressions 10^4 deep, given unevaluated to the builtins that compute with SymPy
+SINES = "Unevaluated[" + "Sin[" * 10**4 + "x" + "]" * 10**4 + "]"
+SUMS = "Unevaluated[" + "1 + x (" * 10**4 + "1" + ")" * 10**4 + "]"
 DEEP = "f[0] = 0; f[k_] := f[k - 1] + 1"
 
 # A probe: the options, the inputs, the standard output and the messages expected.
@@ -70,6 +75,20 @@ PROBES = [
     ),
 ]
 
+DEEP_TEXT = "The expression is nested too deeply to be computed."
+PROBES += [
+    ([], [text], "$Aborted\n", [f"{text.split('[')[0]}::deep: {DEEP_TEXT}"])
+    for text in [
+        f"Simplify[{SINES}]",
+        f"D[{SINES}, x]",
+        f"Integrate[{SUMS}, x]",
+        f"Expand[{SUMS}]",
+        f"Factor[{SUMS}]",
+        f"N[{SINES}]",
+        f"N[{SUMS}, 30]",
+    ]
+]
+
 _SECONDS = 30
 _ADDRESS_SPACE = 6 << 30
 
@@ -78,21 +97,26 @@ def _held_to_limits() -> None:
     resource.setrlimit(resource.RLIMIT_AS, (_ADDRESS_SPACE, _ADDRESS_SPACE))
 
 
-@pytest.mark.parametrize(
-    "options, inputs, output, messages", PROBES, ids=[probe[1][-1][:50] for probe in PROBES]
-)
-def test_a_runaway_evaluation_ends_and_the_session_goes_on(options, inputs, output, messages):
+def _run(options: list[str], inputs: list[str], environment=None) -> subprocess.CompletedProcess:
     arguments = [sys.executable, "-m", "norvex", *options]
     for text in [*inputs, "1 + 1"]:
         arguments += ["-e", text]
-    done = subprocess.run(
+    return subprocess.run(
         arguments,
         capture_output=True,
         text=True,
         timeout=_SECONDS,
         preexec_fn=_held_to_limits,
         check=False,
+        env=environment,
     )
+
+
+@pytest.mark.parametrize(
+    "options, inputs, output, messages", PROBES, ids=[probe[1][-1][:50] for probe in PROBES]
+)
+def test_a_runaway_evaluation_ends_and_the_session_goes_on(options, inputs, output, messages):
+    done = _run(options, inputs)
     assert (done.returncode, done.stdout, done.stderr.splitlines()) == (
         0,
         output + "2\n",
@@ -119,3 +143,25 @@ def test_an_endless_loop_of_squares_reports_the_overflow_and_yields_to_an_interr
         child.send_signal(signal.SIGINT)
         output, rest = child.communicate(timeout=_SECONDS)
     assert (message, child.returncode, output, rest) == (OVFL + "\n", 0, "$Aborted\n2\n", "")
+
+
+# Recursions with no limit on the levels: the machine's stack (the native loop's C stack, the
+# Python loop's frames) ends them, at a depth that depends on the machine.
+ENDLESS_RECURSIONS = [
+    "g[x_] := 1 + g[x]; g[0]",
+    "h[x_] := h[h[x]]; h[0]",
+    "m[x_] := Module[{}, {m[x]}]; m[0]",
+    "x = x + 1",
+]
+RECLIM = re.compile(r"\$RecursionLimit::reclim: Recursion depth of \d+ exceeded\.")
+
+
+@pytest.mark.parametrize("pure", ["", "1"], ids=["native", "python"])
+@pytest.mark.parametrize("text", ENDLESS_RECURSIONS)
+def test_an_endless_recursion_with_no_recursion_limit_ends(text, pure):
+    done = _run(
+        [], ["$RecursionLimit = Infinity;", text], {**os.environ, "NORVEX_PURE_PYTHON": pure}
+    )
+    messages = done.stderr.splitlines()
+    assert (done.returncode, done.stdout, len(messages)) == (0, "$Aborted\n2\n", 1)
+    assert RECLIM.fullmatch(messages[0])

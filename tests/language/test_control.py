@@ -52,6 +52,7 @@ test_do = language_test(
         # bounds far beyond machine reals are counted exactly
         ("n = 0; Do[n = n + 1, {i, 10^18, 10^18 + 3}]; n", "4"),
         ("Reap[Do[Sow[i], {i, 1, 2, 2/3}]]", "{Null, {{1, 5 / 3}}}"),
+        ("Reap[Do[Sow[i], {i, 1, 3, Infinity}]]", "{Null, {{1}}}"),
         ("Reap[Do[Sow[{i, j}], {i, 2}, {j, i, 2}]]", "{Null, {{{1, 1}, {1, 2}, {2, 2}}}}"),
         (
             "Reap[Do[Sow[i j k], {i, 2}, {j, 2}, {k, {1, 10}}]]",
@@ -122,6 +123,24 @@ test_return_break_continue = language_test(
         ("Do[Do[If[j == 2, Return[j, Do]], {j, 3}]; Sow[i], {i, 2}] // Reap", "{Null, {{1, 2}}}"),
         ("For[i = 1, True, i++, Do[If[i == 4, Return[i, For]], {2}]]", "4"),
         ("Do[Return[x, f], {3}]", "Return[x, f]"),
+        # ... or the call of the user's function h, through loops, scopes and other calls
+        ("f[x_] := (Do[If[i > 2, Return[i, f]], {i, 10}]; 0); f[1]", "3"),
+        ("f[x_] := (Do[Do[If[j > 1, Return[{i, j}, f]], {j, 3}], {i, 2}]; 0); f[1]", "{1, 2}"),
+        ("f[x_] := (g[x]; 0); g[x_] := (Return[x, f]; 1); f[7]", "7"),
+        ("f[x_] := (Module[{}, Return[1, f]]; 2); f[0]", "1"),
+        ("f[0] := Return[zero, f]; f[0]", "zero"),
+        ("f[x_][y_] := (Do[Return[{x, y}, f], {2}]; 0); f[1][2]", "{1, 2}"),
+        ("f[x_] := g[x]; g[x_] := (While[True, Return[x, f]]; 0); f[5]", "5"),
+        ("Module[{y = 1}, Return[7, Module]; 8]", "7"),
+        ("f[x_] := (Module[{}, Return[1, Module]]; 2); f[0]", "2"),
+        ("Block[{y}, Do[Return[6, Block], {2}]; 8]", "6"),
+        ("With[{y = 1}, If[y > 0, Return[up, With]]; down]", "up"),
+        ("Module[{}, Return[1, Block]; 2]", "Return[1, Block]"),
+        # Return in Scan ends the scan
+        ("Scan[If[# > 2, Return[#]] &, {1, 2, 3, 4}]", "3"),
+        ("Reap[Scan[(Sow[#]; If[# > 1, Return[]]) &, {1, 2, 3}]]", "{Null, {{1, 2}}}"),
+        ("Scan[If[# > 1, Return[#, Scan]] &, {1, 2, 3}]", "2"),
+        ("f[] := (Scan[If[# > 1, Return[#, f]] &, {1, 2, 3}]; 0); f[]", "2"),
         (
             "Break[]",
             "Hold[Break[]]",
@@ -193,6 +212,14 @@ test_time = language_test(
         ("TimeConstrained[Simplify[Sum[Sin[k x]^2/k!, {k, 1, 60}]], 0.3, slow]", "slow"),
         ("TimeConstrained[Pause[5]; done, 0.2]", "$Aborted"),
         ("TimeConstrained[Pause[0.01]; done, 5]", "done"),
+        # waits beyond what the clock can sleep in one go, and endless ones, are stopped too
+        ("TimeConstrained[Pause[10^20]; done, 0.2]", "$Aborted"),
+        ("TimeConstrained[Pause[Infinity], 0.2, late]", "late"),
+        (
+            "Pause[x]",
+            "Pause[x]",
+            ["Pause::numnm: Non-negative machine-sized number expected at position 1 in Pause[x]."],
+        ),
         (
             "Pause[-1]",
             "Pause[-1]",

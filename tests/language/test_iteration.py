@@ -64,6 +64,9 @@ CASES = [
     # bounds and iterators that are not what they should be are reported, and the input stays
     ("Table[i, {i, n}]", "Table[i, {i, n}]", [ITERB]),
     ("Table[i, {i, 1, 3, 0}]", "Table[i, {i, 1, 3, 0}]", [ITERB]),
+    ("Table[i, {i, 1, 3, 0}, {j, 2}]", "Table[i, {i, 1, 3, 0}, {j, 2}]", [ITERB]),
+    ("Sum[i, {i, 1, 3, 0}]", "Sum[i, {i, 1, 3, 0}]", [ITERB.replace("Table", "Sum")]),
+    ("Product[i, {i, 1, 3, 0}]", "Product[i, {i, 1, 3, 0}]", [ITERB.replace("Table", "Product")]),
     ("Table[i, {i, 1, x}]", "Table[i, {i, 1, x}]", [ITERB]),
     ('Range["a"]', "Range[a]", [RANGE]),
     ("Range[1, x]", "Range[1, x]", [RANGE]),

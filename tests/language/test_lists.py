@@ -153,6 +153,14 @@ test_arithmetic_of_lists = language_test([
     ("Tuples[{0, 1}, 30]", "Tuples[{0, 1}, 30]",
      ["Tuples::size: A list of 1073741824 elements is too long to be built."]),
     ("Tuples[{{a, b}, {x}}]", "{{a, x}, {b, x}}"),
+    # too many to count at once, or one tuple too long
+    ("Tuples[{0, 1}, 10^20]", "Tuples[{0, 1}, 100000000000000000000]",
+     ["Tuples::size: A list of 2 ^ 100000000000000000000 elements is too long to be built."]),
+    ("Tuples[{0}, 10^20]", "Tuples[{0}, 100000000000000000000]",
+     ["Tuples::size: A list of 100000000000000000000 elements is too long to be built."]),
+    ("Tuples[{}, 10^20]", "{}"),
+    ("Permutations[Range[20]] // Length", "1",
+     ["Permutations::size: A list of 2432902008176640000 elements is too long to be built."]),
 ])  # fmt: skip
 
 test_order_and_counting = language_test([

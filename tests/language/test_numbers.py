@@ -49,6 +49,10 @@ CASES = [
     ("x + 0.", "x"),
     ("1.5 - 1.5", "0."),
     ("1.*^308 * 10.", "Overflow[]"),
+    # an exact number beyond the machine reals, with a machine real
+    ("10^400 * 1.", "Overflow[]"),
+    ("10^400 + 1.", "Overflow[]"),
+    ("10^400 * 2.5 I", "Overflow[]"),
     ("3. ^ -20", "2.86797 × 10 ^ -10"),
     ("10^400 + 1.5", "Overflow[]"),
     # exact results past the size bound are refused before they are worked out

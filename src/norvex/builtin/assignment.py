@@ -386,7 +386,7 @@ class Set(Builtin):
             _assign_list(lhs, rhs, evaluation, "Set")
         else:
             assign(lhs, rhs, evaluation, "Set")
-        return evaluation.final(rhs)
+        return rhs
 
 
 class SetDelayed(Builtin):

@@ -4,7 +4,7 @@ and `While`, and `Print` and `Echo` for what a program shows on its way."""
 import math
 from fractions import Fraction
 
-from norvex.builtin.flow import loop_step, matches
+from norvex.builtin.flow import loop_step, matches, mentions_return
 from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer, Rational, Real, String
 from norvex.core.attributes import A_HOLD_ALL, A_HOLD_REST, A_PROTECTED
@@ -146,10 +146,13 @@ def _steps(low, high, step, evaluation):
         first, by = low.value, step.value
         # ints, made into Integers as they are used (by is not 0: _span has no span for it)
         return range(first, first + (span + 1) * by, by)
+    # the first value is low itself, also for an infinite step (where 0 step is Indeterminate)
     return (
         Expression("System`Plus", low, Expression("System`Times", Integer(k), step)).evaluate(
             evaluation
         )
+        if k
+        else low
         for k in range(span + 1)
     )
 
@@ -190,15 +193,6 @@ def iterator_values(iterator, evaluation, owner: str, position: int):
     return variable, values
 
 
-def _returns_to_head(expr) -> bool:
-    """Whether Return[v, h] is written anywhere in expr."""
-    if not isinstance(expr, Expression):
-        return False
-    if expr.has_form("System`Return", 2):
-        return True
-    return _returns_to_head(expr.head) or any(_returns_to_head(e) for e in expr.elements)
-
-
 def _do(body, iterators, position: int, evaluation):
     """Runs body for every value of the iterators from `position` on. None: the loop goes on;
     else what the loop ends with."""
@@ -211,7 +205,7 @@ def _do(body, iterators, position: int, evaluation):
     if variable is not None:
         definition = evaluation.definitions.get_definition(variable.name)
     # The native walk knows Return[v]; a body that may give Return[v, h] takes the loop below.
-    if walks is not None and not _returns_to_head(body):
+    if walks is not None and not mentions_return(body, 2):
         if last:
             return walks.do_loop(definition, variable, values, body, evaluation)
 

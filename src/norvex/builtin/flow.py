@@ -14,7 +14,7 @@ from norvex.core.evaluation.evaluator import returned_value
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolNull, SymbolTrue
-from norvex.core.systemsymbols import SymbolHold, SymbolNone, SymbolThrow
+from norvex.core.systemsymbols import SymbolHold, SymbolNone, SymbolReturn, SymbolThrow
 
 
 class _LoopInterrupt(EvaluationInterrupt):
@@ -70,6 +70,29 @@ def loop_step(body, evaluation, loop: Symbol):
     return returned_value(result)
 
 
+def ended_at(result, construct: Symbol):
+    """What a construct with head `construct` gives for the evaluated `result` of its body: v
+    for Return[v, construct], else the result itself."""
+    if result.has_form("System`Return", 2) and result.elements[1] is construct:
+        return result.elements[0]
+    return result
+
+
+def mentions_return(expr, *counts: int) -> bool:
+    """Whether Return[...] with one of `counts` arguments (any number when none are given) is
+    written anywhere in expr. The parts wait on a list, so bodies of any depth are looked at."""
+    pending = [expr]
+    while pending:
+        part = pending.pop()
+        if not isinstance(part, Expression):
+            continue
+        if part.head is SymbolReturn and (not counts or len(part.elements) in counts):
+            return True
+        pending.append(part.head)
+        pending.extend(part.elements)
+    return False
+
+
 def matches(expr, form, evaluation) -> bool:
     """Whether `expr` matches the pattern `form`."""
     from norvex.core.rules import Rule
@@ -78,14 +101,17 @@ def matches(expr, form, evaluation) -> bool:
 
 
 class Return(Builtin):
-    """`Return[v]`: ends the enclosing user definition (or `Do`, `For`, `While`) with the value v;
-    `Return[]` ends it with Null; `Return[v, h]` leaves the loops inside it up to the one with
-    head h, which ends with v.
+    """`Return[v]`: ends the enclosing user definition (or `Do`, `For`, `While`, `Scan`) with
+    the value v; `Return[]` ends it with Null; `Return[v, h]` leaves what it is in up to the
+    construct with head h (a loop, `Module`, `Block`, `With`, or the call of a function h
+    defined by the user), which ends with v.
 
     >> f[x_] := (If[x > 0, Return["positive"]]; "not positive"); f[3]
      = positive
     >> k = 0; While[True, k++; Do[If[k j == 6, Return[{k, j}, While]], {j, 3}]]
      = {2, 3}
+    >> g[x_] := (Do[If[i > x, Return[i, g]], {i, 10}]; 0); g[2]
+     = 3
     """
 
     expected_args = (0, 2)

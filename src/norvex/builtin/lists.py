@@ -1088,7 +1088,15 @@ class Tuples(Builtin):
         "Tuples[expr_, n_Integer]"
         if not isinstance(expr, Expression) or n.value < 0:
             return None
-        if not _listable(len(expr.elements) ** n.value, evaluation, "Tuples"):
+        choices = len(expr.elements)
+        if n.value > MAX_RANGE_LENGTH:
+            # Tuples too long to build; their count, too big to work out, shows as a power.
+            if choices == 0:
+                return ListExpression()
+            count = n if choices == 1 else Expression("System`Power", Integer(choices), n)
+            evaluation.message("Tuples", "size", count)
+            return None
+        if not _listable(choices**n.value, evaluation, "Tuples"):
             return None
         return ListExpression(
             *(Expression(expr.head, *t) for t in itertools.product(expr.elements, repeat=n.value))

@@ -6,6 +6,7 @@ import math
 from norvex.core.atoms import Complex, Integer, Number, Rational, Real
 from norvex.core.attributes import A_PROTECTED
 from norvex.core.builtin import Builtin
+from norvex.core.convert.sympy import NestedTooDeeply
 from norvex.core.expression import Expression
 from norvex.core.libraries import sympy
 from norvex.core.symbols import Symbol
@@ -83,17 +84,23 @@ class N(Builtin):
 
     def eval(self, expr, evaluation):
         """N[expr_]"""
-        return eval_N(expr, evaluation)
+        return self.eval_precision(expr, SymbolMachinePrecision, evaluation)
 
     def eval_precision(self, expr, precision, evaluation):
         """N[expr_, precision_]"""
-        if precision is SymbolMachinePrecision:
-            return eval_N(expr, evaluation)
-        digits = requested_digits(precision)
-        if digits is None:
-            evaluation.message("N", "precbd", precision)
-            return None
-        return numeric_value(expr, digits, evaluation)
+        digits = None
+        if precision is not SymbolMachinePrecision:
+            digits = requested_digits(precision)
+            if digits is None:
+                evaluation.message("N", "precbd", precision)
+                return None
+        # The walks over expr recurse on Python's stack.
+        try:
+            if digits is None:
+                return eval_N(expr, evaluation)
+            return numeric_value(expr, digits, evaluation)
+        except RecursionError:
+            raise NestedTooDeeply(evaluation) from None
 
 
 def _precision(expr) -> float | None:

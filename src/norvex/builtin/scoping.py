@@ -1,5 +1,6 @@
 """Scoping: symbols that carry other values for the extent of one evaluation."""
 
+from norvex.builtin.flow import ended_at, mentions_return
 from norvex.core.attributes import A_HOLD_ALL, A_PROTECTED, A_TEMPORARY
 from norvex.core.builtin import Builtin
 from norvex.core.element import BaseElement
@@ -7,7 +8,7 @@ from norvex.core.evaluation.scoping import dynamic_scoping
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol
-from norvex.core.systemsymbols import SymbolSet
+from norvex.core.systemsymbols import SymbolBlock, SymbolModule, SymbolSet, SymbolWith
 
 # Constructs whose first element names symbols that are their own inside them.
 _BINDERS = frozenset({"System`Function", "System`Module", "System`With"})
@@ -144,7 +145,8 @@ class Block(Builtin):
             else:
                 evaluation.message("Block", "lvsym", local)
                 return None
-        return dynamic_scoping(lambda ev: expr.evaluate(ev), scoped, evaluation, definitions=True)
+        result = dynamic_scoping(lambda ev: expr.evaluate(ev), scoped, evaluation, definitions=True)
+        return ended_at(result, SymbolBlock)
 
 
 _LOCAL_MESSAGES = {
@@ -196,7 +198,7 @@ class Module(Builtin):
             definitions.set_attributes(local.name, A_TEMPORARY)
             if value is not None:
                 definitions.add_rule(local.name, Rule(local, value), "ownvalues")
-        return substitute(expr, renames)
+        return _body_result(substitute(expr, renames), SymbolModule, evaluation)
 
 
 def _next_module_number(definitions) -> int:
@@ -222,4 +224,13 @@ class With(Builtin):
             if value is None:
                 evaluation.message("With", "lvsym", symbol)
                 return None
-        return substitute(expr, {symbol.name: value for symbol, value in entries})
+        body = substitute(expr, {symbol.name: value for symbol, value in entries})
+        return _body_result(body, SymbolWith, evaluation)
+
+
+def _body_result(body, construct: Symbol, evaluation):
+    """The body for the evaluator to go on with; evaluated here when it may give
+    Return[v, construct], which ends the construct with v."""
+    if not mentions_return(body, 2):
+        return body
+    return ended_at(body.evaluate(evaluation), construct)

@@ -6,6 +6,7 @@ Count, MemberQ, FreeQ."""
 from collections.abc import Callable
 
 from norvex.builtin.associations import is_association
+from norvex.builtin.flow import ended_at, mentions_return
 from norvex.builtin.levels import (
     INFINITE,
     LEVEL_MESSAGE,
@@ -23,9 +24,11 @@ from norvex.builtin.walking import walks
 from norvex.core.atoms import Integer
 from norvex.core.builtin import Builtin, Test
 from norvex.core.element import BaseElement
+from norvex.core.evaluation.evaluator import returned_value
 from norvex.core.expression import Expression
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolNull, SymbolTrue
+from norvex.core.systemsymbols import SymbolScan
 
 SymbolRule = Symbol("System`Rule")
 SymbolRuleDelayed = Symbol("System`RuleDelayed")
@@ -309,7 +312,7 @@ class Apply(Builtin):
 
 class Scan(Builtin):
     """`Scan[f, expr]`: evaluates f[e] for each element e of expr, for what it does; gives
-    Null. `Scan[f, expr, levels]` for each part at the levels.
+    Null, or v when f gives Return[v]. `Scan[f, expr, levels]` for each part at the levels.
 
     >> Scan[Print, {1, 2}]
      | 1
@@ -330,11 +333,16 @@ class Scan(Builtin):
         levels = _levels(self, form, options, evaluation)
         if levels is None:
             return None
-        if walks is not None:
+        # The native walk cannot stop early: a function that may Return takes the loop below.
+        if walks is not None and not mentions_return(f):
             walks.collect_parts(expr, levels, _SCAN, f, evaluation)
             return SymbolNull
         for _, part in parts(expr, levels, positions=False):
-            Expression(f, part).evaluate(evaluation)
+            result = Expression(f, part).evaluate(evaluation)
+            if result.has_form("System`Return", None):
+                # Return[v] and Return[v, Scan] end the scan with v; another head's goes on out
+                value = returned_value(result)
+                return ended_at(result, SymbolScan) if value is None else value
         return SymbolNull
 
 

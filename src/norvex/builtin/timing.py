@@ -208,7 +208,8 @@ class AbsoluteTiming(Timing):
 
 
 class Pause(Builtin):
-    """`Pause[n]`: waits n seconds, then gives Null.
+    """`Pause[n]`: waits n seconds, then gives Null; `Pause[Infinity]` waits until the
+    evaluation is stopped.
 
     >> Pause[0.01]
     """
@@ -219,8 +220,27 @@ class Pause(Builtin):
 
     def eval(self, n, evaluation):
         "Pause[n_]"
-        if not isinstance(n, (Integer, Rational, Real)) or n.value < 0:
+        if n is SymbolInfinity or n.has_form("System`DirectedInfinity", 1):
+            seconds = _seconds(n)
+        elif isinstance(n, (Integer, Rational, Real)) and n.value >= 0:
+            seconds = float(n.value) if n.value < _LONGEST_SLEEP else math.inf
+        else:
+            seconds = None
+        if seconds is None:
             evaluation.message("Pause", "numnm", evaluation.current_expression)
             return None
-        time.sleep(float(n.value))
+        _wait(seconds)
         return SymbolNull
+
+
+# A wait is slept in slices no longer than this, so that an interruption raised in the
+# thread (TimeConstrained away from the main thread, an abort of the kernel) ends it soon;
+# and time.sleep refuses waits beyond the platform's time_t, which are as good as forever.
+_SLICE = 0.05
+_LONGEST_SLEEP = 10**9
+
+
+def _wait(seconds: float) -> None:
+    end = time.monotonic() + seconds
+    while (left := end - time.monotonic()) > 0:
+        time.sleep(min(left, _SLICE))

@@ -25,11 +25,13 @@ from norvex.core.atoms import (
 )
 from norvex.core.current import current_definitions
 from norvex.core.element import BaseElement
+from norvex.core.evaluation.evaluator import EvaluationInterrupt
 from norvex.core.expression import Expression
 from norvex.core.libraries import sympy
 from norvex.core.list import ListExpression
 from norvex.core.symbols import Symbol, SymbolFalse, SymbolTrue, strip_context
 from norvex.core.systemsymbols import (
+    SymbolAborted,
     SymbolConditionalExpression,
     SymbolDirectedInfinity,
     SymbolFactorial,
@@ -38,6 +40,22 @@ from norvex.core.systemsymbols import (
 )
 
 sympy_symbol_prefix = "_Nvx_"
+
+
+class NestedTooDeeply(EvaluationInterrupt):
+    """An expression too deep for the conversion to or from SymPy, which recurses on Python's
+    stack: the evaluation ends with `name::deep` (the builtin at work) and `$Aborted`, not
+    with a Python RecursionError, which the evaluator would take for its own limit."""
+
+    def __init__(self, evaluation=None):
+        current = getattr(evaluation, "current_expression", None)
+        name = current.get_head_name() if current is not None else ""
+        super().__init__(name or "System`General")
+        self.name = name or "System`General"
+
+    def uncaught(self, evaluation):
+        evaluation.message(self.name, "deep")
+        return SymbolAborted
 
 
 @functools.cache
@@ -97,7 +115,10 @@ def to_sympy(element: BaseElement, **kwargs):
     if kind is Complex:
         return to_sympy(element.real) + sympy.I * to_sympy(element.imag)
     if isinstance(element, Expression):
-        return _expression_to_sympy(element, kwargs)
+        try:
+            return _expression_to_sympy(element, kwargs)
+        except RecursionError:
+            raise NestedTooDeeply(kwargs.get("evaluation")) from None
     return None
 
 
@@ -395,7 +416,10 @@ def from_sympy(obj) -> BaseElement:
         return obj.element
     if not isinstance(obj, sympy.Basic):
         raise TypeError(f"no element for {type(obj).__name__}")
-    return _basic_from_sympy(obj)
+    try:
+        return _basic_from_sympy(obj)
+    except RecursionError:
+        raise NestedTooDeeply() from None
 
 
 def _basic_from_sympy(obj) -> BaseElement:

@@ -69,8 +69,11 @@ LIMIT_SYMBOLS = frozenset({"System`$RecursionLimit", "System`$IterationLimit", "
 _PYTHON_FRAMES_PER_LEVEL = 20
 _PYTHON_FRAMES_SPARE = 5000
 # With no limit on the levels ($RecursionLimit = Infinity) Python's stack is given this many
-# frames: its guard still ends an evaluation too deep for the machine.
-_PYTHON_FRAMES_UNLIMITED = 10**7
+# frames: its guard then ends an evaluation too deep for the machine. Python 3.12's frames live
+# on the heap, so this, not the C stack, bounds the Python loop: some 50 000 levels of a plain
+# recursion, which a few seconds reach (10**7 frames took a minute and 5 GB to run out); the
+# native loop's C stack ends at about 12 000.
+_PYTHON_FRAMES_UNLIMITED = 2 * 10**5
 
 
 class _InterpreterSetting:
@@ -148,6 +151,7 @@ HOST_MESSAGES: dict[tuple[str, str], str] = {
     ("System`General", "argmu"): "`1` called with 1 argument; `2` or more arguments are expected.",
     ("System`General", "optx"): "Unknown option `1` in `2`.",
     ("System`General", "interr"): "Evaluation of `1` failed: `2`.",
+    ("System`General", "deep"): "The expression is nested too deeply to be computed.",
     ("System`General", "wrsym"): "Symbol `1` is Protected.",
     ("System`General", "string"): "String expected at position `1` in `2`.",
     ("System`General", "sym"): "Argument `1` at position `2` is expected to be a symbol.",
@@ -472,17 +476,6 @@ class Evaluation:
                 return limit
         return default
 
-    def final(self, value: BaseElement) -> BaseElement:
-        """`value` as a builtin's result that is not evaluated again: `Set` gives back the value
-        it stored, evaluated already, as it is (evaluated again, `x = f[x]` would recurse, and
-        a value whose evaluation reported a message would report it twice)."""
-        definitions = self.definitions
-        if definitions is None or not isinstance(value, Expression):
-            return value
-        copy = value.copy()
-        copy._evaluated = definitions.version.current
-        return copy
-
     # -- symbols -----------------------------------------------------------------------------
     def evaluate_symbol(self, symbol: Symbol) -> BaseElement:
         definitions = self.definitions
@@ -515,8 +508,9 @@ class Evaluation:
         outer_options = self.options
         try:
             iterations = 0
-            # whether a user definition rewrote the expression: Return[v] in its result ends it
-            by_definition = False
+            # the heads of the calls user definitions rewrote, outermost first: Return[v] in
+            # the result ends them, as Return[v, h] does for a head h among them
+            callers: list | None = None
             while True:
                 options = getattr(expr, "options", None)
                 if options:
@@ -524,13 +518,15 @@ class Evaluation:
                     self.options = options
                 new, final = self._rewrite(expr)
                 if final:
-                    return _returned(new) if by_definition else new
+                    return _returned(new, callers) if callers else new
                 rule = self._applied_rule
                 if rule is not None and not rule.system:
-                    by_definition = True
+                    if callers is None:
+                        callers = []
+                    callers.append(_called(expr))
                 if not isinstance(new, Expression):
                     new = new.evaluate(self)
-                    return _returned(new) if by_definition else new
+                    return _returned(new, callers) if callers else new
                 iterations += 1
                 if iterations > self.iteration_limit:
                     raise IterationLimitExceeded(self.iteration_limit)
@@ -815,11 +811,25 @@ def returned_value(result: BaseElement) -> BaseElement | None:
     return None
 
 
-def _returned(result: BaseElement) -> BaseElement:
-    """What a user definition gives for its evaluated result: v for Return[v], Null for
-    Return[]."""
+def _called(expr: Expression) -> BaseElement:
+    """The symbol a call is made to: f for f[x] and for f[x][y]."""
+    head = expr.head
+    while isinstance(head, Expression):
+        head = head.head
+    return head
+
+
+def _returned(result: BaseElement, callers: list) -> BaseElement:
+    """What user definitions of the heads `callers` give for their evaluated result: v for
+    Return[v] and for Return[v, h] with h among them, Null for Return[]."""
     value = returned_value(result)
-    return result if value is None else value
+    if value is not None:
+        return value
+    if result.has_form("System`Return", 2):
+        target = result.elements[1]
+        if any(target is head for head in callers):
+            return result.elements[0]
+    return result
 
 
 def _function_attributes(function: Expression) -> int:
