@@ -181,6 +181,7 @@ const char* const watched_attributes[] = {
     "__hash__",
     "candidates",
     "add",
+    "changed",
 };
 constexpr size_t n_watched = sizeof(watched_attributes) / sizeof(watched_attributes[0]);
 
@@ -222,6 +223,8 @@ struct EngineState {
     Ref sym_set, sym_set_delayed, assign_at_once;
     // norvex.core.evaluation.version.Version: its slot `current` holds a definitions version
     Ref version_class;
+    // norvex.core.evaluation.version._NUMBERS, the counter Version.changed takes numbers from
+    Ref version_numbers;
     // the values Expression.__init__ gives the slots other than head and elements
     Ref expression_defaults;  // a tuple, parallel to expression_slot_offsets
     auto refs() {
@@ -234,7 +237,7 @@ struct EngineState {
             sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
             function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
             evaluate_expression_method, evaluate_symbol_method, sym_set, sym_set_delayed,
-            assign_at_once, expression_defaults, version_class);
+            assign_at_once, expression_defaults, version_class, version_numbers);
     }
 };
 
@@ -252,7 +255,7 @@ struct Layout {
                version_current = -1, version_rewritable = -1;
     Py_ssize_t symbol_name = -1, integer_value = -1, rational_value = -1, real_value = -1,
                real_precision = -1, string_value = -1, complex_real = -1, complex_imag = -1;
-    Py_ssize_t index = -1, indexed = -1;
+    Py_ssize_t index = -1, indexed = -1, rule_list_version = -1;
     std::vector<Py_ssize_t> expression_slots;  // every slot but head and elements
     bool integer_alloc = false;                // Integer has the one slot `value`
     bool rational_alloc = false;               // Rational has the one slot `value`
@@ -443,6 +446,15 @@ struct Ctx {
     Ref pattern_class, blank_class;
     bool pattern_classes_read = false;
     Ref version;  // definitions.version when it is exactly a Version, else empty: no marks
+    // The evaluation's _depth as this entry call keeps it: read at the first level, written at
+    // each level entered and left (the levels of the host's code called meanwhile leave it as
+    // they found it).
+    long long depth = 0;
+    bool depth_read = false;
+    // recursion_limit and iteration_limit, read under the definitions version `limits_version`:
+    // read_limits writes them only when a limit's value is set, which changes the version.
+    long long recursion_limit = 0, iteration_limit = 0;
+    Ref recursion_limit_obj, iteration_limit_obj, limits_version;
 };
 
 // The definitions version now, nullptr without one (borrowed: hold a reference to compare it
@@ -810,6 +822,15 @@ int splice(std::vector<Item>& items, PyObject* head) {
 int sort_items(std::vector<Item>& items) {
     size_t n = items.size();
     if (n < 2) return 0;
+    if (n == 2 && is_integer(items[0].element.get()) && is_integer(items[1].element.get())) {
+        // two integers, the commonest sum: in order, or turned round when the second is less
+        int less =
+            PyObject_RichCompareBool(slot(items[1].element.get(), layout.integer_value),
+                                     slot(items[0].element.get(), layout.integer_value), Py_LT);
+        if (less < 0) return -1;
+        if (less) std::swap(items[0], items[1]);
+        return 0;
+    }
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = i;
     bool integers = true;
@@ -1908,7 +1929,14 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
             }
         }
     }
-    if (!indexed) {
+    if (!indexed && (PyList_CheckExact(rules) || is_a(rules, layout.rule_list))) {
+        // the rules as they are now, as tuple(rules) takes them, without the tuple
+        Py_ssize_t n = PyList_GET_SIZE(rules);
+        candidates.reserve(static_cast<size_t>(n));
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            candidates.push_back(Ref::borrow(PyList_GET_ITEM(rules, i)));
+        }
+    } else if (!indexed) {
         Ref all = Ref::steal(PySequence_Tuple(rules));
         if (!all) return -1;
         for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(all.get()); i < n; ++i) {
@@ -2024,6 +2052,61 @@ Ref value_rule(PyObject* pattern, PyObject* value, bool delayed) {
     return rule;
 }
 
+norvex::InstanceAttr a_value_system{s_system};
+norvex::InstanceAttr a_value_replace{s_replace};
+norvex::Name s_changed{"changed"};
+
+// Version.changed() of `version` (None: a list held by no definitions): a number not given
+// before from the counter Version takes them from, and no rewritable mark; a class other than
+// Version, or a changed one, has its own method called. 0, -1 error.
+int version_changed(PyObject* version) {
+    if (version == Py_None) return 0;
+    if (!is_a(version, layout.version)) {
+        Ref done = norvex::call_method(version, s_changed);
+        return done ? 0 : -1;
+    }
+    Ref number = Ref::steal(PyIter_Next(state->version_numbers.get()));
+    if (!number) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "the version counter ended");
+        return -1;
+    }
+    set_slot(version, layout.version_current, number.get());
+    set_slot(version, layout.version_rewritable, Py_None);
+    return 0;
+}
+
+// Whether `replace` is a Condition: 1/0, 2 when a class of its own must tell.
+int is_condition(PyObject* replace) {
+    if (!isinstance_expression(replace)) return 0;
+    if (!is_expr(replace)) return 2;
+    return slot(replace, layout.head) == state->sym_condition.get();
+}
+
+// RuleList.add(rule) for its commonest case, done here: the one rule `old` of `rules` (exactly
+// a RuleList) is a symbol's value, which the new value `rule` (a Rule sharing its pattern)
+// replaces, neither having a Condition. 1 done, 0 the list's add is to do it, -1 error.
+int replace_first_rule(PyObject* rules, PyObject* old, PyObject* rule) {
+    PyObject* version = slot(rules, layout.rule_list_version);
+    PyObject* indexed = slot(rules, layout.indexed);
+    if (version == nullptr || indexed == nullptr) return 0;
+    int truth = PyObject_IsTrue(indexed);
+    if (truth != 0) return truth < 0 ? -1 : 0;
+    Ref system = a_value_system.get(old);
+    if (!system) return -1;
+    truth = PyObject_IsTrue(system.get());
+    if (truth != 0) return truth < 0 ? -1 : 0;
+    Ref old_replace = a_value_replace.get(old);
+    if (!old_replace) return -1;
+    Ref new_replace = a_value_replace.get(rule);
+    if (!new_replace) return -1;
+    if (is_condition(old_replace.get()) != 0 || is_condition(new_replace.get()) != 0) return 0;
+    Ref keep_version = Ref::borrow(version);
+    if (version_changed(version) < 0) return -1;
+    if (PyList_GET_SIZE(rules) != 1) return 0;
+    PyList_SetItem(rules, 0, Py_NewRef(rule));
+    return 1;
+}
+
 // `symbol` = value while the symbol's one own value is a Rule whose pattern is the symbol's
 // atom pattern (the value of an earlier `symbol = ...`): the new rule shares that pattern and
 // goes to the list's own add (RuleList.add), which puts it in the old one's place. 1 done, 0
@@ -2057,6 +2140,8 @@ int replace_own_value(Ctx& ctx, PyObject* symbol, PyObject* value, bool delayed)
     if (expr.get() != symbol) return 0;
     Ref rule = value_rule(pattern.get(), value, delayed);
     if (!rule) return -1;
+    int placed = replace_first_rule(rules.get(), old.get(), rule.get());
+    if (placed != 0) return placed;
     Ref done = norvex::call_method(rules.get(), s_add, rule);
     return done ? 1 : -1;
 }
@@ -2361,13 +2446,28 @@ int read_long(PyObject* evaluation, norvex::InstanceAttr& attr, long long& out, 
     return 0;
 }
 
+// The limits into the context, read again when the definitions version changed since they
+// were (always without a version): 0, -1 error.
+int read_limits(Ctx& ctx) {
+    PyObject* now = current_version(ctx);
+    if (now != nullptr && now == ctx.limits_version.get()) return 0;
+    if (read_long(ctx.evaluation, a_recursion_limit, ctx.recursion_limit, ctx.recursion_limit_obj) <
+            0 ||
+        read_long(ctx.evaluation, a_iteration_limit, ctx.iteration_limit, ctx.iteration_limit_obj) <
+            0) {
+        ctx.limits_version.reset();
+        return -1;
+    }
+    // held, so that a later number cannot be taken for it at the same address
+    ctx.limits_version = now != nullptr ? Ref::borrow(now) : Ref();
+    return 0;
+}
+
 // One more rewrite of the same expression: -1 with IterationLimitExceeded past the limit.
 int count_iteration(Ctx& ctx, long long& iterations) {
-    long long limit;
-    Ref limit_obj;
-    if (read_long(ctx.evaluation, a_iteration_limit, limit, limit_obj) < 0) return -1;
-    if (++iterations <= limit) return 0;
-    raise_with(state->iteration_exc.get(), limit_obj.get());
+    if (read_limits(ctx) < 0) return -1;
+    if (++iterations <= ctx.iteration_limit) return 0;
+    raise_with(state->iteration_exc.get(), ctx.iteration_limit_obj.get());
     return -1;
 }
 
@@ -2418,14 +2518,36 @@ int set_depth(PyObject* evaluation, long long depth) {
     return a_depth.set(evaluation, value.get());
 }
 
+// Leaves a level: the depth as it was before it, the options of the level above when they
+// changed; an error raised already is kept (the first one wins). 0, -1 error.
+int leave_level(Ctx& ctx, long long depth, PyObject* outer_options) {
+    PyObject* exc = PyErr_GetRaisedException();
+    ctx.depth = depth;
+    bool ok = set_depth(ctx.evaluation, depth) == 0;
+    if (ok && outer_options != nullptr) {
+        Ref options = a_options.get(ctx.evaluation);
+        ok = options &&
+             (options.get() == outer_options || a_options.set(ctx.evaluation, outer_options) == 0);
+    }
+    if (exc != nullptr) {
+        PyErr_Clear();
+        PyErr_SetRaisedException(exc);
+        return -1;
+    }
+    return ok ? 0 : -1;
+}
+
 Ref eval_expression(Ctx& ctx, PyObject* expr) {
     if (marked(expr, current_version(ctx))) return Ref::borrow(expr);
-    long long depth, limit;
-    Ref depth_obj, limit_obj;
-    if (read_long(ctx.evaluation, a_depth, depth, depth_obj) < 0) return {};
-    if (read_long(ctx.evaluation, a_recursion_limit, limit, limit_obj) < 0) return {};
-    if (depth >= limit) {
-        raise_with(state->recursion_exc.get(), limit_obj.get());
+    if (!ctx.depth_read) {
+        Ref depth_obj;
+        if (read_long(ctx.evaluation, a_depth, ctx.depth, depth_obj) < 0) return {};
+        ctx.depth_read = true;
+    }
+    if (read_limits(ctx) < 0) return {};
+    long long depth = ctx.depth;
+    if (depth >= ctx.recursion_limit) {
+        raise_with(state->recursion_exc.get(), ctx.recursion_limit_obj.get());
         return {};
     }
     if (stack_room() < stack_reserve) {
@@ -2441,47 +2563,25 @@ Ref eval_expression(Ctx& ctx, PyObject* expr) {
     }
     if (check_interrupts() < 0) return {};
     if (set_depth(ctx.evaluation, depth + 1) < 0) return {};
+    ctx.depth = depth + 1;
     Ref outer_options = a_options.get(ctx.evaluation);
     if (!outer_options) {
-        PyObject* exc = PyErr_GetRaisedException();
-        Ref now;
-        long long d;
-        if (read_long(ctx.evaluation, a_depth, d, now) == 0) set_depth(ctx.evaluation, d - 1);
-        PyErr_Clear();
-        PyErr_SetRaisedException(exc);
+        leave_level(ctx, depth, nullptr);
         return {};
     }
     Ref result = loop(ctx, expr);
     if (!result && PyErr_ExceptionMatches(PyExc_RecursionError)) {
         // Python's own stack ran out first: the same end as the evaluator's limit
         PyErr_Clear();
-        Ref now;
-        long long d;
-        if (read_long(ctx.evaluation, a_depth, d, now) == 0) {
-            Ref exc = norvex::call(state->recursion_exc.get(), now.get());
-            if (exc) {
-                PyException_SetCause(exc.get(), nullptr);
-                reinterpret_cast<PyBaseExceptionObject*>(exc.get())->suppress_context = 1;
-                PyErr_SetRaisedException(exc.release());
-            }
+        raise_with_long(state->recursion_exc.get(), depth + 1);
+        if (PyErr_Occurred() && PyErr_ExceptionMatches(state->recursion_exc.get())) {
+            PyObject* exc = PyErr_GetRaisedException();
+            PyException_SetCause(exc, nullptr);
+            reinterpret_cast<PyBaseExceptionObject*>(exc)->suppress_context = 1;
+            PyErr_SetRaisedException(exc);
         }
     }
-    PyObject* exc = PyErr_GetRaisedException();
-    Ref now;
-    long long d;
-    bool ok =
-        read_long(ctx.evaluation, a_depth, d, now) == 0 && set_depth(ctx.evaluation, d - 1) == 0;
-    if (ok) {
-        Ref options = a_options.get(ctx.evaluation);
-        ok = options && (options.get() == outer_options.get() ||
-                         a_options.set(ctx.evaluation, outer_options.get()) == 0);
-    }
-    if (exc != nullptr) {
-        PyErr_Clear();
-        PyErr_SetRaisedException(exc);
-        return {};
-    }
-    if (!ok) return {};
+    if (leave_level(ctx, depth, outer_options.get()) < 0) return {};
     return result;
 }
 
@@ -2633,6 +2733,7 @@ int exec_engine(PyObject* module) {
              {"norvex.core.evaluation.evaluator", "_PASS_THROUGH", &st->pass_through},
              {"norvex.core.evaluation.evaluator", "_function_attributes", &st->function_attributes},
              {"norvex.core.evaluation.version", "Version", &st->version_class},
+             {"norvex.core.evaluation.version", "_NUMBERS", &st->version_numbers},
              {"builtins", "sorted", &st->sorted_fn}}) < 0) {
         return -1;
     }
@@ -2698,6 +2799,7 @@ int exec_engine(PyObject* module) {
         {&layout.complex_imag, layout.complex.type, "imag"},
         {&layout.index, layout.rule_list.type, "index"},
         {&layout.indexed, layout.rule_list.type, "indexed"},
+        {&layout.rule_list_version, layout.rule_list.type, "version"},
     };
     for (const auto& o : offsets) {
         *o.out = offset_of(o.type, o.name);
