@@ -221,6 +221,7 @@ struct EngineState {
         sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
         evaluate_symbol_method;
     Ref sym_set, sym_set_delayed, assign_at_once;
+    Ref sym_slot, sym_slot_sequence;
     // norvex.core.evaluation.version.Version: its slot `current` holds a definitions version
     Ref version_class;
     // norvex.core.evaluation.version._NUMBERS, the counter Version.changed takes numbers from
@@ -237,7 +238,8 @@ struct EngineState {
             sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
             function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
             evaluate_expression_method, evaluate_symbol_method, sym_set, sym_set_delayed,
-            assign_at_once, expression_defaults, version_class, version_numbers);
+            assign_at_once, expression_defaults, version_class, version_numbers, sym_slot,
+            sym_slot_sequence);
     }
 };
 
@@ -2188,6 +2190,95 @@ int assign_at_once(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<I
     return 1;
 }
 
+// -- pure functions ---------------------------------------------------------------------------
+
+// Function[body][args...] applied here while Function has only its builtin rules, as its rule
+// for the slots (norvex.builtin.functional._fill_slots) fills them: #k by the k-th argument,
+// ##k by Sequence of the arguments from the k-th on, the slots of a Function inside left to
+// it. #0 (the function itself), a slot beyond the arguments (a message) and bodies deeper than
+// the substitution walks here are left to the builtin.
+
+// `body` with the slots filled from `values` (a tuple): the body itself when nothing changed,
+// empty with an error, or empty with `here` false when the builtin is to do it.
+Ref fill_slots(PyObject* body, PyObject* values, int depth, bool& here) {
+    if (!isinstance_expression(body)) return Ref::borrow(body);
+    if (!is_expr(body) || depth > SUBSTITUTION_DEPTH) {
+        here = false;
+        return {};
+    }
+    PyObject* head = slot(body, layout.head);
+    if (head == state->sym_function.get()) return Ref::borrow(body);
+    PyObject* items = slot(body, layout.elements);
+    Py_ssize_t n = PyTuple_GET_SIZE(items);
+    if ((head == state->sym_slot.get() || head == state->sym_slot_sequence.get()) && n == 1) {
+        PyObject* index = PyTuple_GET_ITEM(items, 0);
+        if (Py_TYPE(index) == layout.integer.type) {
+            if (!is_integer(index)) {
+                here = false;
+                return {};
+            }
+            int overflow = 0;
+            long long k =
+                PyLong_AsLongLongAndOverflow(slot(index, layout.integer_value), &overflow);
+            if (k == -1 && PyErr_Occurred()) return {};
+            Py_ssize_t count = PyTuple_GET_SIZE(values);
+            if (head == state->sym_slot.get()) {
+                if (overflow != 0 || k <= 0 || k > count) {
+                    here = false;  // #0, or a slot the arguments do not fill
+                    return {};
+                }
+                return Ref::borrow(PyTuple_GET_ITEM(values, k - 1));
+            }
+            if (overflow > 0 || (overflow == 0 && k >= 1)) {
+                Py_ssize_t first = overflow > 0 || k > count ? count : k - 1;
+                Ref rest = Ref::steal(PyTuple_GetSlice(values, first, count));
+                if (!rest) return rest;
+                return expression_of_tuple(state->sym_sequence.get(), std::move(rest));
+            }
+        }
+    }
+    Ref new_head = fill_slots(head, values, depth + 1, here);
+    if (!new_head) return new_head;
+    bool changed = new_head.get() != head;
+    Ref filled = Ref::steal(PyTuple_New(n));
+    if (!filled) return filled;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        Ref r = fill_slots(e, values, depth + 1, here);
+        if (!r) return r;
+        if (r.get() != e) changed = true;
+        PyTuple_SET_ITEM(filled.get(), i, r.release());
+    }
+    if (!changed) return Ref::borrow(body);
+    return expression_of_tuple(new_head.get(), std::move(filled));
+}
+
+// `expr` = Function[body][args...] (head its head, rules Function's down values): 1 applied
+// (result set), 0 not here, -1 error.
+int pure_function_at_once(Ctx& ctx, PyObject* expr, PyObject* head, PyObject* rules, Ref& result) {
+    if (!is_a(head, layout.expression) || !is_expr(head) ||
+        slot(head, layout.head) != state->sym_function.get() || !is_expr(expr)) {
+        return 0;
+    }
+    PyObject* parts = slot(head, layout.elements);
+    if (PyTuple_GET_SIZE(parts) != 1) return 0;
+    if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
+    Ref first = Ref::borrow(PyList_GET_ITEM(rules, 0));
+    Ref system = a_rule_system.get(first.get());
+    if (!system) return -1;
+    if (system.get() != Py_True) return 0;  // a user's rule comes first
+    bool here = true;
+    Ref filled = fill_slots(PyTuple_GET_ITEM(parts, 0), slot(expr, layout.elements), 0, here);
+    if (!filled) return here ? -1 : 0;
+    if (filled.get() == expr) return 0;
+    int same = norvex::host::sameQ(filled.get(), expr);
+    if (same != 0) return same < 0 ? -1 : 0;
+    if (finish(ctx, expr, filled, false) < 0) return -1;
+    if (a_applied_rule.set(ctx.evaluation, first.get()) < 0) return -1;
+    result = std::move(filled);
+    return 1;
+}
+
 // Evaluation._apply_definitions: 1 rewritten, 0 not, -1 error.
 int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<Item>& items,
                       long attributes, Ref& result) {
@@ -2226,6 +2317,8 @@ int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vecto
     if (!rules) return -1;
     int assigned = assign_at_once(ctx, expr, head, items, rules.get(), result);
     if (assigned != 0) return assigned;
+    int applied = pure_function_at_once(ctx, expr, head, rules.get(), result);
+    if (applied != 0) return applied;
     int truth = PyObject_IsTrue(rules.get());
     if (truth <= 0) return truth;
     return apply_rules(ctx, expr, rules.get(), fully, attributes, result);
@@ -2314,7 +2407,9 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
         Ref keep;
         PyObject* inner = head_of(new_head.get(), keep);
         if (inner == nullptr) return -1;
-        if (inner == state->sym_function.get()) {
+        // Function[params, body, attributes] alone has attributes (_function_attributes)
+        if (inner == state->sym_function.get() && is_expr(new_head.get()) &&
+            PyTuple_GET_SIZE(slot(new_head.get(), layout.elements)) == 3) {
             Ref flags = norvex::call(state->function_attributes.get(), new_head);
             if (!flags) return -1;
             attributes = PyLong_AsLong(flags.get());
@@ -2719,6 +2814,8 @@ int exec_engine(PyObject* module) {
              {"norvex.core.systemsymbols", "SymbolUnevaluated", &st->sym_unevaluated},
              {"norvex.core.systemsymbols", "SymbolEvaluate", &st->sym_evaluate},
              {"norvex.core.systemsymbols", "SymbolFunction", &st->sym_function},
+             {"norvex.core.systemsymbols", "SymbolSlot", &st->sym_slot},
+             {"norvex.core.systemsymbols", "SymbolSlotSequence", &st->sym_slot_sequence},
              {"norvex.core.systemsymbols", "SymbolReturn", &st->sym_return},
              {"norvex.core.systemsymbols", "SymbolCondition", &st->sym_condition},
              {"norvex.core.pattern", "AtomPattern", &st->atom_pattern},
