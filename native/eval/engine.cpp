@@ -373,6 +373,9 @@ Ref new_integer(PyObject* value) {
         Ref obj = Ref::steal(type->tp_alloc(type, 0));
         if (!obj) return obj;
         set_slot(obj.get(), layout.integer_value, value);
+        // it holds an int and nothing else, so it is part of no cycle: left to reference
+        // counting, as the walks make their integers, it costs the collector nothing
+        if (PyLong_CheckExact(value) && PyObject_IS_GC(obj.get())) PyObject_GC_UnTrack(obj.get());
         return obj;
     }
     return norvex::call(state->integer.get(), value);
@@ -457,6 +460,12 @@ struct Ctx {
     // read_limits writes them only when a limit's value is set, which changes the version.
     long long recursion_limit = 0, iteration_limit = 0;
     Ref recursion_limit_obj, iteration_limit_obj, limits_version;
+    // The Definitions of the names looked up last, by the name object: a name's Definition,
+    // once made, stays in the table (Definitions.get_definition only adds missing ones).
+    static constexpr size_t n_known = 8;
+    struct Known {
+        Ref name, definition;
+    } known[n_known];
 };
 
 // The definitions version now, nullptr without one (borrowed: hold a reference to compare it
@@ -526,7 +535,13 @@ int init_ctx(Ctx& ctx, PyObject* evaluation) {
 
 // The Definition of `name` in place (borrowed, nullptr when there is none); only with ctx.table.
 PyObject* definition_of(Ctx& ctx, PyObject* name) {
+    Ctx::Known& known = ctx.known[(reinterpret_cast<uintptr_t>(name) >> 4) % Ctx::n_known];
+    if (known.name.get() == name) return known.definition.get();
     PyObject* d = PyDict_GetItemWithError(ctx.table.get(), name);
+    if (d != nullptr) {
+        known.name = Ref::borrow(name);
+        known.definition = Ref::borrow(d);
+    }
     return d;
 }
 
@@ -1086,9 +1101,15 @@ Ref substitute(PyObject* node, const std::vector<Binding>& bindings, Ref& vars_d
 // Whether a part of `result` is a Sequence made by a sequence pattern (which the rule's apply
 // splices), outside the parts marked evaluated: 1/0, -1 error, 2 a part the walk does not read.
 int has_pattern_sequence(PyObject* result) {
-    // a part shared by several places is looked at once
+    // A part shared by several places is looked at once: past the first few parts, which most
+    // results have no more than, those looked at are noted. No Python code runs in the walk, so
+    // its list of parts to look at is kept from one walk to the next.
+    constexpr size_t unnoted = 32;
+    static std::vector<PyObject*> todo;
     std::unordered_set<PyObject*> seen;
-    std::vector<PyObject*> todo{result};
+    size_t looked = 0;
+    todo.clear();
+    todo.push_back(result);
     while (!todo.empty()) {
         PyObject* e = todo.back();
         todo.pop_back();
@@ -1096,7 +1117,7 @@ int has_pattern_sequence(PyObject* result) {
             if (isinstance_expression(e)) return 2;
             continue;
         }
-        if (!seen.insert(e).second) continue;
+        if (++looked > unnoted && !seen.insert(e).second) continue;
         PyObject* flag = slot(e, layout.pattern_sequence);
         if (flag != nullptr && flag != Py_False &&
             slot(e, layout.head) == state->sym_sequence.get())
