@@ -20,7 +20,11 @@
 //     the builtins would, while the head has only its builtin rules;
 //   - Set and SetDelayed of a symbol or of h[literal atoms] go straight to the host's
 //     assign_at_once while they have only their builtin rules (a symbol's next value is made
-//     here).
+//     here, and takes the place of the one before as RuleList.add would put it);
+//   - Function[body][args] has its slots filled here while Function has only its builtin
+//     rules, as the builtin fills them;
+//   - the depth, the limits and the Definitions of the names met last are kept in the context
+//     of the entry call, not read again at every level.
 // Everything else calls the host: Python builtins keep working unchanged.
 //
 // The C stack: each level of evaluation checks the room left on the thread's stack and ends a
@@ -2125,7 +2129,6 @@ int replace_first_rule(PyObject* rules, PyObject* old, PyObject* rule) {
     if (is_condition(old_replace.get()) != 0 || is_condition(new_replace.get()) != 0) return 0;
     Ref keep_version = Ref::borrow(version);
     if (version_changed(version) < 0) return -1;
-    if (PyList_GET_SIZE(rules) != 1) return 0;
     PyList_SetItem(rules, 0, Py_NewRef(rule));
     return 1;
 }
