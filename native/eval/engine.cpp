@@ -20,7 +20,11 @@
 //     the builtins would, while the head has only its builtin rules;
 //   - Set and SetDelayed of a symbol or of h[literal atoms] go straight to the host's
 //     assign_at_once while they have only their builtin rules (a symbol's next value is made
-//     here).
+//     here, and takes the place of the one before as RuleList.add would put it);
+//   - Function[body][args] has its slots filled here while Function has only its builtin
+//     rules, as the builtin fills them;
+//   - the depth, the limits and the Definitions of the names met last are kept in the context
+//     of the entry call, not read again at every level.
 // Everything else calls the host: Python builtins keep working unchanged.
 //
 // The C stack: each level of evaluation checks the room left on the thread's stack and ends a
@@ -180,6 +184,7 @@ const char* const watched_attributes[] = {
     "__hash__",
     "candidates",
     "add",
+    "changed",
 };
 constexpr size_t n_watched = sizeof(watched_attributes) / sizeof(watched_attributes[0]);
 
@@ -219,8 +224,11 @@ struct EngineState {
         sorted_fn, noop, fully_kwnames, key_kwnames, one, evaluate_expression_method,
         evaluate_symbol_method;
     Ref sym_set, sym_set_delayed, assign_at_once;
+    Ref sym_slot, sym_slot_sequence;
     // norvex.core.evaluation.version.Version: its slot `current` holds a definitions version
     Ref version_class;
+    // norvex.core.evaluation.version._NUMBERS, the counter Version.changed takes numbers from
+    Ref version_numbers;
     // the values Expression.__init__ gives the slots other than head and elements
     Ref expression_defaults;  // a tuple, parallel to expression_slot_offsets
     auto refs() {
@@ -233,7 +241,8 @@ struct EngineState {
             sym_equal, sym_unequal, sym_true, sym_false, recursion_exc, iteration_exc, pass_through,
             function_attributes, properties_table, sorted_fn, noop, fully_kwnames, key_kwnames, one,
             evaluate_expression_method, evaluate_symbol_method, sym_set, sym_set_delayed,
-            assign_at_once, expression_defaults, version_class);
+            assign_at_once, expression_defaults, version_class, version_numbers, sym_slot,
+            sym_slot_sequence);
     }
 };
 
@@ -251,7 +260,7 @@ struct Layout {
                version_current = -1, version_rewritable = -1;
     Py_ssize_t symbol_name = -1, integer_value = -1, rational_value = -1, real_value = -1,
                real_precision = -1, string_value = -1, complex_real = -1, complex_imag = -1;
-    Py_ssize_t index = -1, indexed = -1;
+    Py_ssize_t index = -1, indexed = -1, rule_list_version = -1;
     std::vector<Py_ssize_t> expression_slots;  // every slot but head and elements
     bool integer_alloc = false;                // Integer has the one slot `value`
     bool rational_alloc = false;               // Rational has the one slot `value`
@@ -367,6 +376,9 @@ Ref new_integer(PyObject* value) {
         Ref obj = Ref::steal(type->tp_alloc(type, 0));
         if (!obj) return obj;
         set_slot(obj.get(), layout.integer_value, value);
+        // it holds an int and nothing else, so it is part of no cycle: left to reference
+        // counting, as the walks make their integers, it costs the collector nothing
+        if (PyLong_CheckExact(value) && PyObject_IS_GC(obj.get())) PyObject_GC_UnTrack(obj.get());
         return obj;
     }
     return norvex::call(state->integer.get(), value);
@@ -442,6 +454,21 @@ struct Ctx {
     Ref pattern_class, blank_class;
     bool pattern_classes_read = false;
     Ref version;  // definitions.version when it is exactly a Version, else empty: no marks
+    // The evaluation's _depth as this entry call keeps it: read at the first level, written at
+    // each level entered and left (the levels of the host's code called meanwhile leave it as
+    // they found it).
+    long long depth = 0;
+    bool depth_read = false;
+    // recursion_limit and iteration_limit, read under the definitions version `limits_version`:
+    // read_limits writes them only when a limit's value is set, which changes the version.
+    long long recursion_limit = 0, iteration_limit = 0;
+    Ref recursion_limit_obj, iteration_limit_obj, limits_version;
+    // The Definitions of the names looked up last, by the name object: a name's Definition,
+    // once made, stays in the table (Definitions.get_definition only adds missing ones).
+    static constexpr size_t n_known = 8;
+    struct Known {
+        Ref name, definition;
+    } known[n_known];
 };
 
 // The definitions version now, nullptr without one (borrowed: hold a reference to compare it
@@ -511,7 +538,13 @@ int init_ctx(Ctx& ctx, PyObject* evaluation) {
 
 // The Definition of `name` in place (borrowed, nullptr when there is none); only with ctx.table.
 PyObject* definition_of(Ctx& ctx, PyObject* name) {
+    Ctx::Known& known = ctx.known[(reinterpret_cast<uintptr_t>(name) >> 4) % Ctx::n_known];
+    if (known.name.get() == name) return known.definition.get();
     PyObject* d = PyDict_GetItemWithError(ctx.table.get(), name);
+    if (d != nullptr) {
+        known.name = Ref::borrow(name);
+        known.definition = Ref::borrow(d);
+    }
     return d;
 }
 
@@ -829,6 +862,15 @@ int splice(std::vector<Item>& items, PyObject* head) {
 int sort_items(std::vector<Item>& items) {
     size_t n = items.size();
     if (n < 2) return 0;
+    if (n == 2 && is_integer(items[0].element.get()) && is_integer(items[1].element.get())) {
+        // two integers, the commonest sum: in order, or turned round when the second is less
+        int less =
+            PyObject_RichCompareBool(slot(items[1].element.get(), layout.integer_value),
+                                     slot(items[0].element.get(), layout.integer_value), Py_LT);
+        if (less < 0) return -1;
+        if (less) std::swap(items[0], items[1]);
+        return 0;
+    }
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = i;
     bool integers = true;
@@ -1082,9 +1124,15 @@ Ref substitute(PyObject* node, const std::vector<Binding>& bindings, Ref& vars_d
 // Whether a part of `result` is a Sequence made by a sequence pattern (which the rule's apply
 // splices), outside the parts marked evaluated: 1/0, -1 error, 2 a part the walk does not read.
 int has_pattern_sequence(PyObject* result) {
-    // a part shared by several places is looked at once
+    // A part shared by several places is looked at once: past the first few parts, which most
+    // results have no more than, those looked at are noted. No Python code runs in the walk, so
+    // its list of parts to look at is kept from one walk to the next.
+    constexpr size_t unnoted = 32;
+    static std::vector<PyObject*> todo;
     std::unordered_set<PyObject*> seen;
-    std::vector<PyObject*> todo{result};
+    size_t looked = 0;
+    todo.clear();
+    todo.push_back(result);
     while (!todo.empty()) {
         PyObject* e = todo.back();
         todo.pop_back();
@@ -1092,7 +1140,7 @@ int has_pattern_sequence(PyObject* result) {
             if (isinstance_expression(e)) return 2;
             continue;
         }
-        if (!seen.insert(e).second) continue;
+        if (++looked > unnoted && !seen.insert(e).second) continue;
         PyObject* flag = slot(e, layout.pattern_sequence);
         if (flag != nullptr && flag != Py_False &&
             slot(e, layout.head) == state->sym_sequence.get())
@@ -1927,7 +1975,14 @@ int apply_rules(Ctx& ctx, PyObject* expr, PyObject* rules, bool fully, long attr
             }
         }
     }
-    if (!indexed) {
+    if (!indexed && (PyList_CheckExact(rules) || is_a(rules, layout.rule_list))) {
+        // the rules as they are now, as tuple(rules) takes them, without the tuple
+        Py_ssize_t n = PyList_GET_SIZE(rules);
+        candidates.reserve(static_cast<size_t>(n));
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            candidates.push_back(Ref::borrow(PyList_GET_ITEM(rules, i)));
+        }
+    } else if (!indexed) {
         Ref all = Ref::steal(PySequence_Tuple(rules));
         if (!all) return -1;
         for (Py_ssize_t i = 0, n = PyTuple_GET_SIZE(all.get()); i < n; ++i) {
@@ -2043,6 +2098,60 @@ Ref value_rule(PyObject* pattern, PyObject* value, bool delayed) {
     return rule;
 }
 
+norvex::InstanceAttr a_value_system{s_system};
+norvex::InstanceAttr a_value_replace{s_replace};
+norvex::Name s_changed{"changed"};
+
+// Version.changed() of `version` (None: a list held by no definitions): a number not given
+// before from the counter Version takes them from, and no rewritable mark; a class other than
+// Version, or a changed one, has its own method called. 0, -1 error.
+int version_changed(PyObject* version) {
+    if (version == Py_None) return 0;
+    if (!is_a(version, layout.version)) {
+        Ref done = norvex::call_method(version, s_changed);
+        return done ? 0 : -1;
+    }
+    Ref number = Ref::steal(PyIter_Next(state->version_numbers.get()));
+    if (!number) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "the version counter ended");
+        return -1;
+    }
+    set_slot(version, layout.version_current, number.get());
+    set_slot(version, layout.version_rewritable, Py_None);
+    return 0;
+}
+
+// Whether `replace` is a Condition: 1/0, 2 when a class of its own must tell.
+int is_condition(PyObject* replace) {
+    if (!isinstance_expression(replace)) return 0;
+    if (!is_expr(replace)) return 2;
+    return slot(replace, layout.head) == state->sym_condition.get();
+}
+
+// RuleList.add(rule) for its commonest case, done here: the one rule `old` of `rules` (exactly
+// a RuleList) is a symbol's value, which the new value `rule` (a Rule sharing its pattern)
+// replaces, neither having a Condition. 1 done, 0 the list's add is to do it, -1 error.
+int replace_first_rule(PyObject* rules, PyObject* old, PyObject* rule) {
+    PyObject* version = slot(rules, layout.rule_list_version);
+    PyObject* indexed = slot(rules, layout.indexed);
+    if (version == nullptr || indexed == nullptr) return 0;
+    int truth = PyObject_IsTrue(indexed);
+    if (truth != 0) return truth < 0 ? -1 : 0;
+    Ref system = a_value_system.get(old);
+    if (!system) return -1;
+    truth = PyObject_IsTrue(system.get());
+    if (truth != 0) return truth < 0 ? -1 : 0;
+    Ref old_replace = a_value_replace.get(old);
+    if (!old_replace) return -1;
+    Ref new_replace = a_value_replace.get(rule);
+    if (!new_replace) return -1;
+    if (is_condition(old_replace.get()) != 0 || is_condition(new_replace.get()) != 0) return 0;
+    Ref keep_version = Ref::borrow(version);
+    if (version_changed(version) < 0) return -1;
+    PyList_SetItem(rules, 0, Py_NewRef(rule));
+    return 1;
+}
+
 // `symbol` = value while the symbol's one own value is a Rule whose pattern is the symbol's
 // atom pattern (the value of an earlier `symbol = ...`): the new rule shares that pattern and
 // goes to the list's own add (RuleList.add), which puts it in the old one's place. 1 done, 0
@@ -2076,6 +2185,8 @@ int replace_own_value(Ctx& ctx, PyObject* symbol, PyObject* value, bool delayed)
     if (expr.get() != symbol) return 0;
     Ref rule = value_rule(pattern.get(), value, delayed);
     if (!rule) return -1;
+    int placed = replace_first_rule(rules.get(), old.get(), rule.get());
+    if (placed != 0) return placed;
     Ref done = norvex::call_method(rules.get(), s_add, rule);
     return done ? 1 : -1;
 }
@@ -2117,6 +2228,95 @@ int assign_at_once(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<I
     return 1;
 }
 
+// -- pure functions ---------------------------------------------------------------------------
+
+// Function[body][args...] applied here while Function has only its builtin rules, as its rule
+// for the slots (norvex.builtin.functional._fill_slots) fills them: #k by the k-th argument,
+// ##k by Sequence of the arguments from the k-th on, the slots of a Function inside left to
+// it. #0 (the function itself), a slot beyond the arguments (a message) and bodies deeper than
+// the substitution walks here are left to the builtin.
+
+// `body` with the slots filled from `values` (a tuple): the body itself when nothing changed,
+// empty with an error, or empty with `here` false when the builtin is to do it.
+Ref fill_slots(PyObject* body, PyObject* values, int depth, bool& here) {
+    if (!isinstance_expression(body)) return Ref::borrow(body);
+    if (!is_expr(body) || depth > SUBSTITUTION_DEPTH) {
+        here = false;
+        return {};
+    }
+    PyObject* head = slot(body, layout.head);
+    if (head == state->sym_function.get()) return Ref::borrow(body);
+    PyObject* items = slot(body, layout.elements);
+    Py_ssize_t n = PyTuple_GET_SIZE(items);
+    if ((head == state->sym_slot.get() || head == state->sym_slot_sequence.get()) && n == 1) {
+        PyObject* index = PyTuple_GET_ITEM(items, 0);
+        if (Py_TYPE(index) == layout.integer.type) {
+            if (!is_integer(index)) {
+                here = false;
+                return {};
+            }
+            int overflow = 0;
+            long long k =
+                PyLong_AsLongLongAndOverflow(slot(index, layout.integer_value), &overflow);
+            if (k == -1 && PyErr_Occurred()) return {};
+            Py_ssize_t count = PyTuple_GET_SIZE(values);
+            if (head == state->sym_slot.get()) {
+                if (overflow != 0 || k <= 0 || k > count) {
+                    here = false;  // #0, or a slot the arguments do not fill
+                    return {};
+                }
+                return Ref::borrow(PyTuple_GET_ITEM(values, k - 1));
+            }
+            if (overflow > 0 || (overflow == 0 && k >= 1)) {
+                Py_ssize_t first = overflow > 0 || k > count ? count : k - 1;
+                Ref rest = Ref::steal(PyTuple_GetSlice(values, first, count));
+                if (!rest) return rest;
+                return expression_of_tuple(state->sym_sequence.get(), std::move(rest));
+            }
+        }
+    }
+    Ref new_head = fill_slots(head, values, depth + 1, here);
+    if (!new_head) return new_head;
+    bool changed = new_head.get() != head;
+    Ref filled = Ref::steal(PyTuple_New(n));
+    if (!filled) return filled;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* e = PyTuple_GET_ITEM(items, i);
+        Ref r = fill_slots(e, values, depth + 1, here);
+        if (!r) return r;
+        if (r.get() != e) changed = true;
+        PyTuple_SET_ITEM(filled.get(), i, r.release());
+    }
+    if (!changed) return Ref::borrow(body);
+    return expression_of_tuple(new_head.get(), std::move(filled));
+}
+
+// `expr` = Function[body][args...] (head its head, rules Function's down values): 1 applied
+// (result set), 0 not here, -1 error.
+int pure_function_at_once(Ctx& ctx, PyObject* expr, PyObject* head, PyObject* rules, Ref& result) {
+    if (!is_a(head, layout.expression) || !is_expr(head) ||
+        slot(head, layout.head) != state->sym_function.get() || !is_expr(expr)) {
+        return 0;
+    }
+    PyObject* parts = slot(head, layout.elements);
+    if (PyTuple_GET_SIZE(parts) != 1) return 0;
+    if (!PyList_Check(rules) || PyList_GET_SIZE(rules) == 0) return 0;
+    Ref first = Ref::borrow(PyList_GET_ITEM(rules, 0));
+    Ref system = a_rule_system.get(first.get());
+    if (!system) return -1;
+    if (system.get() != Py_True) return 0;  // a user's rule comes first
+    bool here = true;
+    Ref filled = fill_slots(PyTuple_GET_ITEM(parts, 0), slot(expr, layout.elements), 0, here);
+    if (!filled) return here ? -1 : 0;
+    if (filled.get() == expr) return 0;
+    int same = norvex::host::sameQ(filled.get(), expr);
+    if (same != 0) return same < 0 ? -1 : 0;
+    if (finish(ctx, expr, filled, false) < 0) return -1;
+    if (a_applied_rule.set(ctx.evaluation, first.get()) < 0) return -1;
+    result = std::move(filled);
+    return 1;
+}
+
 // Evaluation._apply_definitions: 1 rewritten, 0 not, -1 error.
 int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vector<Item>& items,
                       long attributes, Ref& result) {
@@ -2155,6 +2355,8 @@ int apply_definitions(Ctx& ctx, PyObject* expr, PyObject* head, const std::vecto
     if (!rules) return -1;
     int assigned = assign_at_once(ctx, expr, head, items, rules.get(), result);
     if (assigned != 0) return assigned;
+    int applied = pure_function_at_once(ctx, expr, head, rules.get(), result);
+    if (applied != 0) return applied;
     int truth = PyObject_IsTrue(rules.get());
     if (truth <= 0) return truth;
     return apply_rules(ctx, expr, rules.get(), fully, attributes, result);
@@ -2243,7 +2445,9 @@ int rewrite(Ctx& ctx, PyObject* expr, Ref& out, bool& final) {
         Ref keep;
         PyObject* inner = head_of(new_head.get(), keep);
         if (inner == nullptr) return -1;
-        if (inner == state->sym_function.get()) {
+        // Function[params, body, attributes] alone has attributes (_function_attributes)
+        if (inner == state->sym_function.get() && is_expr(new_head.get()) &&
+            PyTuple_GET_SIZE(slot(new_head.get(), layout.elements)) == 3) {
             Ref flags = norvex::call(state->function_attributes.get(), new_head);
             if (!flags) return -1;
             attributes = PyLong_AsLong(flags.get());
@@ -2375,13 +2579,28 @@ int read_long(PyObject* evaluation, norvex::InstanceAttr& attr, long long& out, 
     return 0;
 }
 
+// The limits into the context, read again when the definitions version changed since they
+// were (always without a version): 0, -1 error.
+int read_limits(Ctx& ctx) {
+    PyObject* now = current_version(ctx);
+    if (now != nullptr && now == ctx.limits_version.get()) return 0;
+    if (read_long(ctx.evaluation, a_recursion_limit, ctx.recursion_limit, ctx.recursion_limit_obj) <
+            0 ||
+        read_long(ctx.evaluation, a_iteration_limit, ctx.iteration_limit, ctx.iteration_limit_obj) <
+            0) {
+        ctx.limits_version.reset();
+        return -1;
+    }
+    // held, so that a later number cannot be taken for it at the same address
+    ctx.limits_version = now != nullptr ? Ref::borrow(now) : Ref();
+    return 0;
+}
+
 // One more rewrite of the same expression: -1 with IterationLimitExceeded past the limit.
 int count_iteration(Ctx& ctx, long long& iterations) {
-    long long limit;
-    Ref limit_obj;
-    if (read_long(ctx.evaluation, a_iteration_limit, limit, limit_obj) < 0) return -1;
-    if (++iterations <= limit) return 0;
-    raise_with(state->iteration_exc.get(), limit_obj.get());
+    if (read_limits(ctx) < 0) return -1;
+    if (++iterations <= ctx.iteration_limit) return 0;
+    raise_with(state->iteration_exc.get(), ctx.iteration_limit_obj.get());
     return -1;
 }
 
@@ -2437,14 +2656,36 @@ int set_depth(PyObject* evaluation, long long depth) {
     return a_depth.set(evaluation, value.get());
 }
 
+// Leaves a level: the depth as it was before it, the options of the level above when they
+// changed; an error raised already is kept (the first one wins). 0, -1 error.
+int leave_level(Ctx& ctx, long long depth, PyObject* outer_options) {
+    PyObject* exc = PyErr_GetRaisedException();
+    ctx.depth = depth;
+    bool ok = set_depth(ctx.evaluation, depth) == 0;
+    if (ok && outer_options != nullptr) {
+        Ref options = a_options.get(ctx.evaluation);
+        ok = options &&
+             (options.get() == outer_options || a_options.set(ctx.evaluation, outer_options) == 0);
+    }
+    if (exc != nullptr) {
+        PyErr_Clear();
+        PyErr_SetRaisedException(exc);
+        return -1;
+    }
+    return ok ? 0 : -1;
+}
+
 Ref eval_expression(Ctx& ctx, PyObject* expr) {
     if (marked(expr, current_version(ctx))) return Ref::borrow(expr);
-    long long depth, limit;
-    Ref depth_obj, limit_obj;
-    if (read_long(ctx.evaluation, a_depth, depth, depth_obj) < 0) return {};
-    if (read_long(ctx.evaluation, a_recursion_limit, limit, limit_obj) < 0) return {};
-    if (depth >= limit) {
-        raise_with(state->recursion_exc.get(), limit_obj.get());
+    if (!ctx.depth_read) {
+        Ref depth_obj;
+        if (read_long(ctx.evaluation, a_depth, ctx.depth, depth_obj) < 0) return {};
+        ctx.depth_read = true;
+    }
+    if (read_limits(ctx) < 0) return {};
+    long long depth = ctx.depth;
+    if (depth >= ctx.recursion_limit) {
+        raise_with(state->recursion_exc.get(), ctx.recursion_limit_obj.get());
         return {};
     }
     if (stack_room() < stack_reserve) {
@@ -2460,47 +2701,25 @@ Ref eval_expression(Ctx& ctx, PyObject* expr) {
     }
     if (check_interrupts() < 0) return {};
     if (set_depth(ctx.evaluation, depth + 1) < 0) return {};
+    ctx.depth = depth + 1;
     Ref outer_options = a_options.get(ctx.evaluation);
     if (!outer_options) {
-        PyObject* exc = PyErr_GetRaisedException();
-        Ref now;
-        long long d;
-        if (read_long(ctx.evaluation, a_depth, d, now) == 0) set_depth(ctx.evaluation, d - 1);
-        PyErr_Clear();
-        PyErr_SetRaisedException(exc);
+        leave_level(ctx, depth, nullptr);
         return {};
     }
     Ref result = loop(ctx, expr);
     if (!result && PyErr_ExceptionMatches(PyExc_RecursionError)) {
         // Python's own stack ran out first: the same end as the evaluator's limit
         PyErr_Clear();
-        Ref now;
-        long long d;
-        if (read_long(ctx.evaluation, a_depth, d, now) == 0) {
-            Ref exc = norvex::call(state->recursion_exc.get(), now.get());
-            if (exc) {
-                PyException_SetCause(exc.get(), nullptr);
-                reinterpret_cast<PyBaseExceptionObject*>(exc.get())->suppress_context = 1;
-                PyErr_SetRaisedException(exc.release());
-            }
+        raise_with_long(state->recursion_exc.get(), depth + 1);
+        if (PyErr_Occurred() && PyErr_ExceptionMatches(state->recursion_exc.get())) {
+            PyObject* exc = PyErr_GetRaisedException();
+            PyException_SetCause(exc, nullptr);
+            reinterpret_cast<PyBaseExceptionObject*>(exc)->suppress_context = 1;
+            PyErr_SetRaisedException(exc);
         }
     }
-    PyObject* exc = PyErr_GetRaisedException();
-    Ref now;
-    long long d;
-    bool ok =
-        read_long(ctx.evaluation, a_depth, d, now) == 0 && set_depth(ctx.evaluation, d - 1) == 0;
-    if (ok) {
-        Ref options = a_options.get(ctx.evaluation);
-        ok = options && (options.get() == outer_options.get() ||
-                         a_options.set(ctx.evaluation, outer_options.get()) == 0);
-    }
-    if (exc != nullptr) {
-        PyErr_Clear();
-        PyErr_SetRaisedException(exc);
-        return {};
-    }
-    if (!ok) return {};
+    if (leave_level(ctx, depth, outer_options.get()) < 0) return {};
     return result;
 }
 
@@ -2638,6 +2857,8 @@ int exec_engine(PyObject* module) {
              {"norvex.core.systemsymbols", "SymbolUnevaluated", &st->sym_unevaluated},
              {"norvex.core.systemsymbols", "SymbolEvaluate", &st->sym_evaluate},
              {"norvex.core.systemsymbols", "SymbolFunction", &st->sym_function},
+             {"norvex.core.systemsymbols", "SymbolSlot", &st->sym_slot},
+             {"norvex.core.systemsymbols", "SymbolSlotSequence", &st->sym_slot_sequence},
              {"norvex.core.systemsymbols", "SymbolReturn", &st->sym_return},
              {"norvex.core.systemsymbols", "SymbolCondition", &st->sym_condition},
              {"norvex.core.pattern", "AtomPattern", &st->atom_pattern},
@@ -2652,6 +2873,7 @@ int exec_engine(PyObject* module) {
              {"norvex.core.evaluation.evaluator", "_PASS_THROUGH", &st->pass_through},
              {"norvex.core.evaluation.evaluator", "_function_attributes", &st->function_attributes},
              {"norvex.core.evaluation.version", "Version", &st->version_class},
+             {"norvex.core.evaluation.version", "_NUMBERS", &st->version_numbers},
              {"builtins", "sorted", &st->sorted_fn}}) < 0) {
         return -1;
     }
@@ -2717,6 +2939,7 @@ int exec_engine(PyObject* module) {
         {&layout.complex_imag, layout.complex.type, "imag"},
         {&layout.index, layout.rule_list.type, "index"},
         {&layout.indexed, layout.rule_list.type, "indexed"},
+        {&layout.rule_list_version, layout.rule_list.type, "version"},
     };
     for (const auto& o : offsets) {
         *o.out = offset_of(o.type, o.name);

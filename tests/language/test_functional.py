@@ -36,6 +36,42 @@ test_function = language_test(
     ]
 )
 
+# The slots as Function[body] fills them; the same on the native route and through the builtin.
+SLOTN = "Function::slotn: Slot number"
+test_slots = language_test(
+    [
+        ("{##2} &[1, 2, 3]", "{2, 3}"),
+        ("{##5} &[1, 2]", "{}"),
+        ("{##} &[]", "{}"),
+        ("(#1 #2 &)[3, 4, 5]", "12"),
+        ("f[#, g[#2]] &[a, b]", "f[a, g[b]]"),
+        ("x = 2; (# + x &)[1]", "3"),
+        ("Nest[{#} &, 1, 3]", "{{{1}}}"),
+        ("{Map[#^2 &, {1, 2, 3}], Select[Range[5], # > 2 &]}", "{{1, 4, 9}, {3, 4, 5}}"),
+        # the slots of an inner function are its own
+        ("{#, Function[#2][x, y]} &[a]", "{a, y}"),
+        ("Function[#[1]] &[Function[# + 1]]", "#1[1] &"),
+        # a held body is filled all the same; an argument is as evaluated, or as given
+        ("Hold[#] &[1 + 1]", "Hold[2]"),
+        ("Hold[#] &[Unevaluated[1 + 1]]", "Hold[1 + 1]"),
+        ("# &[Sequence[1, 2]]", "1"),
+        # what is no slot of an integer stays
+        (
+            "{Slot[x] &[a], Slot[1, 2] &[a], Slot[1.5] &[a], SlotSequence[0] &[a]}",
+            "{Slot[x], Slot[1, 2], Slot[1.5], ##0}",
+        ),
+        ("#0 &[1]", "#0 &"),
+        ("#3 &[1]", "(#3 &)[1]", [f"{SLOTN} 3 in #3 & cannot be filled from (#3 &)[1]."]),
+        ("Function[#][]", "(#1 &)[]", [f"{SLOTN} 1 in #1 & cannot be filled from (#1 &)[]."]),
+        # a rule of the user's for Function, or an up value of an argument, comes first
+        (
+            "Unprotect[Function]; Function[x_][y_] := {x, y}; Protect[Function]; #^2 &[3]",
+            "{#1 ^ 2, 3}",
+        ),
+        ("u /: Function[b_][u] := up; {#^2 &[u], #^2 &[2]}", "{up, 4}"),
+    ]
+)
+
 test_composition = language_test(
     [
         ("Composition[f, g][x]", "f[g[x]]"),
