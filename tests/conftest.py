@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 
@@ -11,6 +12,13 @@ import pytest
 pytest.register_assert_rewrite("tests.language.table")
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+# The tests of Ctrl-C press it in this process and in the children they start. A shell that
+# runs the suite in the background starts it with SIGINT ignored, which Python and every child
+# would keep (Ctrl-C then does nothing, and those tests wait for ever): the suite takes SIGINT
+# as a Python program run in the foreground does, and the children it starts get it too.
+if signal.getsignal(signal.SIGINT) is signal.SIG_IGN:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 
 # Short name -> (dotted module name, C++ source relative to the repository root).
 DELIVERABLES = {
