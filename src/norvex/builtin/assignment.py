@@ -1,7 +1,5 @@
 """Assignments: `lhs = rhs` and `lhs := rhs` make rules of the symbols they concern."""
 
-import functools
-
 from norvex.builtin.option_settings import option_list
 from norvex.core.atoms import Complex, Integer, Rational, Real, String
 from norvex.core.attributes import (
@@ -17,7 +15,7 @@ from norvex.core.attributes import (
 )
 from norvex.core.builtin import Builtin, pattern_lookup_name
 from norvex.core.element import BaseElement
-from norvex.core.evaluation.definitions import ALL_FORMS, insert_rule
+from norvex.core.evaluation.definitions import ALL_FORMS, insert_rule, rule_class
 from norvex.core.evaluation.evaluator import LIMIT_SYMBOLS
 from norvex.core.expression import Expression
 from norvex.core.pattern import AtomPattern, BasePattern, ExpressionPattern
@@ -181,9 +179,7 @@ def assign_at_once(definitions, lhs: BaseElement, rhs: BaseElement, delayed: boo
         return False
     if definition.attributes & A_PROTECTED:
         return False
-    insert_rule(rules, value_rule(pattern, rhs, delayed))
-    # the list may be a plain one, which does not note the change itself
-    definition.changed()
+    insert_rule(rules, value_rule(pattern, rhs, delayed), definition.version)
     return True
 
 
@@ -197,19 +193,11 @@ def _own_value_pattern(rules: list, symbol: Symbol) -> AtomPattern:
     return AtomPattern(symbol)
 
 
-@functools.cache
-def _rule_class() -> type:
-    # norvex.core.rules imports the evaluation package, which imports the builtins
-    from norvex.core.rules import Rule
-
-    return Rule
-
-
 def value_rule(pattern: BasePattern, rhs: BaseElement, delayed: bool):
     """The rule `Rule(lhs, rhs)` makes for an assignment (with its `delayed` mark, which
     `Definition` shows), from the pattern object of lhs made already."""
-    rule_class = _rule_class()
-    rule = rule_class.__new__(rule_class)
+    cls = rule_class()
+    rule = cls.__new__(cls)
     rule.location = None
     rule.pattern = pattern
     rule.system = False
@@ -377,15 +365,16 @@ class Set(Builtin):
         from norvex.builtin.parts import assign_key, assign_part
 
         if assign_at_once(evaluation.definitions, lhs, rhs, False):
-            pass
-        elif lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
+            return rhs
+        if lhs.has_form("System`Part", None) and len(lhs.elements) >= 2:
             assign_part(lhs, rhs, evaluation)
-        elif isinstance(lhs, Expression) and assign_key(lhs, rhs, evaluation):
-            pass
-        elif lhs.has_form("System`List", None):
+            return rhs
+        if isinstance(lhs, Expression) and assign_key(lhs, rhs, evaluation):
+            return rhs
+        if lhs.has_form("System`List", None):
             _assign_list(lhs, rhs, evaluation, "Set")
-        else:
-            assign(lhs, rhs, evaluation, "Set")
+            return rhs
+        assign(lhs, rhs, evaluation, "Set")
         return rhs
 
 

@@ -167,16 +167,18 @@ def _condition_of(rule):
         replace = rule.get_replace_value()
     except (ValueError, AttributeError):
         return None
-    if isinstance(replace, Expression) and replace.head is SymbolCondition:
-        elements = replace.elements
-        if len(elements) == 2:
-            return elements[1]
+    if _is_condition(replace):
+        return replace.elements[1]
     return None
 
 
 def _is_condition(replace) -> bool:
-    """Whether a rule's replacement is a Condition (which gives the rule a key of its own)."""
-    return isinstance(replace, Expression) and replace.head is SymbolCondition
+    """Whether a rule's replacement is a Condition form (which gives the rule a key of its own)."""
+    return (
+        isinstance(replace, Expression)
+        and replace.head is SymbolCondition
+        and len(replace.elements) == 2
+    )
 
 
 def _same_definition(a, b) -> bool:
@@ -192,12 +194,15 @@ def _same_definition(a, b) -> bool:
     return cond_a.sameQ(cond_b)
 
 
-def insert_rule(rules: list, rule) -> None:
+def insert_rule(rules: list, rule, version: Version | None = None) -> None:
     """Put `rule` into `rules` at its place by precedence; a user rule for the same left side
-    (and the same condition) replaces the earlier one."""
+    (and the same condition) replaces the earlier one. A RuleList notes the change in its own
+    version; for a plain list, `version` is that of the definitions holding it."""
     if type(rules) is RuleList:
         rules.add(rule)
         return
+    if version is not None:
+        version.changed()
     if not rule.system:
         for index, existing in enumerate(rules):
             if _same_definition(existing, rule):
@@ -257,8 +262,9 @@ def literal_key(expr):
 
 
 @functools.cache
-def _rule_class() -> type:
-    # norvex.core.rules imports this package: it is read once both are loaded
+def rule_class() -> type:
+    """norvex.core.rules.Rule (that module imports this package: it is read once both are
+    loaded)."""
     from norvex.core.rules import Rule
 
     return Rule
@@ -267,7 +273,7 @@ def _rule_class() -> type:
 def _rule_key(rule):
     """The index key of a user's rule `lhs = value` whose left side has literal atoms only (a
     memoised value), else None."""
-    if rule.system or type(rule) is not _rule_class():
+    if rule.system or type(rule) is not rule_class():
         return None
     pattern = rule.pattern
     if type(pattern) is not ExpressionPattern or pattern.attributes is not None:
@@ -275,10 +281,8 @@ def _rule_key(rule):
     for element in pattern.elements:
         if type(element) is not AtomPattern:
             return None
-    replace = rule.replace
-    if isinstance(replace, Expression) and replace.head is SymbolCondition:
-        if len(replace.elements) == 2:
-            return None
+    if _is_condition(rule.replace):
+        return None
     return literal_key(pattern.expr)
 
 
@@ -341,7 +345,7 @@ class RuleList(list):
             existing = list.__getitem__(self, 0)
             if (
                 existing.pattern is rule.pattern
-                and type(rule) is _rule_class()
+                and type(rule) is rule_class()
                 and type(existing) is type(rule)
                 and not existing.system
                 and not _is_condition(existing.replace)
@@ -538,13 +542,11 @@ class Definitions:
     def add_rule(self, name: str, rule, kind: str = "downvalues") -> None:
         """Attach `rule` to the symbol `name` as one of its `kind` values ("ownvalues",
         "downvalues", "upvalues", "defaultvalues")."""
-        insert_rule(getattr(self.get_definition(name), kind), rule)
-        self.version.changed()
+        insert_rule(getattr(self.get_definition(name), kind), rule, self.version)
 
     def add_format(self, name: str, rule, form: str = ALL_FORMS) -> None:
         rules = self.get_definition(name).formatvalues.setdefault(form, [])
-        insert_rule(rules, rule)
-        self.version.changed()
+        insert_rule(rules, rule, self.version)
 
     # -- messages and options ----------------------------------------------------------------
     def get_message(self, name: str, tag: str):

@@ -555,6 +555,8 @@ class Evaluation:
         version = definitions.version
         current = version.current
         rewritable = version.rewritable
+        if rewritable is not None and expr._evaluated is rewritable:
+            return False
         # (part, index in `looked` of the part it is an element of)
         pending: list = [(expr, -1)]
         looked: list = []
@@ -581,7 +583,7 @@ class Evaluation:
                     mark = element._evaluated
                     if mark is current:
                         continue
-                    if (mark is rewritable and mark is not None) or definitions.get_upvalues(
+                    if (rewritable is not None and mark is rewritable) or definitions.get_upvalues(
                         element.get_head_name()
                     ):
                         return _found_rewritable(None, index, looked, above, version)
@@ -608,12 +610,9 @@ class Evaluation:
         if definitions is not None:
             version = definitions.version
             current = version.current
-            if expr._evaluated is current:
+            if expr._evaluated is current or self._is_inert(expr):
                 self._applied_rule = None
                 return expr, True
-        if definitions is not None and self._is_inert(expr):
-            self._applied_rule = None
-            return expr, True
         new_head = head.evaluate(self)
         attributes = 0
         if type(new_head) is Symbol and definitions is not None:
@@ -759,8 +758,6 @@ class Evaluation:
 def _inert_head(part, definitions) -> bool:
     """Whether the head of `part` lets it be inert data: a symbol that splices nothing, with no
     values and no attribute that rewrites elements."""
-    if part._evaluated is definitions.version.rewritable is not None:
-        return False
     head = part.head
     if type(head) is not Symbol or head.name in _SPLICING_HEADS:
         return False
